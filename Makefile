@@ -1,0 +1,30 @@
+# Two builds from one tree: linux-i386 (every test) and windows-i686 (compile check of the libraries).
+JOBS ?= $(shell nproc)
+BUILD ?= build
+ARGS ?=
+
+.PHONY: test run deps configure build-linux build-windows clean
+
+deps:
+	@scripts/install-deps.sh
+
+$(BUILD)/linux-i386/CMakeCache.txt: | deps
+	cmake -S . -B $(BUILD)/linux-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+$(BUILD)/windows-i686/CMakeCache.txt: | deps
+	cmake -S . -B $(BUILD)/windows-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/windows-i686.cmake -DCMAKE_BUILD_TYPE=Release
+
+build-linux: deps $(BUILD)/linux-i386/CMakeCache.txt
+	cmake --build $(BUILD)/linux-i386 -j $(JOBS)
+
+build-windows: deps $(BUILD)/windows-i686/CMakeCache.txt
+	cmake --build $(BUILD)/windows-i686 -j $(JOBS)
+
+test: build-linux build-windows
+	cd $(BUILD)/linux-i386 && ctest --output-on-failure -j $(JOBS)
+
+run: build-linux
+	@$(BUILD)/linux-i386/demo-command.sh $(ARGS)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,265 @@
+// VirtualProtect and friends over mprotect. Linux cannot be asked for a page's protection, so the
+// stand-in keeps a table of the protections it set, and reads /proc/self/maps for pages it has
+// never touched and to learn which pages are mapped at all.
+#include <sys/mman.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/linux/test_control.h"
+#include "platform/win.h"
+
+namespace {
+
+constexpr uintptr_t kPage = 0x1000;
+
+struct MappedRange {
+    uintptr_t begin, end;
+    DWORD protect;
+    uintptr_t allocation_base;
+};
+
+struct State {
+    std::mutex mutex;
+    std::map<uintptr_t, DWORD> pages;  // page address -> protection we set
+    kr::winsim::ProtectFailure failure;
+    int fail_countdown = 0;
+    int protect_calls = 0;
+    int flush_calls = 0;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+DWORD from_posix(bool r, bool w, bool x) {
+    if (x) return w ? PAGE_EXECUTE_READWRITE : r ? PAGE_EXECUTE_READ : PAGE_EXECUTE;
+    if (w) return PAGE_READWRITE;
+    return r ? PAGE_READONLY : PAGE_NOACCESS;
+}
+
+bool to_posix(DWORD protect, int& out) {
+    switch (protect & 0xFF) {
+        case PAGE_NOACCESS: out = PROT_NONE; return true;
+        case PAGE_READONLY: out = PROT_READ; return true;
+        case PAGE_READWRITE:
+        case PAGE_WRITECOPY: out = PROT_READ | PROT_WRITE; return true;
+        case PAGE_EXECUTE: out = PROT_EXEC; return true;
+        case PAGE_EXECUTE_READ: out = PROT_READ | PROT_EXEC; return true;
+        case PAGE_EXECUTE_READWRITE:
+        case PAGE_EXECUTE_WRITECOPY: out = PROT_READ | PROT_WRITE | PROT_EXEC; return true;
+        default: return false;
+    }
+}
+
+std::vector<MappedRange> read_maps() {
+    std::vector<MappedRange> out;
+    std::FILE* f = std::fopen("/proc/self/maps", "r");
+    if (f == nullptr) return out;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long long b, e;
+        char perms[8] = {};
+        if (std::sscanf(line, "%llx-%llx %7s", &b, &e, perms) != 3) continue;
+        if (b > 0xFFFFFFFFull) continue;
+        if (e > 0x100000000ull) e = 0x100000000ull;
+        MappedRange r{static_cast<uintptr_t>(b), static_cast<uintptr_t>(e - 1) + 1,
+                      from_posix(perms[0] == 'r', perms[1] == 'w', perms[2] == 'x'), static_cast<uintptr_t>(b)};
+        // Adjacent ranges of one file or anonymous allocation count as one allocation for VirtualQuery.
+        if (!out.empty() && out.back().end == r.begin) r.allocation_base = out.back().allocation_base;
+        out.push_back(r);
+    }
+    std::fclose(f);
+    return out;
+}
+
+const MappedRange* find_range(const std::vector<MappedRange>& maps, uintptr_t page) {
+    for (const auto& r : maps)
+        if (page >= r.begin && page < r.end) return &r;
+    return nullptr;
+}
+
+DWORD protection_of(State& s, const std::vector<MappedRange>& maps, uintptr_t page) {
+    const MappedRange* r = find_range(maps, page);
+    if (r == nullptr) {
+        s.pages.erase(page);
+        return 0;
+    }
+    auto it = s.pages.find(page);
+    return it != s.pages.end() ? it->second : r->protect;
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI VirtualProtect(LPVOID address, SIZE_T size, DWORD new_protect, PDWORD old_protect) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mutex);
+    ++s.protect_calls;
+    int posix = 0;
+    if (old_protect == nullptr || !to_posix(new_protect, posix)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (s.fail_countdown > 0 && --s.fail_countdown == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (s.failure && s.failure(address, size, new_protect)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    auto start = reinterpret_cast<uintptr_t>(address) & ~(kPage - 1);
+    uint64_t last = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address)) + (size ? size : 1) - 1) & ~uint64_t(kPage - 1);
+    auto maps = read_maps();
+    for (uint64_t p = start; p <= last; p += kPage) {
+        if (protection_of(s, maps, static_cast<uintptr_t>(p)) == 0) {
+            SetLastError(ERROR_INVALID_ADDRESS);
+            return FALSE;
+        }
+    }
+    DWORD first_old = protection_of(s, maps, start);
+    if (::mprotect(reinterpret_cast<void*>(start), static_cast<size_t>(last - start + kPage), posix) != 0) {
+        SetLastError(ERROR_INVALID_ADDRESS);
+        return FALSE;
+    }
+    for (uint64_t p = start; p <= last; p += kPage) s.pages[static_cast<uintptr_t>(p)] = new_protect & 0xFF;
+    *old_protect = first_old;
+    return TRUE;
+}
+
+extern "C" SIZE_T WINAPI VirtualQuery(LPCVOID address, PMEMORY_BASIC_INFORMATION info, SIZE_T length) {
+    if (info == nullptr || length < sizeof(MEMORY_BASIC_INFORMATION)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mutex);
+    auto maps = read_maps();
+    auto page = reinterpret_cast<uintptr_t>(address) & ~(kPage - 1);
+    std::memset(info, 0, sizeof *info);
+    info->BaseAddress = reinterpret_cast<PVOID>(page);
+    const MappedRange* r = find_range(maps, page);
+    if (r == nullptr) {
+        uintptr_t next = 0;
+        for (const auto& m : maps)
+            if (m.begin > page) { next = m.begin; break; }
+        info->State = MEM_FREE;
+        info->Protect = PAGE_NOACCESS;
+        info->RegionSize = (next ? next : 0) - page;
+        return sizeof *info;
+    }
+    DWORD prot = protection_of(s, maps, page);
+    uintptr_t end = page;
+    while (true) {
+        uintptr_t next = end + kPage;
+        if (next == 0 || next < end) break;
+        end = next;
+        if (protection_of(s, maps, end) != prot) break;
+    }
+    info->AllocationBase = reinterpret_cast<PVOID>(r->allocation_base);
+    info->AllocationProtect = r->protect;
+    info->RegionSize = end - page;
+    info->State = MEM_COMMIT;
+    info->Protect = prot;
+    info->Type = MEM_PRIVATE;
+    return sizeof *info;
+}
+
+extern "C" LPVOID WINAPI VirtualAlloc(LPVOID address, SIZE_T size, DWORD, DWORD protect) {
+    int posix = 0;
+    if (size == 0 || !to_posix(protect, posix)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS | (address ? MAP_FIXED_NOREPLACE : 0);
+    void* p = ::mmap(address, size, posix, flags, -1, 0);
+    if (p == MAP_FAILED || (address && p != address)) {
+        if (p != MAP_FAILED) ::munmap(p, size);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mutex);
+    for (uintptr_t q = reinterpret_cast<uintptr_t>(p); q < reinterpret_cast<uintptr_t>(p) + size; q += kPage)
+        s.pages[q] = protect & 0xFF;
+    return p;
+}
+
+extern "C" BOOL WINAPI VirtualFree(LPVOID address, SIZE_T size, DWORD free_type) {
+    if (address == nullptr || (free_type & MEM_RELEASE) == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // Windows releases the whole allocation with size 0; the stand-in needs the region's extent.
+    MEMORY_BASIC_INFORMATION info;
+    SIZE_T length = size;
+    if (length == 0) {
+        auto base = reinterpret_cast<uintptr_t>(address);
+        uintptr_t end = base;
+        while (VirtualQuery(reinterpret_cast<LPCVOID>(end), &info, sizeof info) && info.State == MEM_COMMIT &&
+               reinterpret_cast<uintptr_t>(info.AllocationBase) <= base)
+            end += info.RegionSize;
+        length = end - base;
+    }
+    if (::munmap(address, length) != 0) {
+        SetLastError(ERROR_INVALID_ADDRESS);
+        return FALSE;
+    }
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mutex);
+    for (uintptr_t q = reinterpret_cast<uintptr_t>(address); q < reinterpret_cast<uintptr_t>(address) + length; q += kPage)
+        s.pages.erase(q);
+    return TRUE;
+}
+
+extern "C" HANDLE WINAPI GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }
+
+extern "C" BOOL WINAPI FlushInstructionCache(HANDLE, LPCVOID, SIZE_T) {
+    // x86 keeps instruction fetch coherent with stores; the count is what tests look at.
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mutex);
+    ++s.flush_calls;
+    return TRUE;
+}
+
+namespace kr::winsim {
+
+void set_virtual_protect_failure(ProtectFailure rule) {
+    std::lock_guard<std::mutex> g(state().mutex);
+    state().failure = std::move(rule);
+}
+
+void fail_nth_virtual_protect(int n) {
+    std::lock_guard<std::mutex> g(state().mutex);
+    state().fail_countdown = n;
+}
+
+int virtual_protect_calls() {
+    std::lock_guard<std::mutex> g(state().mutex);
+    return state().protect_calls;
+}
+
+int flush_instruction_cache_calls() {
+    std::lock_guard<std::mutex> g(state().mutex);
+    return state().flush_calls;
+}
+
+void reset_counters() {
+    std::lock_guard<std::mutex> g(state().mutex);
+    state().protect_calls = 0;
+    state().flush_calls = 0;
+    state().fail_countdown = 0;
+}
+
+DWORD page_protection(const void* address) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mutex);
+    auto maps = read_maps();
+    return protection_of(s, maps, reinterpret_cast<uintptr_t>(address) & ~(kPage - 1));
+}
+
+}  // namespace kr::winsim

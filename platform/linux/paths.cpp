@@ -1,0 +1,215 @@
+// Windows paths, the Path* helpers and the current directory. Windows paths stay Windows paths
+// everywhere; they become host paths only where a file is opened.
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/file_access.h"
+#include "platform/linux/test_control.h"
+#include "platform/win.h"
+
+namespace {
+
+bool exists(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+// Finds `name` in `dir` ignoring case, as a Windows file system would.
+std::string match_component(const std::string& dir, const std::string& name) {
+    std::string probe = dir.empty() ? name : (dir == "/" ? "/" + name : dir + "/" + name);
+    if (name == "." || name == ".." || exists(probe)) return name;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return name;
+    std::string found = name;
+    while (dirent* e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, name.c_str()) == 0) { found = e->d_name; break; }
+    }
+    ::closedir(d);
+    return found;
+}
+
+template <class Char>
+bool is_sep(Char c) { return c == '\\' || c == '/'; }
+
+template <class Char>
+bool has_drive(const Char* p) {
+    return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':';
+}
+
+template <class Char>
+size_t length(const Char* p) {
+    size_t n = 0;
+    while (p[n]) ++n;
+    return n;
+}
+
+// Length of the root part that PathRemoveFileSpec keeps: "X:\", "\", "X:" or nothing.
+template <class Char>
+size_t root_length(const Char* p) {
+    if (has_drive(p)) return is_sep(p[2]) ? 3 : 2;
+    if (is_sep(p[0])) return 1;
+    return 0;
+}
+
+template <class Char>
+BOOL remove_file_spec(Char* path) {
+    if (path == nullptr) return FALSE;
+    size_t n = length(path);
+    size_t root = root_length(path);
+    if (n <= root) return FALSE;
+    size_t cut = n;
+    while (cut > root && !is_sep(path[cut - 1])) --cut;
+    // Drop the separator before the file name unless it belongs to the root.
+    size_t end = (cut > root) ? cut - 1 : cut;
+    if (end == n) return FALSE;
+    path[end] = 0;
+    return TRUE;
+}
+
+template <class Char>
+std::basic_string<Char> canonicalize(const std::basic_string<Char>& path) {
+    size_t root = root_length(path.c_str());
+    std::basic_string<Char> head = path.substr(0, root);
+    std::vector<std::basic_string<Char>> parts;
+    std::basic_string<Char> cur;
+    auto flush = [&] {
+        if (cur.size() == 1 && cur[0] == '.') {
+        } else if (cur.size() == 2 && cur[0] == '.' && cur[1] == '.') {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!cur.empty()) {
+            parts.push_back(cur);
+        }
+        cur.clear();
+    };
+    for (size_t i = root; i < path.size(); ++i) {
+        if (is_sep(path[i])) flush(); else cur.push_back(path[i]);
+    }
+    bool trailing = !path.empty() && path.size() > root && is_sep(path.back());
+    flush();
+    std::basic_string<Char> out = head;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) out.push_back('\\');
+        out += parts[i];
+    }
+    if (trailing && !parts.empty()) out.push_back('\\');
+    return out;
+}
+
+template <class Char>
+BOOL append(Char* path, const Char* more) {
+    if (path == nullptr || more == nullptr) return FALSE;
+    std::basic_string<Char> base(path);
+    std::basic_string<Char> tail(more);
+    size_t skip = 0;
+    while (skip < tail.size() && is_sep(tail[skip])) ++skip;
+    tail.erase(0, skip);
+    if (!base.empty() && !is_sep(base.back()) && !tail.empty()) base.push_back('\\');
+    std::basic_string<Char> joined = canonicalize(base + tail);
+    if (joined.size() >= MAX_PATH) return FALSE;
+    std::copy(joined.begin(), joined.end(), path);
+    path[joined.size()] = 0;
+    return TRUE;
+}
+
+template <class Char>
+BOOL is_relative(const Char* path) {
+    if (path == nullptr) return TRUE;
+    return (has_drive(path) || is_sep(path[0])) ? FALSE : TRUE;
+}
+
+template <class Char>
+DWORD copy_out(const std::basic_string<Char>& text, Char* buffer, DWORD size) {
+    if (buffer == nullptr || size <= text.size()) return static_cast<DWORD>(text.size() + 1);
+    std::copy(text.begin(), text.end(), buffer);
+    buffer[text.size()] = 0;
+    return static_cast<DWORD>(text.size());
+}
+
+std::wstring current_directory() {
+    std::vector<char> buf(4096);
+    while (::getcwd(buf.data(), buf.size()) == nullptr) buf.resize(buf.size() * 2);
+    return kr::winsim::windows_path(buf.data());
+}
+
+}  // namespace
+
+namespace kr::winsim {
+
+std::string host_path(const std::wstring& windows) {
+    std::string text = kr::platform::wide_to_utf8(windows);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    bool absolute = false;
+    if (text.size() >= 2 && has_drive(text.c_str())) {
+        text.erase(0, 2);
+        absolute = !text.empty() && text[0] == '/';
+        if (text.empty()) { text = "/"; absolute = true; }
+    } else if (!text.empty() && text[0] == '/') {
+        absolute = true;
+    }
+    if (exists(text)) return text;
+    // Resolve component by component, ignoring case where the exact name is missing.
+    std::string out = absolute ? "/" : "";
+    size_t i = absolute ? 1 : 0;
+    while (i <= text.size()) {
+        size_t j = text.find('/', i);
+        if (j == std::string::npos) j = text.size();
+        std::string comp = text.substr(i, j - i);
+        if (!comp.empty()) {
+            std::string real = match_component(out, comp);
+            if (!out.empty() && out.back() != '/') out.push_back('/');
+            out += real;
+        }
+        i = j + 1;
+    }
+    if (!text.empty() && text.back() == '/' && !out.empty() && out.back() != '/') out.push_back('/');
+    return out.empty() ? text : out;
+}
+
+std::wstring windows_path(const std::string& host) {
+    std::wstring w = kr::platform::utf8_to_wide(host);
+    std::replace(w.begin(), w.end(), L'/', L'\\');
+    if (!w.empty() && w[0] == L'\\') w = L"Z:" + w;
+    return w;
+}
+
+}  // namespace kr::winsim
+
+extern "C" BOOL WINAPI PathRemoveFileSpecA(LPSTR path) { return remove_file_spec(path); }
+extern "C" BOOL WINAPI PathRemoveFileSpecW(LPWSTR path) { return remove_file_spec(path); }
+extern "C" BOOL WINAPI PathAppendA(LPSTR path, LPCSTR more) { return append(path, more); }
+extern "C" BOOL WINAPI PathAppendW(LPWSTR path, LPCWSTR more) { return append(path, more); }
+extern "C" BOOL WINAPI PathIsRelativeA(LPCSTR path) { return is_relative(path); }
+extern "C" BOOL WINAPI PathIsRelativeW(LPCWSTR path) { return is_relative(path); }
+
+extern "C" BOOL WINAPI PathFileExistsW(LPCWSTR path) {
+    if (path == nullptr || *path == 0) return FALSE;
+    return exists(kr::winsim::host_path(path)) ? TRUE : FALSE;
+}
+extern "C" BOOL WINAPI PathFileExistsA(LPCSTR path) {
+    if (path == nullptr) return FALSE;
+    std::wstring w = kr::platform::ansi_to_wide(path);
+    return PathFileExistsW(w.c_str());
+}
+
+extern "C" DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer) { return copy_out(current_directory(), buffer, size); }
+extern "C" DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
+    return copy_out(kr::platform::wide_to_ansi(current_directory()), buffer, size);
+}
+
+extern "C" BOOL WINAPI SetCurrentDirectoryW(LPCWSTR path) {
+    if (path == nullptr || *path == 0) { SetLastError(ERROR_INVALID_PARAMETER); return FALSE; }
+    if (::chdir(kr::winsim::host_path(path).c_str()) != 0) { SetLastError(ERROR_PATH_NOT_FOUND); return FALSE; }
+    return TRUE;
+}
+extern "C" BOOL WINAPI SetCurrentDirectoryA(LPCSTR path) {
+    if (path == nullptr) { SetLastError(ERROR_INVALID_PARAMETER); return FALSE; }
+    std::wstring w = kr::platform::ansi_to_wide(path);
+    return SetCurrentDirectoryW(w.c_str());
+}

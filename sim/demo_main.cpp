@@ -1,0 +1,111 @@
+// The demo: lays a mod folder out as a game folder with the built libraries, loads the mods into
+// the simulated host through the loader stand-in, and prints what happened.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/file_access.h"
+#include "platform/linux/test_control.h"
+#include "sim/host_image.h"
+#include "sim/mod_loader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kLibraries[] = {"vesk2.dll", "NextVesk.dat", "Memvise.dll", "Quimbel.dll"};
+
+void print_diff(bool enabled) {
+    if (!enabled) return;
+    auto diffs = sim::host().diff();
+    if (diffs.empty()) std::printf("  host image: equal to the pristine image\n");
+    for (const auto& d : diffs)
+        std::printf("  host 0x%08X: %s -> %s\n", d.address, sim::hex(d.before).c_str(), sim::hex(d.after).c_str());
+}
+
+size_t print_boxes(size_t seen) {
+    auto boxes = kr::winsim::message_boxes();
+    for (size_t i = seen; i < boxes.size(); ++i)
+        std::printf("  message box [%s] (style 0x%X): %s\n", boxes[i].caption.c_str(), boxes[i].type, boxes[i].text.c_str());
+    return boxes.size();
+}
+
+std::vector<std::string> mod_list(const fs::path& game) {
+    std::vector<std::string> mods;
+    std::ifstream list(game / "modstack.txt");
+    for (std::string line; std::getline(list, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty() && line[0] != '#') mods.push_back(line);
+    }
+    return mods;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool show_diff = false;
+    fs::path source = KR_EXAMPLES_DIR;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--diff") {
+            show_diff = true;
+        } else if (arg == "--help" || arg == "-h") {
+            std::printf("usage: demo [--diff] [mod folder]\n");
+            return 0;
+        } else {
+            source = arg;
+        }
+    }
+    std::error_code ec;
+    if (!fs::is_directory(source, ec)) {
+        std::fprintf(stderr, "demo: '%s' is not a folder\n", source.c_str());
+        return 2;
+    }
+    source = fs::absolute(source);
+
+    char scratch_template[] = "/tmp/kr417-game-XXXXXX";
+    if (::mkdtemp(scratch_template) == nullptr) {
+        std::perror("demo: cannot make a scratch folder");
+        return 2;
+    }
+    fs::path game = scratch_template;
+    fs::copy(source, game, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        std::fprintf(stderr, "demo: cannot copy %s: %s\n", source.c_str(), ec.message().c_str());
+        return 2;
+    }
+    for (const char* lib : kLibraries) fs::copy_file(fs::path(KR_MODS_DIR) / lib, game / lib, fs::copy_options::overwrite_existing);
+    if (::chdir(game.c_str()) != 0) return 2;
+
+    std::printf("game folder: %s (from %s)\n", game.c_str(), source.c_str());
+    sim::host();
+    std::printf("host image mapped at 0x%X-0x%X\n", 0x400000, 0x8A3000);
+
+    sim::ModLoader loader;
+    size_t boxes = 0;
+    size_t logged = 0;
+    auto report = [&] {
+        const auto& log = loader.log();
+        for (; logged < log.size(); ++logged) std::printf("%s\n", log[logged].c_str());
+        boxes = print_boxes(boxes);
+        print_diff(show_diff);
+    };
+    auto mods = mod_list(game);
+    if (mods.empty()) std::printf("no modstack.txt in the mod folder: nothing to load\n");
+    for (const auto& mod : mods) {
+        loader.load(kr::platform::utf8_to_wide(".\\" + mod));
+        report();
+    }
+    std::printf("shut-down\n");
+    loader.shut_down();
+    report();
+
+    fs::current_path("/", ec);
+    fs::remove_all(game, ec);
+    return 0;
+}

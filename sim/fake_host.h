@@ -1,0 +1,38 @@
+#pragma once
+// Fake host routines at their real addresses, with the host's conventions and stack cleanup.
+// Every call is recorded; tests script the allocator and the random numbers.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct HostCall {
+    std::string routine;
+    uint32_t self = 0;             // ecx for methods, 0 for free routines
+    std::vector<uint32_t> args;    // raw stack words (floats as their bits)
+    std::string text;              // narrow string argument, where the routine takes one
+};
+
+class FakeHost {
+public:
+    static FakeHost& instance();
+
+    std::vector<HostCall> calls;
+    std::vector<HostCall> calls_to(const std::string& routine) const;
+
+    // The allocator fails (returns null) once this many more allocations have succeeded; -1 never.
+    int allocations_before_failure = -1;
+    // Values handed out by game_random before the fallback (a counter modulo n).
+    std::deque<uint32_t> random_values;
+    uint32_t random_counter = 0;
+    // Live blocks of the host allocator (address -> size).
+    std::vector<std::pair<uint32_t, uint32_t>> live_blocks;
+
+    void reset();
+};
+
+inline FakeHost& fake_host() { return FakeHost::instance(); }
+
+}  // namespace sim

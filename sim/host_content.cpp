@@ -1,0 +1,44 @@
+#include "sim/host_content.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "hook/code_writer.h"
+
+namespace sim {
+
+void place_bytes(uint32_t address, const std::vector<uint8_t>& bytes) {
+    if (!hook::write_bytes(address, bytes)) {
+        std::fprintf(stderr, "sim: cannot write host bytes at 0x%X\n", address);
+        std::abort();
+    }
+}
+
+void place_string(uint32_t address, const char* text) {
+    place_bytes(address, std::vector<uint8_t>(text, text + std::strlen(text) + 1));
+}
+
+void place_code(uint32_t address, const std::function<void(asmjit::x86::Assembler&)>& emit) {
+    asmjit::Environment env(asmjit::Arch::kX86);
+    asmjit::CodeHolder code;
+    code.init(env, address);
+    asmjit::x86::Assembler a(&code);
+    emit(a);
+    code.flatten();
+    code.resolveUnresolvedLinks();
+    code.relocateToBase(address);
+    std::vector<uint8_t> bytes(code.codeSize());
+    if (code.copyFlattenedData(bytes.data(), bytes.size()) != asmjit::kErrorOk) {
+        std::fprintf(stderr, "sim: cannot assemble host code at 0x%X\n", address);
+        std::abort();
+    }
+    place_bytes(address, bytes);
+}
+
+void build_host_content() {
+    // The image is still writable here; the protections are applied afterwards.
+    place_fake_routines();
+}
+
+}  // namespace sim

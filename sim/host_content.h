@@ -1,0 +1,31 @@
+#pragma once
+// The host's own bytes at the sites the libraries patch, and its fake routines, written into the
+// freshly mapped image before the pristine snapshot is taken. Each area of the host has its own
+// file; build_host_content calls them all.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <asmjit/x86.h>
+
+namespace sim {
+
+void build_host_content();
+
+// Code space no host site uses, for host code that tests write themselves.
+inline constexpr uint32_t kScratchCode = 0x850000;
+inline constexpr uint32_t kScratchCodeEnd = 0x856000;
+// Data space no host site uses.
+inline constexpr uint32_t kScratchData = 0x8A0000;
+
+// Assembles host code at its real address (asmjit with the address as base, so relative
+// branches and calls come out as the host has them). Writes through the protection, so tests
+// use it too, for code of their own in the scratch area.
+void place_code(uint32_t address, const std::function<void(asmjit::x86::Assembler&)>& emit);
+void place_bytes(uint32_t address, const std::vector<uint8_t>& bytes);
+void place_string(uint32_t address, const char* text);
+
+// Per-area content.
+void place_fake_routines();
+
+}  // namespace sim

@@ -1,0 +1,41 @@
+#pragma once
+// The mod loader stand-in: loads mods in order, calls CheckVersion with the host digest, then
+// Initialize with the mod's own handle, and AtExit at shut-down where a mod exports it.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/digest.h"
+#include "platform/win.h"
+
+namespace sim {
+
+class ModLoader {
+public:
+    explicit ModLoader(std::array<uint8_t, 16> digest = host::kExpectedDigest) : digest_(digest) {}
+
+    struct Mod {
+        std::wstring path;
+        HMODULE module = nullptr;
+        bool accepted = false;     // CheckVersion's answer
+        bool initialized = false;  // Initialize's answer
+    };
+
+    // Loads one mod; false when the library cannot be loaded or lacks the two exports.
+    // A mod whose CheckVersion answers false is not initialised.
+    bool load(const std::wstring& windows_path);
+    // Calls AtExit of every loaded mod that exports it, in load order.
+    void shut_down();
+
+    const std::vector<Mod>& mods() const { return mods_; }
+    // One line per step: "load ...", "CheckVersion -> true", "Initialize -> true", "AtExit".
+    const std::vector<std::string>& log() const { return log_; }
+
+private:
+    std::array<uint8_t, 16> digest_;
+    std::vector<Mod> mods_;
+    std::vector<std::string> log_;
+};
+
+}  // namespace sim

@@ -1,0 +1,63 @@
+#pragma once
+// Runs host code for real: enters the simulated host at an address with chosen registers, flags
+// and stack, and captures the machine state when execution reaches a chosen resume address.
+// The host keeps only 4-byte stack alignment, so the runner enters with esp deliberately off 16.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/image.h"
+
+namespace sim {
+
+struct Registers {
+    uint32_t eax = 0, ecx = 0, edx = 0, ebx = 0, esp = 0, ebp = 0, esi = 0, edi = 0;
+    uint32_t eflags = 0x202;  // IF set, everything else clear
+};
+
+// Arithmetic flags and the direction flag, the part of eflags code can observe.
+inline constexpr uint32_t kObservableFlags = 0xCD5;
+
+struct SiteRun {
+    uint32_t entry = 0;
+    uint32_t resume = 0;
+    Registers regs;                // esp is chosen by the runner
+    std::vector<uint32_t> stack;   // words at [esp], [esp+4], ... when execution starts
+    bool thread_block = false;     // give fs: a thread block (fs:[0] = end of the handler chain)
+    uint32_t misalign = 4;         // esp mod 16 at entry (4, 8 or 12)
+    unsigned timeout_seconds = 30;
+};
+
+struct SiteResult {
+    bool reached = false;
+    Registers regs;                // at the resume address, esp included
+    uint32_t entry_esp = 0;
+    std::optional<long double> st0;  // x87 top of stack, when not empty
+    int fpu_depth = 0;             // x87 registers in use
+    int signal = 0;                // what stopped execution elsewhere (SIGTRAP at a stray int3 ...)
+    uint32_t fault_eip = 0;
+    uint32_t fault_address = 0;
+
+    uint32_t flags() const { return regs.eflags & kObservableFlags; }
+    uint32_t stack_word(int index) const {
+        return *reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(regs.esp + 4u * static_cast<uint32_t>(index)));
+    }
+    std::string describe() const;
+};
+
+SiteResult run_site(const SiteRun& run);
+
+// An address that host code never reaches by itself: a return lands here when the runner called
+// a routine.
+inline constexpr uint32_t kReturnTrap = host::kCode.end() - 0x10;
+
+// Calls a host routine as host code would: arguments pushed right to left, a return address that
+// ends the run, `regs.ecx` as this for methods. The result's esp shows the callee's cleanup:
+// entry_esp + 4 + (bytes the callee removed).
+SiteResult call_host(uint32_t routine, const std::vector<uint32_t>& args, Registers regs = {});
+
+// The thread block fs: points at during runs with `thread_block` set.
+uint32_t thread_block_address();
+
+}  // namespace sim

@@ -1,0 +1,217 @@
+// Every stub form entered through the site runner with a misaligned stack.
+#include <gtest/gtest.h>
+
+#include "hook/code_writer.h"
+#include "platform/linux/test_control.h"
+#include "hook/stub.h"
+#include "sim/host_content.h"
+#include "sim/host_image.h"
+#include "sim/site_runner.h"
+
+namespace x86 = asmjit::x86;
+using sim::kScratchCode;
+
+namespace {
+
+struct BodySeen {
+    bool called = false;
+    bool aligned = false;
+    bool direction_clear = false;
+    hook::RegFrame frame{};
+};
+BodySeen seen;
+
+void note(hook::RegFrame* f) {
+    alignas(16) volatile char probe[16];
+    seen.called = true;
+    seen.aligned = (reinterpret_cast<uintptr_t>(probe) % 16) == 0;
+    seen.direction_clear = (__builtin_ia32_readeflags_u32() & hook::flags::direction) == 0;
+    seen.frame = *f;
+}
+
+void change_registers(hook::RegFrame* f) noexcept {
+    note(f);
+    f->ebx = 0xB0B0B0B0;
+    f->eflags |= hook::flags::carry;
+}
+
+// Host site: mov eax, 1 (5 bytes) | add ecx, 2 (3 bytes) | resume
+constexpr uint32_t kSite = kScratchCode;
+constexpr uint32_t kAfterMov = kSite + 5;
+constexpr uint32_t kAfterAdd = kSite + 8;
+
+void place_site() {
+    sim::place_code(kSite, [](x86::Assembler& a) {
+        a.long_().mov(x86::eax, 1);
+        a.add(x86::ecx, 2);
+        a.nop();
+    });
+}
+
+sim::SiteRun site_run(uint32_t misalign) {
+    sim::SiteRun run;
+    run.entry = kSite;
+    run.resume = kAfterAdd;
+    run.regs = {.eax = 0, .ecx = 10, .edx = 0xD, .ebx = 0xB, .esp = 0, .ebp = 0xBB, .esi = 0x5, .edi = 0xD1,
+                .eflags = 0x202 | hook::flags::direction};
+    run.misalign = misalign;
+    return run;
+}
+
+class StubForms : public ::testing::TestWithParam<uint32_t> {
+protected:
+    void SetUp() override {
+        sim::reset_host();
+        seen = {};
+        place_site();
+    }
+};
+
+TEST_P(StubForms, JumpOutRunsBodyThenDisplacedCodeAndCarriesChangesBack) {
+    auto stub = hook::jump_out(&change_registers, hook::copy_of(kSite, 5), kAfterMov);
+    ASSERT_TRUE(stub);
+    ASSERT_TRUE(hook::write_jump(kSite, stub->entry()));
+    auto r = sim::run_site(site_run(GetParam()));
+    ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_TRUE(seen.called);
+    EXPECT_TRUE(seen.aligned);
+    EXPECT_TRUE(seen.direction_clear);
+    EXPECT_EQ(seen.frame.ecx, 10u);
+    EXPECT_EQ(seen.frame.host_esp(), r.entry_esp);
+    EXPECT_EQ(r.regs.eax, 1u);   // displaced mov ran
+    EXPECT_EQ(r.regs.ecx, 12u);  // host code after the site ran
+    EXPECT_EQ(r.regs.ebx, 0xB0B0B0B0u);
+    EXPECT_EQ(r.regs.edx, 0xDu);
+    EXPECT_EQ(r.regs.ebp, 0xBBu);
+    EXPECT_EQ(r.regs.esi, 0x5u);
+    EXPECT_EQ(r.regs.edi, 0xD1u);
+    EXPECT_EQ(r.regs.esp, r.entry_esp);
+    // The host's direction flag survives the stub's cld; add cleared the carry the body set.
+    EXPECT_NE(r.regs.eflags & hook::flags::direction, 0u);
+}
+
+TEST_P(StubForms, JumpOutKeepsFlagsTheBodySets) {
+    // Resume right after the displaced mov, so no host instruction touches the flags.
+    auto stub = hook::jump_out(&change_registers, hook::copy_of(kSite, 5), kAfterMov);
+    ASSERT_TRUE(hook::write_jump(kSite, stub->entry()));
+    auto run = site_run(GetParam());
+    run.resume = kAfterMov;
+    auto r = sim::run_site(run);
+    ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(r.flags(), static_cast<uint32_t>(hook::flags::carry | hook::flags::direction));
+}
+
+bool leave_when_zero(hook::RegFrame* f) noexcept {
+    note(f);
+    if (f->stack(4) != 0) return false;
+    f->eax = 99;
+    return true;
+}
+
+// Routine: mov eax, [esp+4] | add eax, [esp+8] | ret 8
+constexpr uint32_t kRoutine = kScratchCode + 0x100;
+void place_routine() {
+    sim::place_code(kRoutine, [](x86::Assembler& a) {
+        a.mov(x86::eax, x86::dword_ptr(x86::esp, 4));
+        a.add(x86::eax, x86::dword_ptr(x86::esp, 8));
+        a.ret(8);
+    });
+}
+
+TEST_P(StubForms, EarlyReturnLeavesThroughEpilogueOrRunsOn) {
+    place_routine();
+    auto stub = hook::early_return(&leave_when_zero, hook::copy_of(kRoutine, 8), kRoutine + 8,
+                                   [](x86::Assembler& a) { a.ret(8); });
+    ASSERT_TRUE(hook::write_jump(kRoutine, stub->entry(), 8));
+    for (uint32_t misalign : {GetParam()}) {
+        (void)misalign;
+        auto left = sim::call_host(kRoutine, {0, 5}, {.ebx = 0x77});
+        ASSERT_TRUE(left.reached) << left.describe();
+        EXPECT_EQ(left.regs.eax, 99u);
+        EXPECT_EQ(left.regs.ebx, 0x77u);
+        EXPECT_EQ(left.regs.esp, left.entry_esp + 4 + 8);
+        auto ran = sim::call_host(kRoutine, {3, 4});
+        ASSERT_TRUE(ran.reached) << ran.describe();
+        EXPECT_EQ(ran.regs.eax, 7u);
+        EXPECT_EQ(ran.regs.esp, ran.entry_esp + 4 + 8);
+    }
+    EXPECT_TRUE(seen.aligned);
+}
+
+constexpr uint32_t kElsewhere = kScratchCode + 0x200;
+uint32_t choose(hook::RegFrame* f) noexcept {
+    note(f);
+    return f->ecx == 10 ? kElsewhere : 0;
+}
+
+TEST_P(StubForms, DispatchResumesWhereTheBodyChooses) {
+    sim::place_code(kElsewhere, [](x86::Assembler& a) {
+        a.mov(x86::edx, 0x77);
+        a.nop();
+    });
+    auto stub = hook::dispatch(&choose, hook::copy_of(kSite, 5), kAfterMov);
+    ASSERT_TRUE(hook::write_jump(kSite, stub->entry()));
+
+    auto run = site_run(GetParam());
+    run.resume = kElsewhere + 5;
+    auto chosen = sim::run_site(run);
+    ASSERT_TRUE(chosen.reached) << chosen.describe();
+    EXPECT_EQ(chosen.regs.edx, 0x77u);
+    EXPECT_EQ(chosen.regs.eax, 0u);  // the displaced mov did not run
+    EXPECT_EQ(chosen.regs.esp, chosen.entry_esp);
+    EXPECT_EQ(chosen.regs.ebx, 0xBu);
+
+    run = site_run(GetParam());
+    run.regs.ecx = 1;
+    auto fallback = sim::run_site(run);
+    ASSERT_TRUE(fallback.reached) << fallback.describe();
+    EXPECT_EQ(fallback.regs.eax, 1u);
+    EXPECT_EQ(fallback.regs.ecx, 3u);
+}
+
+void add_arguments(hook::RegFrame* f) noexcept {
+    note(f);
+    f->eax = f->ecx + f->stack(4) + f->stack(8);
+}
+
+TEST_P(StubForms, ReplacementRemovesItsArguments) {
+    constexpr uint32_t kMethod = kScratchCode + 0x300;
+    auto stub = hook::replacement(&add_arguments, 8);
+    ASSERT_TRUE(hook::write_jump(kMethod, stub->entry()));
+    auto r = sim::call_host(kMethod, {1, 2}, {.ecx = 10, .esi = 0x5E});
+    ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(r.regs.eax, 13u);
+    EXPECT_EQ(r.regs.esi, 0x5Eu);
+    EXPECT_EQ(r.regs.esp, r.entry_esp + 4 + 8);
+    EXPECT_TRUE(seen.aligned);
+}
+
+TEST_P(StubForms, PureAssemblyIsExactlyWhatItEmits) {
+    auto stub = hook::assembly([](x86::Assembler& a) {
+        a.mov(x86::eax, 42);
+        a.jmp(asmjit::imm(kAfterAdd));
+    });
+    ASSERT_TRUE(hook::write_jump(kSite, stub->entry()));
+    auto r = sim::run_site(site_run(GetParam()));
+    ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(r.regs.eax, 42u);
+    EXPECT_EQ(r.regs.ecx, 10u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Misaligned, StubForms, ::testing::Values(4u, 8u, 12u));
+
+TEST(CodeWriter, JumpAndCallBytesWithNopFill) {
+    EXPECT_EQ(hook::jump_bytes(0x401000, 0x401010, 7), (std::vector<uint8_t>{0xE9, 0x0B, 0, 0, 0, 0x90, 0x90}));
+    EXPECT_EQ(hook::call_bytes(0x401010, 0x401000), (std::vector<uint8_t>{0xE8, 0xEB, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST(CodeWriter, WriteRestoresEachPagesProtection) {
+    sim::reset_host();
+    // Last byte of code and first of read-only data.
+    ASSERT_TRUE(hook::write_bytes(0x856FFF, std::vector<uint8_t>{0x90, 0x00}));
+    EXPECT_EQ(kr::winsim::page_protection(reinterpret_cast<void*>(0x856FFF)), static_cast<DWORD>(PAGE_EXECUTE_READ));
+    EXPECT_EQ(kr::winsim::page_protection(reinterpret_cast<void*>(0x857000)), static_cast<DWORD>(PAGE_READONLY));
+    sim::reset_host();
+}
+
+}  // namespace
