@@ -25,6 +25,10 @@ function(kr_mod_library name)
       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/mods
       CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    # The same sources as a static library, so tests reach the internals the shipped file hides.
+    add_library(${name}_code STATIC ${A_SOURCES})
+    target_include_directories(${name}_code PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name}_code PUBLIC ${A_LINK})
   else()
     add_library(${name} OBJECT ${A_SOURCES})
   endif()

@@ -1,5 +1,6 @@
 // Modules over dlopen, plus modules that tests register inside their own program. A module handle
-// points at the stand-in's record of the module.
+// points at the stand-in's record of the module. The loader entry points begin with the Windows
+// hot-patch prologue (mov edi, edi; push ebp; mov ebp, esp) so that a detour can displace them.
 #include <dlfcn.h>
 #include <strings.h>
 #include <unistd.h>
@@ -120,7 +121,7 @@ std::wstring main_program_path() {
 
 }  // namespace
 
-extern "C" HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE, DWORD) {
+extern "C" __attribute__((ms_hook_prologue)) HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE, DWORD) {
     if (file_name == nullptr || *file_name == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -160,7 +161,7 @@ extern "C" HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE, DWORD) {
     return handle_of(raw);
 }
 
-extern "C" HMODULE WINAPI LoadLibraryExA(LPCSTR file_name, HANDLE file, DWORD flags) {
+extern "C" __attribute__((ms_hook_prologue)) HMODULE WINAPI LoadLibraryExA(LPCSTR file_name, HANDLE file, DWORD flags) {
     if (file_name == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -169,8 +170,8 @@ extern "C" HMODULE WINAPI LoadLibraryExA(LPCSTR file_name, HANDLE file, DWORD fl
     return LoadLibraryExW(w.c_str(), file, flags);
 }
 
-extern "C" HMODULE WINAPI LoadLibraryW(LPCWSTR file_name) { return LoadLibraryExW(file_name, nullptr, 0); }
-extern "C" HMODULE WINAPI LoadLibraryA(LPCSTR file_name) { return LoadLibraryExA(file_name, nullptr, 0); }
+extern "C" __attribute__((ms_hook_prologue, noinline)) HMODULE WINAPI LoadLibraryW(LPCWSTR file_name) { return LoadLibraryExW(file_name, nullptr, 0); }
+extern "C" __attribute__((ms_hook_prologue, noinline)) HMODULE WINAPI LoadLibraryA(LPCSTR file_name) { return LoadLibraryExA(file_name, nullptr, 0); }
 
 extern "C" HMODULE WINAPI GetModuleHandleW(LPCWSTR module_name) {
     Registry& r = registry();
