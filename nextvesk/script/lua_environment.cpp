@@ -1,0 +1,72 @@
+#include "nextvesk/script/lua_environment.h"
+
+#include <lua.hpp>
+
+#include "nextvesk/script/character_metatable.h"
+#include "nextvesk/script/lua_memory_api.h"
+#include "nextvesk/script/lua_script_api.h"
+#include "nextvesk/script/module_seams.h"
+#include "nextvesk/script/settings_readers.h"
+#include "platform/file_access.h"
+#include "platform/win.h"
+
+namespace nextvesk {
+
+namespace {
+
+// The error value as text: strings and numbers convert, anything else gives an empty text.
+std::string error_text(lua_State* L) {
+    int type = lua_type(L, -1);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER) return std::string();
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    return std::string(text, length);
+}
+
+// What the file loader of the script language skips before the chunk: a UTF-8 byte-order mark,
+// and a first line starting with '#' (its line break stays, so line numbers hold).
+size_t chunk_start(const std::string& bytes) {
+    size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    if (at < bytes.size() && bytes[at] == '#') {
+        size_t newline = bytes.find('\n', at);
+        at = newline == std::string::npos ? bytes.size() : newline;
+    }
+    return at;
+}
+
+}  // namespace
+
+lua_State* new_script_state() {
+    lua_State* L = luaL_newstate();
+    if (L == nullptr) end_with_script_error("not enough memory for the Lua state");
+    register_pattern_metatables(L);
+    publish_memory_functions(L);
+    publish_character_metatable(L);
+    luaL_openlibs(L);
+    publish_script_functions(L);
+    return L;
+}
+
+bool load_script_file(lua_State* L, const std::string& path) {
+    std::optional<std::string> bytes = kr::platform::read_file(kr::platform::ansi_to_wide(path));
+    if (!bytes) {
+        lua_pushstring(L, ("cannot open " + path).c_str());
+        return false;
+    }
+    size_t start = chunk_start(*bytes);
+    std::string name = "@" + path;
+    return luaL_loadbufferx(L, bytes->data() + start, bytes->size() - start, name.c_str(), nullptr) == LUA_OK;
+}
+
+void run_init_script(const std::string& path, BalanceSettings& settings) {
+    lua_State* L = new_script_state();
+    if (!load_script_file(L, path) || lua_pcall(L, 0, 0, 0) != LUA_OK) end_with_script_error(error_text(L));
+    fill_balance_settings(settings);
+}
+
+void end_with_script_error(const std::string& text) {
+    MessageBoxA(nullptr, text.c_str(), "Error", MB_ICONERROR);
+    ExitProcess(static_cast<UINT>(-1));
+}
+
+}  // namespace nextvesk

@@ -1,0 +1,12 @@
+#pragma once
+// The target of the host's pattern-file open call at 0x467A80. It has exactly the form of the
+// host's game_open_file: the reader slot as the method receiver, the path as its one stack
+// argument, removed by the callee, a bool answer.
+#include "host/nextvesk_sites.h"
+
+namespace nextvesk {
+
+bool HOST_THISCALL __attribute__((force_align_arg_pointer))
+open_file_hook(host::IFileReader** out, const char* path) noexcept;
+
+}  // namespace nextvesk
