@@ -22,6 +22,8 @@ KR_EXPORT bool __cdecl Initialize(HMODULE module, HMODULE) {
         nextvesk::initialize_module(module);
     } catch (const std::exception& e) {
         nextvesk::end_with_script_error(e.what());
+    } catch (...) {
+        nextvesk::end_with_script_error("unknown error during start-up");
     }
     return true;
 }

@@ -66,7 +66,10 @@ bool module_initialized() { return initialized; }
 void initialize_module(HMODULE module) {
     if (initialized) return;
     initialized = true;
+    run_startup(module);
+}
 
+void run_startup(HMODULE module) {
     // The scripts' math.random draws from the runtime's generator.
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 

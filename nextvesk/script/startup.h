@@ -11,6 +11,8 @@ namespace nextvesk {
 // initialised) changes nothing, so no second state is built and no archive is added twice.
 void initialize_module(HMODULE module);
 bool module_initialized();
+// The start-up steps themselves, without the once-only guard.
+void run_startup(HMODULE module);
 
 // The 33 bytes written over the host's start-up block: mov eax, load_archives_hook; call eax;
 // then NOPs.

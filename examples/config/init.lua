@@ -1,0 +1,16 @@
+-- NextVesk's configuration: balance options, extra archives, the window title.
+-- Every option is set by its key; keys no reader knows are ignored, absent keys keep their defaults.
+
+-- System rules for every character.
+set_config_option("system_movement_enable_airjump", true)
+set_config_option("system_airtech_set_counter_hit_level", "dust_storm")
+set_config_option("system_proration_main_scale", 0.9)
+set_config_option("global_crushed_orb_regen_lv_1", 4)
+
+-- The game window keeps its own title and gets this after it.
+set_config_option("system_ui_window_title_append", " + NextVesk")
+-- A whole title of its own would replace it:
+-- set_config_option("system_ui_window_title", "kr417 balanced")
+
+-- Extra data archives, relative to this module's folder, added after the game's own three.
+-- append_dat_file("config\\data\\extra.dat")
