@@ -1,6 +1,9 @@
 // The settings record filled from the system_ and global_ keys, through a real script run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <memory>
 
@@ -25,10 +28,12 @@ protected:
 
     // A zeroed record, as the module's own one is when the library is loaded.
     std::unique_ptr<BalanceSettings> run_script(const std::string& text) {
-        std::string path = ::testing::TempDir() + "settings_system_init.lua";
+        // One file per process: ctest runs the cases side by side.
+        std::string path = ::testing::TempDir() + "settings_system_init_" + std::to_string(::getpid()) + ".lua";
         std::ofstream(path) << text;
         auto settings = std::make_unique<BalanceSettings>();
         nextvesk::run_init_script(path, *settings);
+        std::remove(path.c_str());
         return settings;
     }
 };
