@@ -140,8 +140,20 @@ TEST(LuaNumberConversion, RoundsHalvesToEvenAndKeepsThirtyTwoBits) {
     } cases[] = {{2.5, 2},         {3.5, 4},          {-2.5, -2},      {-3.5, -4},         {2.4999, 2},
                  {-0.4, 0},        {0x7FFFFFFF, INT32_MAX}, {4294967295.0, -1}, {4294967296.0, 0},
                  {-2147483648.0, INT32_MIN}, {2147483648.0, INT32_MIN}, {1e300, 0}, {0.0 / 0.0, 0},
-                 {1.0 / 0.0, 0}};
+                 {1.0 / 0.0, 0}, {1e10, 1410065408}, {-2.7, -3}};
     for (const Case& c : cases) EXPECT_EQ(nextvesk::lua_number_to_i32(c.in), c.out) << c.in;
+}
+
+// The library's own conversion is not relied on; this shows whether this build's agrees with
+// ours for the finite values scripts pass.
+TEST(LuaNumberConversion, AgreesWithThisBuildsLuaToInteger) {
+    lua_State* L = luaL_newstate();
+    for (double v : {2.5, 3.5, -2.5, 2.7, -2.7, -0.5, 4294967295.0, 2147483648.0, 1e10, 0x4BE000 + 0.5}) {
+        lua_pushnumber(L, v);
+        EXPECT_EQ(nextvesk::lua_number_to_i32(v), static_cast<int32_t>(lua_tointeger(L, -1))) << v;
+        lua_pop(L, 1);
+    }
+    lua_close(L);
 }
 
 TEST_F(LuaMemory, ScriptIntegersUseTheSameConversion) {
