@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 
+#include "hook/code_writer.h"
 #include "host/nextvesk_sites.h"
 #include "host/writable_ranges.h"
 #include "nextvesk/script/balance_settings.h"
@@ -40,11 +41,14 @@ std::string current_directory() {
     return directory;
 }
 
+// Each write lifts the protection of its own bytes as well, so a range that could not be made
+// writable above does not turn start-up into a crash; a write that cannot be made leaves its site
+// as the host has it, and each site works alone.
 void write_host_sites() {
-    std::vector<uint8_t> block = startup_block_bytes();
-    std::memcpy(host::at(host::addr::startup_archive_block), block.data(), block.size());
+    hook::write_bytes(host::addr::startup_archive_block, startup_block_bytes());
     uint32_t displacement = open_file_call_displacement();
-    std::memcpy(host::at(host::addr::pattern_open_call_operand), &displacement, sizeof displacement);
+    hook::write_bytes(host::addr::pattern_open_call_operand, reinterpret_cast<const uint8_t*>(&displacement),
+                      sizeof displacement);
 }
 
 }  // namespace

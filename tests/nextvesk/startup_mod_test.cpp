@@ -310,3 +310,25 @@ TEST_F(Startup, ThePatternOpenCallStillOpensEveryFileThroughTheHost) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nextvesk_test;
+
+// The demo's script: it must start cleanly and extend the title.
+TEST(ExampleScript, StartsAndExtendsTheTitle) {
+    reset_simulation();
+    std::ifstream in(fs::path(KR_SOURCE_DIR) / "examples" / "config" / "init.lua");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    ModFolder folder(text);
+    sim::ModLoader loader;
+    ASSERT_TRUE(loader.load(folder.library()));
+    EXPECT_TRUE(kr::winsim::message_boxes().empty());
+    ASSERT_TRUE(sim::run_host_startup().reached);
+    sim::create_game_window("kr417");
+    sim::pump_messages(750);
+    EXPECT_EQ(sim::window_title(), "kr417 + NextVesk");
+}
+
+}  // namespace
