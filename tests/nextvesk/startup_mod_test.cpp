@@ -91,6 +91,18 @@ TEST_F(Startup, InitializeWritesBothSitesWithTheRangesWritableAndGivesTheProtect
     EXPECT_EQ(kr::winsim::page_protection(host::at(host::kData.start)), DWORD(PAGE_READWRITE));
 }
 
+TEST_F(Startup, ARangeThatCannotBeMadeWritableDoesNotStopStartUp) {
+    ModFolder folder("write_int8(0x4BE000, 7)\n");
+    kr::winsim::fail_nth_virtual_protect(1);  // the code range stays read+execute
+    start(folder);
+    EXPECT_EQ(*host::at<uint8_t>(0x4BE000), 7);
+    EXPECT_EQ(*host::at<uint8_t>(host::addr::startup_archive_block), 0xB8);
+    ASSERT_TRUE(sim::run_host_startup().reached);
+    EXPECT_EQ(added_archives().size(), 3u);
+    EXPECT_EQ(kr::winsim::page_protection(host::at(host::kCode.start)), DWORD(PAGE_EXECUTE_READ));
+    EXPECT_EQ(kr::winsim::page_protection(host::at(host::kData.start)), DWORD(PAGE_READWRITE));
+}
+
 TEST_F(Startup, TheHostsOwnStartupBlockAddsTheBaseArchives) {
     auto r = sim::run_host_startup();
     ASSERT_TRUE(r.reached) << r.describe();
