@@ -181,4 +181,10 @@ TEST_F(IniPatcher, SectionsPastTheListLimitAreNotApplied) {
     EXPECT_EQ(bytes_at(kOtherCodePage, 1), pristine(kOtherCodePage, 1));
 }
 
+TEST_F(IniPatcher, TheExampleFileMatchesThisBuild) {
+    std::string path = kr::platform::wide_to_ansi(kr::winsim::windows_path(KR_SOURCE_DIR "/examples/Memvise.ini"));
+    EXPECT_TRUE(memvise::apply_ini(path, digest));
+    EXPECT_EQ(sim::host().diff().size(), 1u);
+}
+
 }  // namespace
