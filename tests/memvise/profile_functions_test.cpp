@@ -96,6 +96,9 @@ const ProfileCase kCases[] = {
     {"int_trimmed", &kIni, Call::Int, "patch", "spaced", "7", 0, "42", 0},
 };
 
+// Names the case in test listings instead of its bytes.
+void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
+
 class ProfileFunctions : public ::testing::TestWithParam<ProfileCase> {
 protected:
     memvise_test::TempFolder folder;
