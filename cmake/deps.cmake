@@ -3,6 +3,9 @@
 # the mingw compiler never sees the Linux system include folder.
 
 if(KR_BUILD STREQUAL "linux-i386")
+  # 64-bit file offsets and inode numbers: without them stat and readdir fail with EOVERFLOW on
+  # file systems with large inode numbers.
+  add_compile_definitions(_FILE_OFFSET_BITS=64)
   set(_libdir /usr/lib/i386-linux-gnu)
   find_package(asmjit CONFIG REQUIRED PATHS ${_libdir}/cmake/asmjit NO_DEFAULT_PATH)
   find_library(ZYDIS_LIB Zydis PATHS ${_libdir} NO_DEFAULT_PATH REQUIRED)

@@ -1,16 +1,30 @@
-// The exports the mod loader calls.
+// The exports the mod loader calls: CheckVersion accepts every host build and keeps its digest,
+// Initialize applies "Memvise.ini" against it.
 #include <cstdint>
 #include <cstring>
 
+#include "memvise/ini_patcher.h"
 #include "platform/export.h"
 
 namespace {
-uint8_t stored_digest[16] = {};
+memvise::StoredDigest stored_digest;
 }
 
 KR_EXPORT bool __cdecl CheckVersion(const uint8_t* digest) {
-    std::memcpy(stored_digest, digest, sizeof stored_digest);
+    if (digest != nullptr) {
+        std::memcpy(stored_digest.bytes.data(), digest, stored_digest.bytes.size());
+        stored_digest.stored = true;
+    }
     return true;
 }
 
-KR_EXPORT bool __cdecl Initialize(HMODULE) { return true; }
+KR_EXPORT bool __cdecl Initialize(HMODULE self) {
+    try {
+        memvise::apply_ini(memvise::ini_path_beside(self), stored_digest);
+    } catch (...) {
+        // Nothing may unwind into the loader; a pass cut short has restored its pages already.
+    }
+    return true;
+}
+
+KR_DLL_ENTRY DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }

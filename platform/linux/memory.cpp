@@ -25,6 +25,7 @@ struct MappedRange {
 struct State {
     std::mutex mutex;
     std::map<uintptr_t, DWORD> pages;  // page address -> protection we set
+    std::map<uintptr_t, SIZE_T> allocations;  // VirtualAlloc base -> size
     kr::winsim::ProtectFailure failure;
     int fail_countdown = 0;
     int protect_calls = 0;
@@ -186,31 +187,22 @@ extern "C" LPVOID WINAPI VirtualAlloc(LPVOID address, SIZE_T size, DWORD, DWORD 
     std::lock_guard<std::mutex> g(s.mutex);
     for (uintptr_t q = reinterpret_cast<uintptr_t>(p); q < reinterpret_cast<uintptr_t>(p) + size; q += kPage)
         s.pages[q] = protect & 0xFF;
+    s.allocations[reinterpret_cast<uintptr_t>(p)] = size;
     return p;
 }
 
 extern "C" BOOL WINAPI VirtualFree(LPVOID address, SIZE_T size, DWORD free_type) {
-    if (address == nullptr || (free_type & MEM_RELEASE) == 0) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.mutex);
+    auto it = s.allocations.find(reinterpret_cast<uintptr_t>(address));
+    // Releasing takes the base of an allocation and size 0, and releases all of it.
+    if ((free_type & MEM_RELEASE) == 0 || size != 0 || it == s.allocations.end()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    // Windows releases the whole allocation with size 0; the stand-in needs the region's extent.
-    MEMORY_BASIC_INFORMATION info;
-    SIZE_T length = size;
-    if (length == 0) {
-        auto base = reinterpret_cast<uintptr_t>(address);
-        uintptr_t end = base;
-        while (VirtualQuery(reinterpret_cast<LPCVOID>(end), &info, sizeof info) && info.State == MEM_COMMIT &&
-               reinterpret_cast<uintptr_t>(info.AllocationBase) <= base)
-            end += info.RegionSize;
-        length = end - base;
-    }
-    if (::munmap(address, length) != 0) {
-        SetLastError(ERROR_INVALID_ADDRESS);
-        return FALSE;
-    }
-    State& s = state();
-    std::lock_guard<std::mutex> g(s.mutex);
+    SIZE_T length = it->second;
+    ::munmap(address, length);
+    s.allocations.erase(it);
     for (uintptr_t q = reinterpret_cast<uintptr_t>(address); q < reinterpret_cast<uintptr_t>(address) + length; q += kPage)
         s.pages.erase(q);
     return TRUE;

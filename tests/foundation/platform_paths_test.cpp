@@ -1,1 +1,137 @@
+// Path* functions, the current directory and the path mapping, with Windows semantics.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/file_access.h"
+#include "platform/linux/test_control.h"
+#include "platform/win.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RemoveCase {
+    const char* in;
+    const char* out;
+    BOOL changed;
+};
+
+TEST(PlatformPaths, PathRemoveFileSpec) {
+    const RemoveCase cases[] = {
+        {"C:\\game\\mods\\vesk2.dll", "C:\\game\\mods", TRUE},
+        {"C:\\vesk2.dll", "C:\\", TRUE},
+        {"C:\\", "C:\\", FALSE},
+        {"\\vesk2.dll", "\\", TRUE},
+        {"vesk2.dll", "", TRUE},
+        {"", "", FALSE},
+        {"mods\\x\\", "mods\\x", TRUE},
+    };
+    for (const auto& c : cases) {
+        char buf[MAX_PATH];
+        std::strcpy(buf, c.in);
+        EXPECT_EQ(PathRemoveFileSpecA(buf), c.changed) << c.in;
+        EXPECT_STREQ(buf, c.out) << c.in;
+        wchar_t wbuf[MAX_PATH];
+        std::wstring w = kr::platform::ansi_to_wide(c.in);
+        std::wcscpy(wbuf, w.c_str());
+        EXPECT_EQ(PathRemoveFileSpecW(wbuf), c.changed) << c.in;
+        EXPECT_EQ(kr::platform::wide_to_ansi(wbuf), c.out) << c.in;
+    }
+}
+
+struct AppendCase {
+    const char* base;
+    const char* more;
+    const char* out;
+};
+
+TEST(PlatformPaths, PathAppendJoinsAndCanonicalizes) {
+    const AppendCase cases[] = {
+        {"C:\\game", "Memvise.ini", "C:\\game\\Memvise.ini"},
+        {"C:\\game\\", "Memvise.ini", "C:\\game\\Memvise.ini"},
+        {"C:\\game", "\\config\\init.lua", "C:\\game\\config\\init.lua"},
+        {"C:\\game\\mods", "..\\data\\x.dat", "C:\\game\\data\\x.dat"},
+        {"C:\\game", ".\\x", "C:\\game\\x"},
+        {"", "x.ini", "x.ini"},
+    };
+    for (const auto& c : cases) {
+        char buf[MAX_PATH];
+        std::strcpy(buf, c.base);
+        EXPECT_TRUE(PathAppendA(buf, c.more)) << c.base << " + " << c.more;
+        EXPECT_STREQ(buf, c.out) << c.base << " + " << c.more;
+    }
+    char buf[MAX_PATH];
+    std::strcpy(buf, "C:\\game");
+    std::string long_name(MAX_PATH, 'a');
+    EXPECT_FALSE(PathAppendA(buf, long_name.c_str()));
+    EXPECT_STREQ(buf, "C:\\game");
+}
+
+TEST(PlatformPaths, PathIsRelative) {
+    const std::pair<const char*, BOOL> cases[] = {
+        {".\\config\\vesk2.lua", TRUE}, {"config", TRUE}, {"C:\\x", FALSE}, {"c:x", FALSE}, {"\\x", FALSE}, {"", TRUE}};
+    for (const auto& [path, relative] : cases) EXPECT_EQ(PathIsRelativeA(path), relative) << path;
+}
+
+class PlatformFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kr417-paths-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        fs::create_directories(dir_ / "Config");
+        std::ofstream(dir_ / "Config" / "Init.lua") << "x = 1\n";
+        saved_ = fs::current_path();
+    }
+    void TearDown() override {
+        fs::current_path(saved_);
+        fs::remove_all(dir_);
+    }
+    fs::path dir_;
+    fs::path saved_;
+};
+
+TEST_F(PlatformFiles, WindowsPathsReachFilesIgnoringCase) {
+    std::wstring win = kr::winsim::windows_path(dir_.string());
+    EXPECT_EQ(win.substr(0, 3), L"Z:\\");
+    EXPECT_TRUE(PathFileExistsW((win + L"\\config\\init.lua").c_str()));
+    EXPECT_TRUE(PathFileExistsW((win + L"\\CONFIG").c_str()));
+    EXPECT_FALSE(PathFileExistsW((win + L"\\config\\missing.lua").c_str()));
+    auto text = kr::platform::read_file(win + L"\\config\\init.lua");
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(*text, "x = 1\n");
+    EXPECT_TRUE(kr::platform::is_regular_file(win + L"\\config\\init.lua"));
+    EXPECT_FALSE(kr::platform::is_regular_file(win + L"\\config"));
+}
+
+TEST_F(PlatformFiles, CurrentDirectoryIsAWindowsPathAndRelativePathsFollowIt) {
+    std::wstring win = kr::winsim::windows_path(dir_.string());
+    ASSERT_TRUE(SetCurrentDirectoryW(win.c_str()));
+    wchar_t buf[MAX_PATH];
+    DWORD n = GetCurrentDirectoryW(MAX_PATH, buf);
+    EXPECT_EQ(std::wstring(buf, n), kr::winsim::windows_path(fs::canonical(dir_).string()));
+    EXPECT_TRUE(PathFileExistsA(".\\config\\init.lua"));
+    // Too small a buffer: the size needed, terminator included.
+    char small[4];
+    EXPECT_EQ(GetCurrentDirectoryA(sizeof small, small), n + 1);
+    EXPECT_FALSE(SetCurrentDirectoryA("Z:\\no\\such\\folder"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+TEST(PlatformCodePage, AnsiIsWindows1252) {
+    EXPECT_EQ(kr::platform::ansi_to_wide("\x80\xE9"), L"\u20AC\u00E9");
+    EXPECT_EQ(kr::platform::wide_to_ansi(L"\u20AC\u00E9\u0416"), "\x80\xE9?");
+    EXPECT_EQ(kr::platform::utf8_to_wide("\xD0\x96\xE2\x82\xAC"), L"\u0416\u20AC");
+    EXPECT_EQ(kr::platform::wide_to_utf8(L"\u0416\u20AC"), "\xD0\x96\xE2\x82\xAC");
+    BOOL used_default = FALSE;
+    char out[8];
+    int n = WideCharToMultiByte(CP_ACP, 0, L"a\u0416", 2, out, sizeof out, nullptr, &used_default);
+    EXPECT_EQ(n, 2);
+    EXPECT_TRUE(used_default);
+}
+
+}  // namespace
