@@ -55,7 +55,9 @@ TEST_F(WindowsAndTimers, WindowTextIsCutToTheBufferAndAlwaysTerminated) {
         char buffer[128] = "xxxxxxxx";
         int n = GetWindowTextA(w, buffer, c.max);
         EXPECT_EQ(n, c.result) << c.max;
-        if (c.max > 0) EXPECT_STREQ(buffer, c.text) << c.max;
+        if (c.max > 0) {
+            EXPECT_STREQ(buffer, c.text) << c.max;
+        }
     }
     EXPECT_EQ(GetWindowTextLengthA(w), 5);
     EXPECT_TRUE(SetWindowTextA(w, "New title"));
