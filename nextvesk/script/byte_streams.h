@@ -58,6 +58,17 @@ public:
     uint32_t tell() override { return pos_; }
     uint32_t size() override { return size_; }
 
+    // read() of one fixed-size value, without a call for the common whole case.
+    template <class T>
+    bool read_value(T& value) {
+        if (size_ - pos_ >= sizeof(T)) {  // pos_ never passes size_
+            std::memcpy(&value, data_ + pos_, sizeof(T));
+            pos_ += sizeof(T);
+            return true;
+        }
+        return read(&value, sizeof(T));
+    }
+
 private:
     uint32_t size_;
     uint32_t pos_ = 0;
@@ -77,8 +88,12 @@ public:
     uint32_t size() override { return static_cast<uint32_t>(bytes_->size()); }
 
     const std::vector<uint8_t>& bytes() const { return *bytes_; }
-    // Room for a known amount of output, so a large write-out does not grow step by step.
-    void reserve(size_t n) { bytes_->reserve(n); }
+    // Appends n bytes for the caller to fill in place, for writers that know their exact size.
+    uint8_t* extend(size_t n) {
+        const size_t old = bytes_->size();
+        bytes_->resize(old + n);
+        return bytes_->data() + old;
+    }
 
 private:
     std::unique_ptr<std::vector<uint8_t>> bytes_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include "nextvesk/script/byte_streams.h"
 #include "nextvesk/script/pattern_data.h"
@@ -23,7 +24,10 @@ struct FieldReader {
 
     template <class T>
     void operator()(T& field) {
-        if (!in.read(&field, sizeof(T))) complete = false;
+        bool whole;
+        if constexpr (std::is_same_v<R, BufferReader>) whole = in.read_value(field);
+        else whole = in.read(&field, sizeof(T));
+        if (!whole) complete = false;
     }
     template <class T>
     T get() {
@@ -44,6 +48,10 @@ struct FieldReader {
         for (Box& b : list) box(b);
     }
 };
+
+// The smallest frame record: no render block, no boxes, no extra blocks. It bounds how many
+// frames the rest of the data can hold, whatever count the file claims.
+constexpr uint32_t kMinFrameSize = 4 + 6 * 2 + 2 + 1 + 20 * 2 + 1 + 4 + 4 + 3;
 
 template <class R>
 bool read_frame_from(FieldReader<R>& f, uint8_t version, Frame& fr) {
@@ -176,6 +184,7 @@ bool parse(PatternData& d, R& in, std::string* error) {
         f(e.priority_b);
         f(e.looped);
         const auto frame_count = f.template get<uint32_t>();
+        e.frames.reserve(std::min<uint32_t>(frame_count, (in.size() - in.tell()) / kMinFrameSize));
         // The count is not trusted: frames are added one by one while whole records remain, so a
         // corrupt count ends at the end of the data instead of looping on.
         for (uint32_t i = 0; f.complete && i < frame_count; ++i) {

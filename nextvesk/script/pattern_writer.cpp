@@ -1,6 +1,7 @@
 // Writing a ".pat" file, byte for byte in the host's layout: the output is served to the host in
 // place of its own file.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "nextvesk/script/byte_streams.h"
@@ -44,6 +45,18 @@ struct FieldWriter {
 struct CountingSink {
     size_t total = 0;
     void write(const void*, uint32_t n) { total += n; }
+};
+
+// Fills a region sized beforehand by CountingSink; the end check only guards against the two
+// passes ever disagreeing.
+struct RegionSink {
+    uint8_t* at;
+    uint8_t* end;
+    void write(const void* p, uint32_t n) {
+        if (static_cast<size_t>(end - at) < n) std::abort();
+        std::memcpy(at, p, n);
+        at += n;
+    }
 };
 
 template <class W>
@@ -169,8 +182,10 @@ size_t PatternData::serialized_size() const {
 
 void PatternData::serialize(nextvesk::IWriter& out) const {
     if (auto* stream = dynamic_cast<MemoryStream*>(&out)) {
-        stream->reserve(stream->bytes().size() + serialized_size());
-        write_model(*this, *stream);
+        const size_t n = serialized_size();
+        uint8_t* region = stream->extend(n);
+        RegionSink sink{region, region + n};
+        write_model(*this, sink);
         return;
     }
     write_model(*this, out);
