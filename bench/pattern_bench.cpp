@@ -12,7 +12,7 @@
 
 namespace {
 
-// About the size of a large character's file: 300 sequences of 3 subsequences of 8 frames, the
+// A large file: 300 sequences of 3 subsequences of 8 frames, the
 // render format on every other frame, boxes in every frame, version 5.
 const std::vector<uint8_t>& large_file() {
     static const std::vector<uint8_t> bytes = [] {

@@ -1,6 +1,7 @@
 // Reading and writing ".pat" files made by the independent builder.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct Variant {
     uint8_t data_format;
     int boxes;
     bool second_box;
+    friend void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
 };
 
 // A file in the order the writer produces: ascending ids, each sequence followed by its further
