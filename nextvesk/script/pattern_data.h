@@ -109,15 +109,16 @@ class PatternData : public ISerializable {
 public:
     uint8_t version = 0;
     uint16_t image_count = 0;
-    uint32_t entry_count = 0;  // entries as read; the writer counts what it writes
+    uint32_t entry_count = 0;  // entries read; the writer counts what it writes
     std::vector<std::string> images;
     std::vector<SequenceEntry> sequences;
     std::vector<Mapping> mappings;
     std::map<int32_t, SequenceIndexEntry> index;
 
     // Fills a freshly created model. False when the data is not a whole pattern file (a record
-    // cut off by the end of the data); *error then says where. Nothing outside the reader's
-    // data is read either way.
+    // cut off by the end of the data, or fewer records than the file announces); *error then
+    // says where, and the model holds what was read. Nothing outside the reader's data is read
+    // either way.
     bool deserialize(nextvesk::IReader& in, std::string* error = nullptr);
     // Writes every entry the index reaches, sorted by id, each sequence with its subsequences.
     void serialize(nextvesk::IWriter& out) const override;

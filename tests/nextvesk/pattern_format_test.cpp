@@ -183,50 +183,34 @@ TEST(PatternFormat, NameOfExactly128BytesHasNoTerminator) {
     EXPECT_EQ(write(d), file.bytes);
 }
 
-// Where a file may end without losing a record: after each whole record.
-struct CutFile {
-    std::vector<uint8_t> bytes;
-    std::vector<size_t> record_ends;
-    size_t header_end = 0;
-};
-
-CutFile small_file() {
-    CutFile c;
+TEST(PatternFormat, TruncationAtEveryOffsetIsRefused) {
     PatBuilder b;
     b.header(5, {"a", "b"}).entry_count(4);
-    c.header_end = b.size();
     b.subsequence(1, 1, 1, 0, {sample_frame(1, 2, 2, true)}, 5);
-    c.record_ends.push_back(b.size());
     b.subsequence(-2, 1, 1, 0, {sample_frame(2, 0, 1, false), sample_frame(3, 0, 0)}, 5);
-    c.record_ends.push_back(b.size());
+    const size_t two_records = b.size();
     b.mapping(4, 1);
-    c.record_ends.push_back(b.size());
     b.subsequence(6, 0, 0, 1, {}, 5);
-    c.record_ends.push_back(b.size());
-    c.bytes = b.bytes;
-    return c;
-}
-
-TEST(PatternFormat, TruncationAtEveryOffsetIsRefusedUnlessARecordIsWhole) {
-    const CutFile c = small_file();
-    for (size_t cut = 0; cut < c.bytes.size(); ++cut) {
+    for (size_t cut = 0; cut < b.size(); ++cut) {
         SCOPED_TRACE(testing::Message() << "cut at " << cut);
-        const std::vector<uint8_t> prefix(c.bytes.begin(), c.bytes.begin() + cut);
+        // An exact-size copy of the prefix: a read past it is a heap overflow under AddressSanitizer.
+        const std::vector<uint8_t> prefix(b.bytes.begin(), b.bytes.begin() + cut);
         PatternData d;
         std::string error;
-        const bool whole = cut == c.header_end || std::count(c.record_ends.begin(), c.record_ends.end(), cut) != 0;
-        EXPECT_EQ(parse(prefix, d, &error), whole);
-        if (whole) {
-            // Fewer records than announced but none cut: read as far as they go.
-            const auto records = std::count_if(c.record_ends.begin(), c.record_ends.end(), [&](size_t e) { return e <= cut; });
-            EXPECT_EQ(d.entry_count, static_cast<uint32_t>(records));
-        } else {
-            EXPECT_NE(error.find("pattern data ends inside"), std::string::npos) << error;
-        }
+        EXPECT_FALSE(parse(prefix, d, &error));
+        EXPECT_NE(error.find("pattern data ends"), std::string::npos) << error;
     }
+    // Cut between two records: the records before it are there, but the file still counts as bad.
     PatternData d;
-    ASSERT_TRUE(parse(c.bytes, d));
-    EXPECT_EQ(write(d), c.bytes);
+    std::string error;
+    EXPECT_FALSE(parse({b.bytes.begin(), b.bytes.begin() + two_records}, d, &error));
+    EXPECT_EQ(error, "pattern data ends after 2 of 4 entries");
+    EXPECT_EQ(d.entry_count, 2u);
+    EXPECT_NE(d.find_sequence(1, 1), nullptr);
+
+    PatternData whole;
+    ASSERT_TRUE(parse(b.bytes, whole));
+    EXPECT_EQ(write(whole), b.bytes);
 }
 
 TEST(PatternFormat, CorruptCountsStopAtTheEndOfTheData) {
