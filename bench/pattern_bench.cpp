@@ -44,6 +44,20 @@ void BM_memcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
+// The same copy into a new buffer each time, as the output of a write-out is: on 32-bit glibc a
+// buffer this large is a fresh mapping, and touching its pages is a large part of the cost.
+void BM_memcpy_into_new_buffer(benchmark::State& state) {
+    const auto& bytes = large_file();
+    for (auto _ : state) {
+        auto* out = static_cast<uint8_t*>(std::malloc(bytes.size()));
+        std::memcpy(out, bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+        std::free(out);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
 void BM_read_and_write(benchmark::State& state) {
     const auto& bytes = large_file();
     for (auto _ : state) {
@@ -63,6 +77,7 @@ void BM_read_and_write(benchmark::State& state) {
 }
 
 BENCHMARK(BM_memcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_memcpy_into_new_buffer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_read_and_write)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
