@@ -23,7 +23,7 @@ const std::vector<uint8_t>& large_file() {
         uint32_t seed = 0;
         for (int s = 0; s < 300; ++s) {
             for (int sub = 0; sub < 3; ++sub) {
-                std::vector<pat_test::FrameSpec> frames;
+                std::vector<pat_test::FrameValues> frames;
                 for (int f = 0; f < 8; ++f, ++seed) frames.push_back(pat_test::sample_frame(seed, f % 2 ? 2 : 0, 1 + f % 3, true));
                 b.subsequence(sub == 0 ? s : -2, 1, 2, 0, frames, 5);
             }

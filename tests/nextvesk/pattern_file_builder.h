@@ -12,14 +12,14 @@ namespace pat_test {
 
 using Quad = std::array<int32_t, 4>;
 
-struct AttackSpec {
+struct AttackValues {
     Quad box{};
     uint8_t has_second = 0;
     Quad second{};
 };
 
 // One frame record's values, in file order.
-struct FrameSpec {
+struct FrameValues {
     uint32_t tex_index = 0;
     std::array<int16_t, 6> tex{};  // x, y, w, h, offset_x, offset_y
     uint16_t duration = 0;
@@ -33,15 +33,15 @@ struct FrameSpec {
     uint32_t aflags = 0;
     std::vector<Quad> collision;
     std::vector<Quad> hurtbox;
-    std::vector<AttackSpec> attackbox;
+    std::vector<AttackValues> attackbox;
     std::array<int32_t, 6> extra1{};
     std::array<uint16_t, 3> extra2{};
 };
 
 // Distinct values in every field, negative ones included, so a field read into the wrong place
 // shows.
-inline FrameSpec sample_frame(uint32_t seed, uint8_t data_format = 0, int boxes = 1, bool second_box = true) {
-    FrameSpec f;
+inline FrameValues sample_frame(uint32_t seed, uint8_t data_format = 0, int boxes = 1, bool second_box = true) {
+    FrameValues f;
     f.tex_index = 0x80000000u + seed * 7919u;
     for (int k = 0; k < 6; ++k) f.tex[k] = static_cast<int16_t>((k % 2 ? -1 : 1) * static_cast<int>(seed * 13 + k + 1));
     f.duration = static_cast<uint16_t>(seed + 2);
@@ -58,7 +58,7 @@ inline FrameSpec sample_frame(uint32_t seed, uint8_t data_format = 0, int boxes 
         const int32_t s = static_cast<int32_t>(seed * 100 + b * 10);
         f.collision.push_back({-s, -s - 1, s + 2, s + 3});
         f.hurtbox.push_back({-s - 4, -s - 5, s + 6, s + 7});
-        AttackSpec a;
+        AttackValues a;
         a.box = {-s - 8, -s - 9, s + 10, s + 11};
         a.has_second = second_box && b % 2 == 0 ? 1 : 0;
         if (a.has_second) a.second = {-s - 12, -s - 13, s + 14, s + 15};
@@ -101,7 +101,7 @@ public:
     PatBuilder& entry(int32_t id, uint16_t priority_a, uint16_t priority_b, uint8_t looped, uint32_t frame_count) {
         return i32(id).u16(priority_a).u16(priority_b).u8(looped).u32(frame_count);
     }
-    PatBuilder& frame(const FrameSpec& f, uint8_t version) {
+    PatBuilder& frame(const FrameValues& f, uint8_t version) {
         u32(f.tex_index);
         for (int16_t v : f.tex) i16(v);
         u16(f.duration);
@@ -118,7 +118,7 @@ public:
         boxes(f.collision);
         boxes(f.hurtbox);
         u8(static_cast<uint8_t>(f.attackbox.size()));
-        for (const AttackSpec& a : f.attackbox) {
+        for (const AttackValues& a : f.attackbox) {
             quad(a.box);
             u8(a.has_second);
             if (a.has_second) quad(a.second);
@@ -130,10 +130,10 @@ public:
         return *this;
     }
     // A whole subsequence record.
-    PatBuilder& subsequence(int32_t id, uint16_t pa, uint16_t pb, uint8_t looped, const std::vector<FrameSpec>& frames,
+    PatBuilder& subsequence(int32_t id, uint16_t pa, uint16_t pb, uint8_t looped, const std::vector<FrameValues>& frames,
                             uint8_t version) {
         entry(id, pa, pb, looped, static_cast<uint32_t>(frames.size()));
-        for (const FrameSpec& f : frames) frame(f, version);
+        for (const FrameValues& f : frames) frame(f, version);
         return *this;
     }
 

@@ -29,7 +29,7 @@ std::vector<uint8_t> sorted_file(const Variant& v) {
     b.entry_count(7);
     uint32_t seed = 1;
     auto frames = [&](int n) {
-        std::vector<FrameSpec> list;
+        std::vector<FrameValues> list;
         for (int k = 0; k < n; ++k) list.push_back(sample_frame(seed++, v.data_format, v.boxes, v.second_box));
         return list;
     };
@@ -68,7 +68,7 @@ TEST(PatternFormat, FieldsLandInTheirPlaces) {
     for (uint8_t version : {4, 5}) {
         for (uint8_t format : {0, 2}) {
             SCOPED_TRACE(testing::Message() << "version " << int(version) << " format " << int(format));
-            const FrameSpec a = sample_frame(3, format, 2, true), b = sample_frame(4, format, 1, false);
+            const FrameValues a = sample_frame(3, format, 2, true), b = sample_frame(4, format, 1, false);
             PatBuilder file;
             file.header(version, {"a"}).entry_count(1).subsequence(42, 7, 8, 1, {a, b}, version);
             PatternData d;
@@ -90,8 +90,8 @@ TEST(PatternFormat, FieldsLandInTheirPlaces) {
 TEST(PatternFormat, RecordSizesFollowVersionFormatAndSecondBox) {
     // Frame record size: 31 fixed + 40 hit words + 9 flags + 3 counts, plus the optional parts.
     auto frame_size = [](uint8_t version, uint8_t format, bool second) {
-        FrameSpec f = sample_frame(1, format, 0);
-        f.attackbox.push_back(AttackSpec{{1, 2, 3, 4}, static_cast<uint8_t>(second), second ? Quad{5, 6, 7, 8} : Quad{}});
+        FrameValues f = sample_frame(1, format, 0);
+        f.attackbox.push_back(AttackValues{{1, 2, 3, 4}, static_cast<uint8_t>(second), second ? Quad{5, 6, 7, 8} : Quad{}});
         PatBuilder file;
         file.header(version, {}).entry_count(1).subsequence(1, 0, 0, 0, {f}, version);
         PatternData d;
@@ -109,7 +109,7 @@ TEST(PatternFormat, RecordSizesFollowVersionFormatAndSecondBox) {
 }
 
 TEST(PatternFormat, FileInAnotherOrderComesBackSortedById) {
-    const FrameSpec f1 = sample_frame(1), f2 = sample_frame(2), f3 = sample_frame(3);
+    const FrameValues f1 = sample_frame(1), f2 = sample_frame(2), f3 = sample_frame(3);
     PatBuilder odd;
     odd.header(5, {"x"}).entry_count(5);
     odd.mapping(2, 30);  // before its target: mappings are indexed after all sequences
@@ -130,7 +130,7 @@ TEST(PatternFormat, FileInAnotherOrderComesBackSortedById) {
 }
 
 TEST(PatternFormat, MappingToALaterMappingOrAnAbsentIdIsKeptButNotWritten) {
-    const FrameSpec f = sample_frame(1);
+    const FrameValues f = sample_frame(1);
     PatBuilder file;
     file.header(4, {}).entry_count(4);
     file.subsequence(1, 0, 0, 0, {f}, 4);
@@ -151,7 +151,7 @@ TEST(PatternFormat, MappingToALaterMappingOrAnAbsentIdIsKeptButNotWritten) {
 TEST(PatternFormat, AnnouncedCountMatchesTheRecordsWritten) {
     // Replaced sequences and unindexed mappings stay in the model; the count must cover only
     // the records that are written, or the host would read past the end.
-    const FrameSpec f = sample_frame(1);
+    const FrameValues f = sample_frame(1);
     PatBuilder file;
     file.header(4, {"i"}).entry_count(5);
     file.subsequence(1, 0, 0, 0, {f}, 4).subsequence(-2, 0, 0, 0, {f}, 4);
@@ -214,7 +214,7 @@ TEST(PatternFormat, TruncationAtEveryOffsetIsRefused) {
 }
 
 TEST(PatternFormat, CorruptCountsStopAtTheEndOfTheData) {
-    const FrameSpec f = sample_frame(1, 0, 1);
+    const FrameValues f = sample_frame(1, 0, 1);
     {
         // A frame count of four billion with one frame present.
         PatBuilder file;
@@ -235,7 +235,7 @@ TEST(PatternFormat, CorruptCountsStopAtTheEndOfTheData) {
     {
         // A box count beyond the data.
         PatBuilder file;
-        FrameSpec g = f;
+        FrameValues g = f;
         g.hurtbox.clear();
         g.attackbox.clear();
         file.header(4, {}).entry_count(1).subsequence(1, 0, 0, 0, {g}, 4);

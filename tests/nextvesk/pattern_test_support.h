@@ -40,7 +40,7 @@ inline void expect_box(const Pattern_Tools::Box& b, const Quad& q) {
     EXPECT_EQ(b.y2, q[3]);
 }
 
-inline void expect_frame(const Pattern_Tools::Frame& f, const FrameSpec& s, uint8_t version) {
+inline void expect_frame(const Pattern_Tools::Frame& f, const FrameValues& s, uint8_t version) {
     EXPECT_EQ(f.tex_index, s.tex_index);
     const int16_t tex[6] = {f.tex_x, f.tex_y, f.tex_w, f.tex_h, f.tex_offset_x, f.tex_offset_y};
     for (int k = 0; k < 6; ++k) EXPECT_EQ(tex[k], s.tex[k]) << "tex field " << k;
