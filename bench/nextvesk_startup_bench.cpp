@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "nextvesk/script/extra_archives.h"
-#include "nextvesk/script/module_seams.h"
+#include "nextvesk/script/pattern_lua.h"
 #include "nextvesk/script/option_store.h"
 #include "nextvesk/script/startup.h"
 #include "platform/linux/test_control.h"

@@ -5,6 +5,7 @@
 
 #include "host/digest.h"
 #include "nextvesk/script/lua_environment.h"
+#include "nextvesk/script/pattern_lua.h"
 #include "nextvesk/script/startup.h"
 #include "platform/export.h"
 
@@ -21,9 +22,9 @@ KR_EXPORT bool __cdecl Initialize(HMODULE module, HMODULE) {
     try {
         nextvesk::initialize_module(module);
     } catch (const std::exception& e) {
-        nextvesk::end_with_script_error(e.what());
+        nextvesk::fatal_script_error(e.what());
     } catch (...) {
-        nextvesk::end_with_script_error("unknown error during start-up");
+        nextvesk::fatal_script_error("unknown error during start-up");
     }
     return true;
 }

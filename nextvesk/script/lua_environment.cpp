@@ -5,7 +5,7 @@
 #include "nextvesk/script/character_metatable.h"
 #include "nextvesk/script/lua_memory_api.h"
 #include "nextvesk/script/lua_script_api.h"
-#include "nextvesk/script/module_seams.h"
+#include "nextvesk/script/pattern_lua.h"
 #include "nextvesk/script/settings_readers.h"
 #include "platform/file_access.h"
 #include "platform/win.h"
@@ -38,7 +38,7 @@ size_t chunk_start(const std::string& bytes) {
 
 lua_State* new_script_state() {
     lua_State* L = luaL_newstate();
-    if (L == nullptr) end_with_script_error("not enough memory for the Lua state");
+    if (L == nullptr) fatal_script_error("not enough memory for the Lua state");
     register_pattern_metatables(L);
     publish_memory_functions(L);
     publish_character_metatable(L);
@@ -60,13 +60,8 @@ bool load_script_file(lua_State* L, const std::string& path) {
 
 void run_init_script(const std::string& path, BalanceSettings& settings) {
     lua_State* L = new_script_state();
-    if (!load_script_file(L, path) || lua_pcall(L, 0, 0, 0) != LUA_OK) end_with_script_error(error_text(L));
+    if (!load_script_file(L, path) || lua_pcall(L, 0, 0, 0) != LUA_OK) fatal_script_error(error_text(L).c_str());
     fill_balance_settings(settings);
-}
-
-void end_with_script_error(const std::string& text) {
-    MessageBoxA(nullptr, text.c_str(), "Error", MB_ICONERROR);
-    ExitProcess(static_cast<UINT>(-1));
 }
 
 }  // namespace nextvesk

@@ -21,7 +21,4 @@ bool load_script_file(lua_State* L, const std::string& path);
 // when the script ran: a load or run error shows the "Error" box and ends the process (-1).
 void run_init_script(const std::string& path, BalanceSettings& settings);
 
-// The "Error" box with the text, then the end of the process with exit code -1.
-[[noreturn]] void end_with_script_error(const std::string& text);
-
 }  // namespace nextvesk

@@ -41,8 +41,3 @@ TEST(ModLoader, ALibraryWithoutTheExportsIsNotAMod) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

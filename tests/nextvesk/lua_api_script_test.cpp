@@ -2,7 +2,7 @@
 // the state is built.
 #include "lua_api_test_support.h"
 #include "nextvesk/script/module_paths.h"
-#include "nextvesk/script/module_seams.h"
+#include "nextvesk/script/pattern_lua.h"
 
 namespace {
 
