@@ -1,12 +1,16 @@
 // VirtualProtect and friends over mprotect. Linux cannot be asked for a page's protection, so the
 // stand-in keeps a table of the protections it set, and reads /proc/self/maps for pages it has
 // never touched and to learn which pages are mapped at all.
+#include <elf.h>
+
+#include <algorithm>
 #include <sys/mman.h>
 
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/linux/test_control.h"
@@ -57,22 +61,74 @@ bool to_posix(DWORD protect, int& out) {
     }
 }
 
+// Whether the file's executable load segments cover `offset`. Under a user-mode emulator the
+// maps file shows code pages of loaded libraries without x (the emulator maps guest code
+// non-executable on the host), so the library's own program headers tell what is code.
+const std::vector<std::pair<uint32_t, uint32_t>>& executable_file_ranges(const char* path) {
+    static std::map<std::string, std::vector<std::pair<uint32_t, uint32_t>>> cache;
+    auto it = cache.find(path);
+    if (it == cache.end()) {
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+        if (std::FILE* f = std::fopen(path, "rb")) {
+            Elf32_Ehdr eh;
+            if (std::fread(&eh, sizeof eh, 1, f) == 1 && std::memcmp(eh.e_ident, ELFMAG, SELFMAG) == 0 &&
+                eh.e_ident[EI_CLASS] == ELFCLASS32 && eh.e_phentsize == sizeof(Elf32_Phdr)) {
+                for (int i = 0; i < eh.e_phnum; ++i) {
+                    Elf32_Phdr ph;
+                    if (std::fseek(f, static_cast<long>(eh.e_phoff + i * sizeof ph), SEEK_SET) != 0 ||
+                        std::fread(&ph, sizeof ph, 1, f) != 1)
+                        break;
+                    if (ph.p_type == PT_LOAD && (ph.p_flags & PF_X))
+                        ranges.emplace_back(ph.p_offset & ~(kPage - 1), ph.p_offset + ph.p_filesz);
+                }
+            }
+            std::fclose(f);
+        }
+        it = cache.emplace(path, std::move(ranges)).first;
+    }
+    return it->second;
+}
+
 std::vector<MappedRange> read_maps() {
     std::vector<MappedRange> out;
     std::FILE* f = std::fopen("/proc/self/maps", "r");
     if (f == nullptr) return out;
     char line[512];
     while (std::fgets(line, sizeof line, f)) {
-        unsigned long long b, e;
+        unsigned long long b, e, offset = 0;
         char perms[8] = {};
-        if (std::sscanf(line, "%llx-%llx %7s", &b, &e, perms) != 3) continue;
+        char path[400] = {};
+        if (std::sscanf(line, "%llx-%llx %7s %llx %*s %*s %399s", &b, &e, perms, &offset, path) < 3) continue;
         if (b > 0xFFFFFFFFull) continue;
         if (e > 0x100000000ull) e = 0x100000000ull;
-        MappedRange r{static_cast<uintptr_t>(b), static_cast<uintptr_t>(e - 1) + 1,
-                      from_posix(perms[0] == 'r', perms[1] == 'w', perms[2] == 'x'), static_cast<uintptr_t>(b)};
-        // Adjacent ranges of one file or anonymous allocation count as one allocation for VirtualQuery.
-        if (!out.empty() && out.back().end == r.begin) r.allocation_base = out.back().allocation_base;
-        out.push_back(r);
+        bool r = perms[0] == 'r', w = perms[1] == 'w', x = perms[2] == 'x';
+        auto push = [&](uintptr_t begin, uintptr_t end, bool exec) {
+            MappedRange m{begin, end, from_posix(r, w, exec), begin};
+            // Adjacent ranges of one file or allocation count as one allocation for VirtualQuery.
+            if (!out.empty() && out.back().end == m.begin) m.allocation_base = out.back().allocation_base;
+            out.push_back(m);
+        };
+        uintptr_t begin = static_cast<uintptr_t>(b);
+        uintptr_t end = static_cast<uintptr_t>(e - 1) + 1;
+        if (path[0] != '/' || w || x) {
+            push(begin, end, x);
+            continue;
+        }
+        // A read-only file mapping may hold code the maps file does not show as such: cut it
+        // where the file's executable segments start and end.
+        uintptr_t at = begin;
+        for (const auto& [file_begin, file_end] : executable_file_ranges(path)) {
+            unsigned long long lo = std::max<unsigned long long>(file_begin, offset);
+            unsigned long long hi = std::min<unsigned long long>(file_end, offset + (e - b));
+            if (lo >= hi) continue;
+            uintptr_t code_begin = static_cast<uintptr_t>(b + (lo - offset)) & ~(kPage - 1);
+            uintptr_t code_end = static_cast<uintptr_t>((b + (hi - offset) + kPage - 1) & ~uint64_t(kPage - 1));
+            if (code_begin < at) code_begin = at;
+            if (code_begin > at) push(at, code_begin, false);
+            if (code_end > code_begin) push(code_begin, code_end, true);
+            at = code_end > at ? code_end : at;
+        }
+        if (at < end || (end == 0 && at != 0)) push(at, end, false);
     }
     std::fclose(f);
     return out;

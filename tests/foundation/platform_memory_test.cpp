@@ -94,6 +94,18 @@ TEST_F(PlatformMemory, WritableRangesRestoreEveryRegionAsItWas) {
     EXPECT_EQ(kr::winsim::page_protection(host::at(0x882000)), static_cast<DWORD>(PAGE_READWRITE));
 }
 
+TEST_F(PlatformMemory, LibraryCodeReadsAsExecutable) {
+    // A page of the stand-in's own code: VirtualProtect's old value must keep it executable, or
+    // putting the old value back would make the code unrunnable.
+    auto code = reinterpret_cast<void*>(&GetLastError);
+    EXPECT_EQ(kr::winsim::page_protection(code), static_cast<DWORD>(PAGE_EXECUTE_READ));
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(code, 1, PAGE_EXECUTE_READWRITE, &old));
+    EXPECT_EQ(old, static_cast<DWORD>(PAGE_EXECUTE_READ));
+    ASSERT_TRUE(VirtualProtect(code, 1, old, &old));
+    EXPECT_EQ(GetLastError(), GetLastError());  // still runs
+}
+
 TEST_F(PlatformMemory, FlushInstructionCacheIsCounted) {
     FlushInstructionCache(GetCurrentProcess(), host::at(0x401000), 5);
     FlushInstructionCache(GetCurrentProcess(), host::at(0x401000), 5);
