@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hook/code_writer.h"
+#include "sim/host_vesk2.h"
 
 namespace sim {
 
@@ -39,6 +40,7 @@ void place_code(uint32_t address, const std::function<void(asmjit::x86::Assemble
 void build_host_content() {
     // The image is still writable here; the protections are applied afterwards.
     place_fake_routines();
+    place_vesk2_sites();
 }
 
 }  // namespace sim

@@ -54,3 +54,4 @@ KR_WINAPI_DECL DWORD WINAPI GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 KR_WINAPI_DECL DWORD WINAPI GetCurrentDirectoryW(DWORD size, LPWSTR buffer);
 KR_WINAPI_DECL BOOL WINAPI SetCurrentDirectoryA(LPCSTR path);
 KR_WINAPI_DECL BOOL WINAPI SetCurrentDirectoryW(LPCWSTR path);
+#include "platform/linux/win_api_console.h"
