@@ -144,7 +144,7 @@ Moved move_prologue(uint32_t code, std::string& error) {
         covered += insn.length;
     }
     for (const Piece& p : pieces) {
-        if (p.kind != Piece::copy && p.target > code && p.target < code + covered) {
+        if (p.kind != Piece::copy && p.target >= code && p.target < code + covered) {
             error = "the branch at " + hex(p.address) + " leads back into the bytes the jump replaces";
             return {};
         }
@@ -168,6 +168,30 @@ Moved move_prologue(uint32_t code, std::string& error) {
         return {};
     }
     return {covered, std::move(trampoline)};
+}
+
+// The protection a code page goes back to: whatever it had, but executable. What the target is
+// running right now is code, so a reported protection without execute can only be wrong (the
+// Linux stand-in can misread it for a shared object's first text page).
+DWORD executable(DWORD protection) {
+    switch (protection & 0xFF) {
+        case PAGE_NOACCESS: return PAGE_EXECUTE;
+        case PAGE_READONLY: return PAGE_EXECUTE_READ;
+        case PAGE_READWRITE: return PAGE_EXECUTE_READWRITE;
+        case PAGE_WRITECOPY: return PAGE_EXECUTE_WRITECOPY;
+        default: return protection;
+    }
+}
+
+bool write_code(uint32_t address, const std::vector<uint8_t>& bytes) {
+    void* at = reinterpret_cast<void*>(static_cast<uintptr_t>(address));
+    DWORD old = 0;
+    if (!VirtualProtect(at, bytes.size(), PAGE_EXECUTE_READWRITE, &old)) return false;
+    std::memcpy(at, bytes.data(), bytes.size());
+    DWORD ignored = 0;
+    VirtualProtect(at, bytes.size(), executable(old), &ignored);
+    FlushInstructionCache(GetCurrentProcess(), at, bytes.size());
+    return true;
 }
 
 Active* active_for(void* trampoline_or_code) {
@@ -261,13 +285,13 @@ long transaction_commit() {
             std::unique_ptr<Active>& a = attaching[next_attach++];
             auto jump = jump_bytes(a->code, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a->detour)),
                                    static_cast<uint32_t>(a->saved.size()));
-            if (!write_bytes(a->code, jump)) return fail(kInvalidBlock, "cannot write the jump at " + hex(a->code));
+            if (!write_code(a->code, jump)) return fail(kInvalidBlock, "cannot write the jump at " + hex(a->code));
             *r.pointer = reinterpret_cast<void*>(static_cast<uintptr_t>(a->trampoline->entry()));
             s.actives.push_back(std::move(a));
         } else {
             Active* a = active_for(*r.pointer);
             if (a == nullptr) continue;
-            if (!write_bytes(a->code, a->saved)) return fail(kInvalidBlock, "cannot restore the code at " + hex(a->code));
+            if (!write_code(a->code, a->saved)) return fail(kInvalidBlock, "cannot restore the code at " + hex(a->code));
             *r.pointer = a->original_pointer;
             for (auto it = s.actives.begin(); it != s.actives.end(); ++it) {
                 if (it->get() == a) {
