@@ -34,7 +34,9 @@ std::string chunk_text(std::string data) {
         start = end == std::string::npos ? data.size() : end + 1;
         // The skipped line still counts for line numbers, unless a precompiled chunk follows.
         if (start < data.size() && data[start] == LUA_SIGNATURE[0]) return data.substr(start);
-        return "\n" + data.substr(start);
+        std::string out(1, '\n');
+        out.append(data, start, std::string::npos);
+        return out;
     }
     return data.substr(start);
 }

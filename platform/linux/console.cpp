@@ -37,17 +37,6 @@ extern "C" BOOL WINAPI AllocConsole() {
     return TRUE;
 }
 
-extern "C" BOOL WINAPI FreeConsole() {
-    Console& c = console();
-    std::lock_guard<std::mutex> g(c.mutex);
-    if (!c.state.attached) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    c.state.attached = false;
-    return TRUE;
-}
-
 extern "C" BOOL WINAPI SetConsoleTitleA(LPCSTR title) {
     Console& c = console();
     std::lock_guard<std::mutex> g(c.mutex);
@@ -57,19 +46,6 @@ extern "C" BOOL WINAPI SetConsoleTitleA(LPCSTR title) {
     }
     c.state.title = title ? title : "";
     return TRUE;
-}
-
-extern "C" DWORD WINAPI GetConsoleTitleA(LPSTR title, DWORD size) {
-    Console& c = console();
-    std::lock_guard<std::mutex> g(c.mutex);
-    if (!c.state.attached || title == nullptr || size == 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    size_t n = c.state.title.size() < size - 1 ? c.state.title.size() : size - 1;
-    std::memcpy(title, c.state.title.data(), n);
-    title[n] = 0;
-    return static_cast<DWORD>(n);
 }
 
 extern "C" errno_t freopen_s(std::FILE** stream_out, const char* path, const char* mode, std::FILE* stream) {

@@ -14,9 +14,7 @@ typedef int errno_t;
 
 // console: one per process; standard output reaches it after "CONOUT$" is reopened on it
 KR_WINAPI_DECL BOOL WINAPI AllocConsole();
-KR_WINAPI_DECL BOOL WINAPI FreeConsole();
 KR_WINAPI_DECL BOOL WINAPI SetConsoleTitleA(LPCSTR title);
-KR_WINAPI_DECL DWORD WINAPI GetConsoleTitleA(LPSTR title, DWORD size);
 // The C runtime's secure reopen; "CONOUT$" names the process's console.
 KR_WINAPI_DECL errno_t freopen_s(std::FILE** stream_out, const char* path, const char* mode, std::FILE* stream);
 
