@@ -1,6 +1,7 @@
 #include "vesk2/startup.h"
 
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "hook/detour.h"
@@ -25,6 +26,7 @@ namespace sites = host::vesk2_sites;
 namespace {
 
 constexpr DWORD kModulePathCapacity = 1024;
+constexpr size_t kLongestModulePath = 32768;
 
 using NextVeskInitializeFn = bool(__cdecl*)(HMODULE, HMODULE);
 
@@ -85,13 +87,23 @@ bool check_version(const uint8_t* digest) {
 }
 
 void init_paths(HMODULE module) {
+    // A module path that fills the buffer was cut: ask again with more room rather than take a
+    // cut path for the mod folder.
     std::vector<wchar_t> buffer(kModulePathCapacity, L'\0');
-    GetModuleFileNameW(module, buffer.data(), kModulePathCapacity);
+    for (;;) {
+        DWORD n = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n < buffer.size() || buffer.size() >= kLongestModulePath) break;
+        buffer.assign(buffer.size() * 2, L'\0');
+    }
     PathRemoveFileSpecW(buffer.data());
     mod_folder = buffer.data();
     config_path = resolve_mod_relative_path(std::wstring(L".\\config\\vesk2.lua"));
     set_characters_dir(".\\characters");
-    set_nextvesk_path(".\\NextVesk.dat");
+    try {
+        set_nextvesk_path(".\\NextVesk.dat");
+    } catch (const std::exception&) {
+        // The path is kept; a file-system error there shows when NextVesk is bound.
+    }
     set_version("1.0", TitleSuffix::keep);
 }
 
