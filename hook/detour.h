@@ -1,5 +1,5 @@
 #pragma once
-// Detours of whole functions, in transactions: attach and detach requests are collected between
+// Redirecting whole functions, in transactions: attach and detach requests are collected between
 // transaction_begin and transaction_commit and then written together, or not at all.
 //
 // Attaching decodes the target's first instructions until 5 bytes are covered, moves them into
