@@ -3,10 +3,8 @@
 namespace vesk2 {
 
 LoadLibraryWFn true_load_library = &LoadLibraryW;
-unsigned load_library_detour_calls = 0;
 
 HMODULE WINAPI load_library_detour(LPCWSTR file_name) {
-    ++load_library_detour_calls;
     HMODULE module = true_load_library(file_name);
     // The rollback-mod support examines `module` here.
     return module;

@@ -13,7 +13,4 @@ extern LoadLibraryWFn true_load_library;
 // Same signature and convention as LoadLibraryW; answers what the real one answers.
 HMODULE WINAPI load_library_detour(LPCWSTR file_name);
 
-// Calls made through the detour since load (for the start-up's own checks and tests).
-extern unsigned load_library_detour_calls;
-
 }  // namespace vesk2
