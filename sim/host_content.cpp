@@ -6,6 +6,7 @@
 
 #include "hook/code_writer.h"
 #include "sim/host_nextvesk.h"
+#include "sim/host_vesk2.h"
 
 namespace sim {
 
@@ -41,6 +42,7 @@ void build_host_content() {
     // The image is still writable here; the protections are applied afterwards.
     place_fake_routines();
     place_nextvesk_sites();
+    place_vesk2_sites();
 }
 
 }  // namespace sim

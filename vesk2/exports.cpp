@@ -1,21 +1,31 @@
-// The exports the mod loader calls.
+// The exports the mod loader calls. Nothing may escape into the loader: an exception that
+// start-up or shut-down lets through ends there.
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
+#include <exception>
 
-#include "host/digest.h"
 #include "platform/export.h"
+#include "vesk2/startup.h"
 
-KR_EXPORT bool __cdecl CheckVersion(const uint8_t* digest) {
-    // Compared as four 32-bit words, stopping at the first difference.
-    for (int i = 0; i < 4; ++i) {
-        uint32_t got, want;
-        std::memcpy(&got, digest + 4 * i, 4);
-        std::memcpy(&want, host::kExpectedDigest.data() + 4 * i, 4);
-        if (got != want) return false;
+KR_EXPORT bool __cdecl CheckVersion(const uint8_t* digest) { return vesk2::check_version(digest); }
+
+KR_EXPORT bool __cdecl Initialize(HMODULE module) {
+    try {
+        vesk2::init_mod(module);
+    } catch (const std::exception& e) {
+        std::printf("[error] start-up stopped: %s\n", e.what());
+    } catch (...) {
+        std::printf("[error] start-up stopped\n");
     }
     return true;
 }
 
-KR_EXPORT bool __cdecl Initialize(HMODULE) { return true; }
-
-KR_EXPORT void __cdecl AtExit() {}
+KR_EXPORT void __cdecl AtExit() {
+    try {
+        vesk2::at_exit();
+    } catch (const std::exception& e) {
+        std::printf("[error] shut-down stopped: %s\n", e.what());
+    } catch (...) {
+        std::printf("[error] shut-down stopped\n");
+    }
+}

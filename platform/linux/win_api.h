@@ -56,3 +56,4 @@ KR_WINAPI_DECL BOOL WINAPI SetCurrentDirectoryA(LPCSTR path);
 KR_WINAPI_DECL BOOL WINAPI SetCurrentDirectoryW(LPCWSTR path);
 #include "platform/linux/win_api_profile.h"
 #include "platform/linux/win_api_window.h"
+#include "platform/linux/win_api_console.h"

@@ -1,0 +1,18 @@
+-- vesk2 configuration: run once when the game starts.
+
+-- Open a console and print what start-up does.
+set_debug_mode(true)
+
+-- The version peers and replays compare; shown in the window title as " [VESK2 v1.02a]".
+set_version("1.2a")
+
+-- Where NextVesk and the added characters live (these are the defaults).
+set_nextvesk_path(".\\NextVesk.dat")
+set_characters_dir(".\\characters")
+
+-- One added character: id 22, named Mirel, playing on the host's fighter 3. Its files are looked
+-- for in characters\Mirel\: no data archive, generator script or patch file yet, only default decks.
+add_character(22, "Mirel", 3, nil, nil, nil, "decks.txt")
+
+-- The versions in which Mirel changed, for replay labels.
+set_changelog(22, "1.0", "1.2a")

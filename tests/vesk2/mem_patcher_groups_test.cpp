@@ -1,0 +1,183 @@
+// Patch groups against the simulated host: what each operation writes, keeps and restores, and
+// what a failed protection change leaves.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "hook/code_writer.h"
+#include "platform/linux/test_control.h"
+#include "platform/win.h"
+#include "sim/host_content.h"
+#include "sim/host_image.h"
+#include "sim/site_runner.h"
+#include "vesk2/patch/mem_patcher.h"
+
+using vesk2::KRMemPatcher;
+using vesk2::KRMemPatcher2;
+
+namespace {
+
+constexpr uint32_t kCode = sim::kScratchCode + 0x100;
+constexpr uint32_t kTarget = sim::kScratchCode + 0x400;
+constexpr uint32_t kResume = sim::kScratchCode + 0x500;
+
+std::vector<uint8_t> at(uint32_t address, uint32_t n) { return hook::read_bytes(address, n); }
+
+class MemPatcher : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim::reset_host();
+        kr::winsim::set_virtual_protect_failure({});
+        sim::place_bytes(kCode, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+        original = at(kCode, 12);
+    }
+    void TearDown() override { kr::winsim::set_virtual_protect_failure({}); }
+    std::vector<uint8_t> original;
+};
+
+// Records every protection asked for, so the tests see the protection table of each operation.
+std::vector<DWORD> protections_asked;
+void record_protections() {
+    protections_asked.clear();
+    kr::winsim::set_virtual_protect_failure([](const void*, SIZE_T, DWORD p) {
+        protections_asked.push_back(p);
+        return false;
+    });
+}
+
+TEST_F(MemPatcher, Group2QueuesWithoutWritingAndAppliesInAddOrder) {
+    KRMemPatcher2 g;
+    const uint8_t a[] = {0xAA, 0xAA, 0xAA, 0xAA};
+    const uint8_t b[] = {0xBB, 0xBB, 0xBB, 0xBB};
+    g.add(kCode, a, 4);
+    g.add(kCode + 2, b, 4);  // overlaps the first
+    EXPECT_EQ(at(kCode, 12), original) << "add writes nothing";
+    EXPECT_EQ(g.patches()[1]->saved_bytes, (std::vector<uint8_t>{3, 4, 5, 6})) << "both keep the untouched bytes";
+
+    record_protections();
+    g.apply_all();
+    EXPECT_EQ(at(kCode, 8), (std::vector<uint8_t>{0xAA, 0xAA, 0xBB, 0xBB, 0xBB, 0xBB, 7, 8}));
+    EXPECT_EQ(protections_asked.size(), 4u);
+    EXPECT_EQ(protections_asked[0], static_cast<DWORD>(PAGE_EXECUTE_READWRITE));
+    EXPECT_EQ(protections_asked[1], static_cast<DWORD>(PAGE_EXECUTE_READ)) << "the old protection goes back";
+    EXPECT_EQ(kr::winsim::page_protection(host::at(kCode)), static_cast<DWORD>(PAGE_EXECUTE_READ));
+
+    protections_asked.clear();
+    g.apply_all();
+    EXPECT_TRUE(protections_asked.empty()) << "a second apply writes nothing again";
+
+    g.restore_all();
+    EXPECT_EQ(at(kCode, 12), original);
+    EXPECT_TRUE(g.empty());
+}
+
+TEST_F(MemPatcher, Group2AddAfterApplyKeepsTheAppliedBytesAndOnlyNewPatchesAreWritten) {
+    KRMemPatcher2 g;
+    const uint8_t a[] = {0xAA};
+    const uint8_t b[] = {0xBB};
+    g.add(kCode, a, 1);
+    g.apply_all();
+    g.add(kCode, b, 1);
+    EXPECT_EQ(g.patches()[1]->saved_bytes, std::vector<uint8_t>{0xAA});
+    g.apply_all();
+    EXPECT_EQ(at(kCode, 1), std::vector<uint8_t>{0xBB});
+    g.restore_all();  // add order: 1 first, then 0xAA
+    EXPECT_EQ(at(kCode, 1), std::vector<uint8_t>{0xAA}) << "restores run in add order, not reversed";
+}
+
+TEST_F(MemPatcher, Group2FailedProtectionKeepsPatchQueuedAndRestoreDropsEverything) {
+    KRMemPatcher2 g;
+    const uint8_t a[] = {0xAA};
+    g.add(kCode, a, 1);
+    kr::winsim::fail_nth_virtual_protect(1);
+    g.apply_all();
+    EXPECT_EQ(at(kCode, 1), std::vector<uint8_t>{1});
+    EXPECT_FALSE(g.patches()[0]->applied);
+    g.apply_all();  // still queued: written now
+    EXPECT_EQ(at(kCode, 1), std::vector<uint8_t>{0xAA});
+
+    kr::winsim::fail_nth_virtual_protect(1);
+    g.restore_all();
+    EXPECT_EQ(at(kCode, 1), std::vector<uint8_t>{0xAA}) << "those bytes stay";
+    EXPECT_TRUE(g.empty()) << "the record is dropped all the same";
+    g.restore_all();  // empty: nothing happens
+}
+
+TEST_F(MemPatcher, WriteSavesThenStoresUnderReadWriteAndSkipsAllOnFailure) {
+    KRMemPatcher g;
+    record_protections();
+    g.write_value<uint16_t>(kCode + 1, 0xBEEF);
+    EXPECT_EQ(at(kCode, 4), (std::vector<uint8_t>{1, 0xEF, 0xBE, 4}));
+    ASSERT_EQ(protections_asked.size(), 2u);
+    EXPECT_EQ(protections_asked[0], static_cast<DWORD>(PAGE_READWRITE));
+    ASSERT_EQ(g.patches().size(), 1u);
+    EXPECT_EQ(g.patches()[0]->saved_bytes, (std::vector<uint8_t>{2, 3}));
+
+    kr::winsim::set_virtual_protect_failure({});
+    kr::winsim::fail_nth_virtual_protect(1);
+    g.write_value<uint8_t>(kCode + 8, 0xCC);
+    EXPECT_EQ(g.patches().size(), 1u) << "nothing saved";
+    EXPECT_EQ(at(kCode + 8, 1), std::vector<uint8_t>{9}) << "nothing written";
+
+    record_protections();
+    g.restore_all();
+    EXPECT_EQ(protections_asked[0], static_cast<DWORD>(PAGE_READWRITE)) << "restore asks for read-write, not 0x40";
+    EXPECT_EQ(at(kCode, 12), original);
+}
+
+TEST_F(MemPatcher, HookWritesTheJumpLayoutAndRunsToItsTarget) {
+    // The hooked code jumps to a target that sets eax and returns to a resume address.
+    sim::place_code(kTarget, [](asmjit::x86::Assembler& a) {
+        a.mov(asmjit::x86::eax, 0x1234);
+        a.jmp(asmjit::imm(kResume));
+    });
+    sim::place_bytes(kResume, {0x90});
+    KRMemPatcher g;
+    g.hook(kCode, kTarget, 7);
+    auto bytes = at(kCode, 8);
+    int32_t rel = static_cast<int32_t>(kTarget - kCode - 5);
+    std::vector<uint8_t> want{0xE9, 0, 0, 0, 0, 0x90, 0x90, 8};
+    std::memcpy(want.data() + 1, &rel, 4);
+    EXPECT_EQ(bytes, want) << "size 7: two NOPs";
+    sim::SiteRun run;
+    run.entry = kCode;
+    run.resume = kResume;
+    auto r = sim::run_site(run);
+    ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(r.regs.eax, 0x1234u);
+
+    g.hook(kCode + 7, kTarget, 5);
+    EXPECT_EQ(at(kCode + 7, 1), std::vector<uint8_t>{0xE9});
+    EXPECT_EQ(at(kCode + 12, 1), std::vector<uint8_t>{0xCC}) << "size 5 writes no NOP past the jump";
+    g.restore_all();
+    EXPECT_EQ(at(kCode, 12), original);
+}
+
+TEST_F(MemPatcher, HookWithFailedProtectionKeepsTheRecordAndWritesNothing) {
+    KRMemPatcher g;
+    kr::winsim::fail_nth_virtual_protect(1);
+    g.hook(kCode, sim::kScratchCode, 5);
+    EXPECT_EQ(at(kCode, 12), original);
+    EXPECT_EQ(g.patches().size(), 1u);
+    g.restore_all();
+    EXPECT_EQ(at(kCode, 12), original);
+}
+
+TEST_F(MemPatcher, NopFillMakesOneRecordPerByteAndSkipsBytesItCannotUnprotect) {
+    KRMemPatcher g;
+    vesk2::nop_fill(g, kCode, 9);
+    EXPECT_EQ(g.patches().size(), 9u);
+    EXPECT_EQ(at(kCode, 10), (std::vector<uint8_t>{0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 10}));
+    g.restore_all();
+    EXPECT_EQ(at(kCode, 12), original);
+
+    // The third protection change fails: that byte (the second) stays.
+    kr::winsim::fail_nth_virtual_protect(3);
+    vesk2::nop_fill(g, kCode, 3);
+    EXPECT_EQ(at(kCode, 3), (std::vector<uint8_t>{0x90, 2, 0x90}));
+    EXPECT_EQ(g.patches().size(), 2u);
+    vesk2::nop_fill(g, kCode + 5, 0);
+    EXPECT_EQ(g.patches().size(), 2u) << "a count of 0 does nothing";
+}
+
+}  // namespace

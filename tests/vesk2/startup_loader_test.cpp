@@ -1,0 +1,242 @@
+// Start-up and shut-down of the real built vesk2 through the mod-loader stand-in, against the
+// simulated host, for every way the binding of NextVesk can go.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "hook/code_writer.h"
+#include "host/nextvesk_sites.h"
+#include "host/vesk2_sites.h"
+#include "platform/file_access.h"
+#include "sim/host_image.h"
+#include "sim/host_vesk2.h"
+#include "sim/mod_loader.h"
+#include "vesk2_test_support.h"
+
+namespace sites = host::vesk2_sites;
+
+namespace {
+
+// A NextVesk that lives in the test program.
+struct FakeNextVesk {
+    static inline int initialize_calls = 0;
+    static inline HMODULE first_argument = nullptr, second_argument = nullptr;
+    static bool __cdecl check_version(const uint8_t*) { return true; }
+    static bool __cdecl initialize(HMODULE a, HMODULE b) {
+        ++initialize_calls;
+        first_argument = a;
+        second_argument = b;
+        return true;
+    }
+    static void __cdecl register_generator(const char*, int32_t, const char*) {}
+};
+
+const uint8_t kHotPatch[] = {0x8B, 0xFF, 0x55, 0x8B, 0xEC};
+
+const uint8_t* load_library_code() { return reinterpret_cast<const uint8_t*>(&LoadLibraryW); }
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim::reset_host();
+        kr::winsim::reset_console();
+        kr::winsim::clear_message_boxes();
+        FakeNextVesk::initialize_calls = 0;
+        std::filesystem::copy_file(KR_MODS_DIR "/vesk2.dll", game.host("vesk2.dll"));
+        write_config("set_debug_mode(true)\n");
+    }
+    void TearDown() override {
+        for (HMODULE m : registered) kr::winsim::unregister_module(m);
+        // A NextVesk the loader or vesk2 loaded from disk would be found by name by the next test.
+        while (HMODULE m = GetModuleHandleA("NextVesk.dat")) FreeLibrary(m);
+        kr::winsim::reset_console();
+    }
+
+    void write_config(const std::string& text) { game.write("config/vesk2.lua", text); }
+
+    HMODULE register_nextvesk(const std::wstring& path, bool with_initialize, bool with_generator) {
+        kr::winsim::InProcessModule m;
+        m.path = path;
+        m.exports["CheckVersion"] = reinterpret_cast<void*>(&FakeNextVesk::check_version);
+        if (with_initialize) m.exports["Initialize"] = reinterpret_cast<void*>(&FakeNextVesk::initialize);
+        if (with_generator)
+            m.exports["register_pattern_generator_with_id"] = reinterpret_cast<void*>(&FakeNextVesk::register_generator);
+        HMODULE h = kr::winsim::register_module(m);
+        registered.push_back(h);
+        return h;
+    }
+
+    // Loads vesk2 and answers what it printed.
+    std::string start() {
+        testing::internal::CaptureStdout();
+        bool loaded = loader.load(game.win("vesk2.dll"));
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(loaded);
+        EXPECT_TRUE(loader.mods().back().accepted);
+        EXPECT_TRUE(loader.mods().back().initialized);
+        return out;
+    }
+
+    // Changed host ranges of vesk2; NextVesk's own two sites (written by the real NextVesk,
+    // which never takes them back) are not vesk2's business.
+    std::vector<uint32_t> diff_addresses() {
+        std::vector<uint32_t> out;
+        for (const auto& d : sim::host().diff()) {
+            bool nextvesk = (d.address >= host::addr::startup_archive_block && d.address < host::addr::startup_archive_block_end) ||
+                            (d.address >= host::addr::pattern_open_call && d.address < host::addr::pattern_open_call_end);
+            if (!nextvesk) out.push_back(d.address);
+        }
+        return out;
+    }
+
+    void expect_only_title_hook_left() {
+        EXPECT_EQ(diff_addresses(), std::vector<uint32_t>{sites::title_site});
+        EXPECT_EQ(std::memcmp(load_library_code(), kHotPatch, 5), 0) << "LoadLibraryW is its own again";
+    }
+
+    void expect_full_host_patches(uint8_t count) {
+        EXPECT_EQ(diff_addresses(), (std::vector<uint32_t>{sites::select_order_operand, sites::deck_choice_jump,
+                                                           sites::deck_loop_count, sites::title_site}));
+        EXPECT_EQ(hook::read_bytes(sites::deck_choice_jump, 6), (std::vector<uint8_t>{0xE9, 0x37, 0x04, 0x00, 0x00, 0x90}));
+        EXPECT_EQ(hook::read_bytes(sites::deck_loop_count, 1), std::vector<uint8_t>{count});
+        EXPECT_EQ(load_library_code()[0], 0xE9) << "the LoadLibraryW detour is attached";
+    }
+
+    vesk2_test::TempFolder game;
+    sim::ModLoader loader;
+    std::vector<HMODULE> registered;
+};
+
+TEST_F(Startup, NoNextVeskFileAndNoModuleStopsAfterTheScriptWithOnlyTheTitleHook) {
+    EXPECT_EQ(start(), "[error] NextVesk is not found\n");
+    expect_only_title_hook_left();
+    EXPECT_EQ(sim::run_title_site("Game"), "Game [VESK2 v1.00]");
+    EXPECT_TRUE(kr::winsim::message_boxes().empty());
+    loader.shut_down();
+    expect_only_title_hook_left();
+    EXPECT_EQ(sim::run_title_site("Game"), "Game [VESK2 v1.00]") << "AtExit leaves the title hook";
+}
+
+TEST_F(Startup, ADebugModeOffStartPrintsNothing) {
+    write_config("");
+    EXPECT_EQ(start(), "");
+    expect_only_title_hook_left();
+    EXPECT_EQ(kr::winsim::console_state().allocations, 0);
+    loader.shut_down();
+}
+
+TEST_F(Startup, AFileWithoutInitializeStopsSilently) {
+    register_nextvesk(game.win("NextVesk.dat"), false, true);
+    EXPECT_EQ(start(), "");
+    expect_only_title_hook_left();
+    loader.shut_down();
+    expect_only_title_hook_left();
+}
+
+TEST_F(Startup, ALoadedFileWithoutTheGeneratorExportStops) {
+    register_nextvesk(game.win("NextVesk.dat"), true, false);
+    EXPECT_EQ(start(), "[error] Update NextVesk version\n");
+    expect_only_title_hook_left();
+    EXPECT_EQ(FakeNextVesk::initialize_calls, 0);
+    loader.shut_down();
+}
+
+TEST_F(Startup, AModuleFoundByNameWithoutTheGeneratorExportStartsFullyWithoutInitializingIt) {
+    register_nextvesk(L"Z:\\elsewhere\\NextVesk.dat", true, false);
+    EXPECT_EQ(start(), "[error] Update NextVesk version\n");
+    expect_full_host_patches(22);
+    EXPECT_EQ(FakeNextVesk::initialize_calls, 0);
+    loader.shut_down();
+    expect_only_title_hook_left();
+}
+
+TEST_F(Startup, FullStartUpInitializesNextVeskWithItsHandleTwiceOver) {
+    HMODULE nextvesk = register_nextvesk(game.win("NextVesk.dat"), true, true);
+    write_config("set_debug_mode(true)\nset_version('2.1b')\nadd_character(30, 'Foo', 3)\n");
+    EXPECT_EQ(start(), "");
+    expect_full_host_patches(31);
+    EXPECT_EQ(FakeNextVesk::initialize_calls, 1);
+    EXPECT_EQ(FakeNextVesk::first_argument, nextvesk);
+    EXPECT_EQ(FakeNextVesk::second_argument, nextvesk);
+    uint32_t order = 0;
+    std::memcpy(&order, hook::read_bytes(sites::select_order_operand, 4).data(), 4);
+    const auto* ids = reinterpret_cast<const int32_t*>(static_cast<uintptr_t>(order));
+    EXPECT_EQ(std::vector<int32_t>(ids, ids + 21),
+              (std::vector<int32_t>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 16, 17, 18, 19, 10, 11, 12, 13, 14, 20}))
+        << "the host reads vesk2's select order";
+    EXPECT_EQ(sim::run_title_site("Game"), "Game [VESK2 v2.01b]");
+    EXPECT_EQ(kr::winsim::console_state().title, "VESK2");
+
+    // LoadLibraryW goes through the detour and still answers as before.
+    EXPECT_EQ(LoadLibraryW(game.win("NextVesk.dat").c_str()), nextvesk);
+    FreeLibrary(nextvesk);
+
+    loader.shut_down();
+    expect_only_title_hook_left();
+    ASSERT_EQ(loader.log().back(), "AtExit " + kr::platform::wide_to_utf8(game.win("vesk2.dll")));
+}
+
+TEST_F(Startup, TheFileTheLoaderAlreadyLoadedIsInitializedASecondTime) {
+    register_nextvesk(game.win("NextVesk.dat"), true, true);
+    ASSERT_TRUE(loader.load(game.win("NextVesk.dat")));
+    EXPECT_EQ(FakeNextVesk::initialize_calls, 1);
+    EXPECT_EQ(start(), "");
+    EXPECT_EQ(FakeNextVesk::initialize_calls, 2);
+    expect_full_host_patches(22);
+    loader.shut_down();
+    expect_only_title_hook_left();
+}
+
+TEST_F(Startup, TheRealNextVeskLoadedFirstIsBoundByName) {
+    std::filesystem::copy_file(KR_MODS_DIR "/NextVesk.dat", game.host("NextVesk.dat"));
+    game.write("config/init.lua", "");  // NextVesk ends the process without its script
+    ASSERT_TRUE(loader.load(game.win("NextVesk.dat")));
+    std::string out = start();
+    // The same file: LoadLibraryExW gives the loaded module back; whether start-up goes on
+    // depends on the exports that build of NextVesk has.
+    HMODULE nextvesk = GetModuleHandleA("NextVesk.dat");
+    ASSERT_NE(nextvesk, nullptr);
+    if (GetProcAddress(nextvesk, "register_pattern_generator_with_id") == nullptr) {
+        EXPECT_EQ(out, "[error] Update NextVesk version\n");
+        expect_only_title_hook_left();
+    } else {
+        EXPECT_EQ(out, "");
+        expect_full_host_patches(22);
+    }
+    loader.shut_down();
+    expect_only_title_hook_left();
+}
+
+TEST_F(Startup, AScriptErrorIsShownAndStartUpGoesOn) {
+    register_nextvesk(game.win("NextVesk.dat"), true, true);
+    write_config("set_version('1.5')\nnot_a_function()\n");
+    EXPECT_EQ(start(), "");
+    auto boxes = kr::winsim::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "lua: error: " + kr::platform::wide_to_utf8(game.win() + L"\\.\\config\\vesk2.lua") +
+                                 ":2: attempt to call a nil value (global 'not_a_function')");
+    expect_full_host_patches(22);
+    EXPECT_EQ(sim::run_title_site("Game"), "Game [VESK2 v1.05]");
+    loader.shut_down();
+}
+
+TEST_F(Startup, AScriptThatTurnsTheSuffixOffLeavesTheHostPristineAfterShutDown) {
+    write_config("set_version('1.1', false)\n");
+    EXPECT_EQ(start(), "");
+    EXPECT_TRUE(sim::host().equals_pristine());
+    EXPECT_EQ(sim::run_title_site("Game"), "Game");
+    loader.shut_down();
+    EXPECT_TRUE(sim::host().equals_pristine());
+}
+
+TEST_F(Startup, CheckVersionComparesTheWholeDigest) {
+    auto digest = host::kExpectedDigest;
+    digest[15] ^= 1;
+    sim::ModLoader other(digest);
+    ASSERT_TRUE(other.load(game.win("vesk2.dll")));
+    EXPECT_FALSE(other.mods().back().accepted);
+    EXPECT_TRUE(sim::host().equals_pristine()) << "a refused mod is not initialised";
+}
+
+}  // namespace

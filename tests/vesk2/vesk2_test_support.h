@@ -1,0 +1,79 @@
+#pragma once
+// Shared by vesk2's tests: a scratch folder on disk and the library's globals back at load values.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/linux/console_control.h"
+#include "platform/linux/test_control.h"
+#include "vesk2/deck_order.h"
+#include "vesk2/debug_console.h"
+#include "vesk2/default_decks.h"
+#include "vesk2/mod_paths.h"
+#include "vesk2/patch_groups.h"
+#include "vesk2/roster.h"
+#include "vesk2/select_order.h"
+#include "vesk2/title_hook.h"
+#include "vesk2/version.h"
+
+namespace vesk2_test {
+
+class TempFolder {
+public:
+    TempFolder() {
+        char name[] = "/tmp/kr417-vesk2-XXXXXX";
+        if (::mkdtemp(name) == nullptr) std::abort();
+        root_ = name;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path host(const std::string& relative) const { return root_ / relative; }
+    // The Windows form of the folder or of a file in it ("Z:\tmp\...").
+    std::wstring win() const { return kr::winsim::windows_path(root_.string()); }
+    std::wstring win(const std::string& relative) const { return kr::winsim::windows_path(host(relative).string()); }
+
+    void write(const std::string& relative, const std::string& content) const {
+        std::filesystem::create_directories(host(relative).parent_path());
+        std::ofstream(host(relative), std::ios::binary) << content;
+    }
+    void mkdir(const std::string& relative) const { std::filesystem::create_directories(host(relative)); }
+
+private:
+    std::filesystem::path root_;
+};
+
+// Every global of the configuration, roster, version and patch groups as at load.
+inline void reset_vesk2_globals() {
+    using namespace vesk2;
+    debug_mode = false;
+    mod_folder.clear();
+    characters_dir.clear();
+    nextvesk_path.clear();
+    config_path.clear();
+    language.clear();
+    extra_archives.clear();
+    own_version = version_s{};
+    changelogs.clear();
+    title_text.clear();
+    roster = host_roster();
+    default_decks.clear();
+    deck_order = DeckOrder{};
+    select_order = vanilla_select_order;
+    saved_select_order = select_order;
+    for (KRMemPatcher* g : {&title_group, &roster_group, &deck_choice_group, &deck_list_group, &select_screen_group,
+                            &profile_deck_group_1, &profile_deck_group_2})
+        *g = KRMemPatcher{};
+    for (KRMemPatcher2* g : {&rollback_mod_group, &match_start_group, &session_group, &replay_group}) *g = KRMemPatcher2{};
+    kr::winsim::reset_console();
+}
+
+}  // namespace vesk2_test

@@ -1,0 +1,120 @@
+#include "vesk2/patch/mem_patcher.h"
+
+#include <cstring>
+
+#include "platform/win.h"
+
+namespace vesk2 {
+
+namespace {
+
+uint8_t* at(uint32_t address) { return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address)); }
+
+std::vector<uint8_t> copy_at(uint32_t address, uint32_t size) {
+    const uint8_t* p = at(address);
+    return std::vector<uint8_t>(p, p + size);
+}
+
+// Lifts the protection of [address, address + size) and puts the old one back when it ends.
+class Unprotected {
+public:
+    Unprotected(uint32_t address, uint32_t size, DWORD protection) : address_(address), size_(size) {
+        ok_ = VirtualProtect(at(address), size, protection, &old_) != FALSE;
+    }
+    ~Unprotected() {
+        if (!ok_) return;
+        DWORD ignored = 0;
+        VirtualProtect(at(address_), size_, old_, &ignored);
+    }
+    Unprotected(const Unprotected&) = delete;
+    Unprotected& operator=(const Unprotected&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    uint32_t address_, size_;
+    DWORD old_ = 0;
+    bool ok_ = false;
+};
+
+}  // namespace
+
+std::vector<uint8_t> jump_patch_bytes(uint32_t address, uint32_t target, uint32_t size) {
+    std::vector<uint8_t> bytes(size < 5 ? 5 : size, 0x90);
+    bytes[0] = 0xE9;
+    uint32_t displacement = target - address - 5;
+    std::memcpy(bytes.data() + 1, &displacement, 4);
+    return bytes;
+}
+
+void KRMemPatcher2::add(uint32_t address, const uint8_t* bytes, uint32_t size) {
+    auto patch = std::make_shared<Patch>();
+    patch->address = address;
+    patch->saved_bytes = copy_at(address, size);
+    patch->new_bytes.assign(bytes, bytes + size);
+    patch->size = size;
+    patches_.push_back(std::move(patch));
+}
+
+void KRMemPatcher2::apply_all() {
+    for (const auto& patch : patches_) {
+        if (patch->applied) continue;
+        Unprotected guard(patch->address, patch->size, PAGE_EXECUTE_READWRITE);
+        if (!guard.ok()) continue;
+        std::memcpy(at(patch->address), patch->new_bytes.data(), patch->size);
+        patch->applied = true;
+    }
+}
+
+void KRMemPatcher2::restore_all() {
+    for (const auto& patch : patches_) {
+        if (!patch->applied) continue;
+        Unprotected guard(patch->address, patch->size, PAGE_EXECUTE_READWRITE);
+        if (!guard.ok()) continue;
+        std::memcpy(at(patch->address), patch->saved_bytes.data(), patch->size);
+        patch->applied = false;
+    }
+    patches_.clear();
+}
+
+void KRMemPatcher::save(uint32_t address, uint32_t size) {
+    auto patch = std::make_shared<Patch>();
+    patch->address = address;
+    patch->saved_bytes = copy_at(address, size);
+    patches_.push_back(std::move(patch));
+}
+
+void KRMemPatcher::write(uint32_t address, const uint8_t* value, uint32_t width) {
+    Unprotected guard(address, width, PAGE_READWRITE);
+    if (!guard.ok()) return;
+    save(address, width);
+    std::memcpy(at(address), value, width);
+}
+
+void KRMemPatcher::hook(uint32_t address, uint32_t target, uint32_t size) {
+    if (size < 5) return;  // a jump does not fit: leave the host alone
+    save(address, size);
+    Unprotected guard(address, size, PAGE_EXECUTE_READWRITE);
+    if (!guard.ok()) return;
+    std::vector<uint8_t> jump = jump_patch_bytes(address, target, size);
+    std::memcpy(at(address), jump.data(), size);
+}
+
+void KRMemPatcher::restore_all() {
+    for (const auto& patch : patches_) {
+        Unprotected guard(patch->address, static_cast<uint32_t>(patch->saved_bytes.size()), PAGE_READWRITE);
+        if (!guard.ok()) continue;
+        std::memcpy(at(patch->address), patch->saved_bytes.data(), patch->saved_bytes.size());
+    }
+    patches_.clear();
+}
+
+void nop_fill(KRMemPatcher& group, uint32_t address, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        Unprotected guard(address + i, 1, PAGE_READWRITE);
+        if (!guard.ok()) continue;
+        group.save(address + i, 1);
+        *at(address + i) = 0x90;
+    }
+}
+
+}  // namespace vesk2
