@@ -11,7 +11,11 @@
 
 #include "platform/file_access.h"
 #include "platform/linux/test_control.h"
+#include "sim/fake_host.h"
 #include "sim/host_image.h"
+#include "sim/host_nextvesk.h"
+#include "sim/host_vesk2.h"
+#include "sim/host_window.h"
 #include "sim/mod_loader.h"
 
 namespace fs = std::filesystem;
@@ -87,11 +91,13 @@ int main(int argc, char** argv) {
     std::printf("host image mapped at 0x%X-0x%X\n", 0x400000, 0x8A3000);
 
     sim::ModLoader loader;
+    loader.on_log = [](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    };
     size_t boxes = 0;
-    size_t logged = 0;
     auto report = [&] {
-        const auto& log = loader.log();
-        for (; logged < log.size(); ++logged) std::printf("%s\n", log[logged].c_str());
+        std::fflush(stdout);
         boxes = print_boxes(boxes);
         print_diff(show_diff);
     };
@@ -101,9 +107,30 @@ int main(int argc, char** argv) {
         loader.load(kr::platform::utf8_to_wide(".\\" + mod));
         report();
     }
+
+    // The game goes on with its own start-up: the block that adds its archives (NextVesk's
+    // archive hook once NextVesk is in), then its window, whose title it builds with the code
+    // vesk2's title hook sits in, then its message loop.
+    std::printf("host start-up block\n");
+    size_t calls_before = sim::fake_host().calls.size();
+    auto startup = sim::run_host_startup();
+    if (!startup.reached) std::printf("  the start-up block did not finish: %s\n", startup.describe().c_str());
+    const auto& calls = sim::fake_host().calls;
+    for (size_t i = calls_before; i < calls.size(); ++i)
+        if (calls[i].routine == "game_add_archive") std::printf("  archive added: %s\n", calls[i].text.c_str());
+    report();
+
+    std::string title = sim::run_title_site("kr417");
+    sim::create_game_window(title);
+    std::printf("game window created, title: \"%s\"\n", sim::window_title().c_str());
+    int fired = sim::pump_messages(750);
+    std::printf("message loop after 750 ms: %d timer(s) fired, title: \"%s\"\n", fired, sim::window_title().c_str());
+    report();
+
     std::printf("shut-down\n");
     loader.shut_down();
     report();
+    std::printf("title code after shut-down gives: \"%s\"\n", sim::run_title_site("kr417").c_str());
 
     fs::current_path("/", ec);
     fs::remove_all(game, ec);

@@ -10,28 +10,33 @@ using InitializeFn = bool(__cdecl*)(HMODULE);
 using AtExitFn = void(__cdecl*)();
 }  // namespace
 
+void ModLoader::note(std::string line) {
+    if (on_log) on_log(line);
+    log_.push_back(std::move(line));
+}
+
 bool ModLoader::load(const std::wstring& windows_path) {
     std::string name = kr::platform::wide_to_utf8(windows_path);
     Mod mod;
     mod.path = windows_path;
     mod.module = LoadLibraryW(windows_path.c_str());
     if (mod.module == nullptr) {
-        log_.push_back("load " + name + ": cannot load (error " + std::to_string(GetLastError()) + ")");
+        note("load " + name + ": cannot load (error " + std::to_string(GetLastError()) + ")");
         return false;
     }
     auto check = reinterpret_cast<CheckVersionFn>(GetProcAddress(mod.module, "CheckVersion"));
     auto init = reinterpret_cast<InitializeFn>(GetProcAddress(mod.module, "Initialize"));
     if (check == nullptr || init == nullptr) {
-        log_.push_back("load " + name + ": not a mod (no CheckVersion/Initialize export)");
+        note("load " + name + ": not a mod (no CheckVersion/Initialize export)");
         FreeLibrary(mod.module);
         return false;
     }
-    log_.push_back("load " + name);
+    note("load " + name);
     mod.accepted = check(digest_.data());
-    log_.push_back("  CheckVersion -> " + std::string(mod.accepted ? "true" : "false"));
+    note("  CheckVersion -> " + std::string(mod.accepted ? "true" : "false"));
     if (mod.accepted) {
         mod.initialized = init(mod.module);
-        log_.push_back("  Initialize -> " + std::string(mod.initialized ? "true" : "false"));
+        note("  Initialize -> " + std::string(mod.initialized ? "true" : "false"));
     }
     mods_.push_back(mod);
     return true;
@@ -42,7 +47,7 @@ void ModLoader::shut_down() {
         auto at_exit = reinterpret_cast<AtExitFn>(GetProcAddress(mod.module, "AtExit"));
         if (at_exit == nullptr) continue;
         at_exit();
-        log_.push_back("AtExit " + kr::platform::wide_to_utf8(mod.path));
+        note("AtExit " + kr::platform::wide_to_utf8(mod.path));
     }
 }
 

@@ -3,6 +3,7 @@
 // Initialize with the mod's own handle, and AtExit at shut-down where a mod exports it.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,11 @@ public:
     // One line per step: "load ...", "CheckVersion -> true", "Initialize -> true", "AtExit".
     const std::vector<std::string>& log() const { return log_; }
 
+    // Called with each log line as it happens (the demo prints them in order with what the mods print).
+    std::function<void(const std::string&)> on_log;
+
 private:
+    void note(std::string line);
     std::array<uint8_t, 16> digest_;
     std::vector<Mod> mods_;
     std::vector<std::string> log_;
