@@ -4,12 +4,21 @@ namespace vesk2::asm_text {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n'; }
-bool is_word_start(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.' || c == '@' || c == '$' || c == '?';
-}
-bool is_word_char(char c) { return is_word_start(c) || (c >= '0' && c <= '9'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+enum CharClass : uint8_t { kOther, kSpace, kWordStart, kDigit };
+
+struct CharClasses {
+    CharClass of[256] = {};
+    constexpr CharClasses() {
+        for (char c : {' ', '\t', '\r', '\v', '\f', '\n'}) of[static_cast<uint8_t>(c)] = kSpace;
+        for (int c = 'a'; c <= 'z'; ++c) of[c] = kWordStart;
+        for (int c = 'A'; c <= 'Z'; ++c) of[c] = kWordStart;
+        for (char c : {'_', '.', '@', '$', '?'}) of[static_cast<uint8_t>(c)] = kWordStart;
+        for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
+    }
+};
+constexpr CharClasses kClasses;
+
+CharClass class_of(char c) { return kClasses.of[static_cast<uint8_t>(c)]; }
 
 int digit_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -32,31 +41,21 @@ std::optional<uint64_t> digits_value(std::string_view digits, unsigned base) {
 
 }  // namespace
 
-Token Lexer::scan(size_t& pos) const {
-    while (pos < line_.size() && is_space(line_[pos])) ++pos;
-    if (pos >= line_.size()) return {};
-    size_t start = pos;
-    char c = line_[pos];
-    if (is_word_start(c) || is_digit(c)) {
-        while (pos < line_.size() && is_word_char(line_[pos])) ++pos;
-        return {is_digit(c) ? TokenKind::kNumber : TokenKind::kWord, line_.substr(start, pos - start)};
+Token Lexer::scan() {
+    const size_t n = line_.size();
+    while (pos_ < n && class_of(line_[pos_]) == kSpace) ++pos_;
+    if (pos_ >= n || line_[pos_] == ';' || (line_[pos_] == '/' && pos_ + 1 < n && line_[pos_ + 1] == '/')) {
+        pos_ = n;  // the rest is a comment
+        return Token{TokenKind::kEnd, std::string_view(), nullptr};
     }
-    ++pos;
-    return {TokenKind::kPunct, line_.substr(start, 1)};
+    size_t start = pos_;
+    CharClass cls = class_of(line_[pos_++]);
+    if (cls != kWordStart && cls != kDigit) return Token{TokenKind::kPunct, line_.substr(start, 1), nullptr};
+    while (pos_ < n && (class_of(line_[pos_]) == kWordStart || class_of(line_[pos_]) == kDigit)) ++pos_;
+    std::string_view text = line_.substr(start, pos_ - start);
+    if (cls == kDigit) return Token{TokenKind::kNumber, text, nullptr};
+    return Token{TokenKind::kWord, text, find_keyword(text)};
 }
-
-Token Lexer::peek() const {
-    size_t pos = pos_;
-    return scan(pos);
-}
-
-Token Lexer::peek_second() const {
-    size_t pos = pos_;
-    scan(pos);
-    return scan(pos);
-}
-
-Token Lexer::next() { return scan(pos_); }
 
 std::optional<uint64_t> number_value(std::string_view text) {
     if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H'))
@@ -66,19 +65,13 @@ std::optional<uint64_t> number_value(std::string_view text) {
     return digits_value(text, 10);
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-std::string_view strip_comment(std::string_view line) {
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == ';') return line.substr(0, i);
-        if (line[i] == '/' && i + 1 < line.size() && line[i + 1] == '/') return line.substr(0, i);
+LowerWord::LowerWord(std::string_view text) {
+    // A longer word is no mnemonic: it stays empty and matches nothing.
+    size = text.size() <= sizeof buf ? text.size() : 0;
+    for (size_t i = 0; i < size; ++i) {
+        char c = text[i];
+        buf[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     }
-    return line;
 }
 
 }  // namespace vesk2::asm_text

@@ -1,5 +1,9 @@
 #include "vesk2/patch/asm_text_names.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace vesk2::asm_text {
 
 namespace x86 = asmjit::x86;
@@ -8,61 +12,91 @@ using asmjit::InstOptions;
 
 namespace {
 
-struct NamedReg {
-    std::string_view name;
-    x86::Reg reg;
-};
+using Entry = std::pair<std::string, Keyword>;
 
-const NamedReg kRegisters[] = {
-    {"eax", x86::eax}, {"ecx", x86::ecx}, {"edx", x86::edx}, {"ebx", x86::ebx},
-    {"esp", x86::esp}, {"ebp", x86::ebp}, {"esi", x86::esi}, {"edi", x86::edi},
-    {"ax", x86::ax},   {"cx", x86::cx},   {"dx", x86::dx},   {"bx", x86::bx},
-    {"sp", x86::sp},   {"bp", x86::bp},   {"si", x86::si},   {"di", x86::di},
-    {"al", x86::al},   {"cl", x86::cl},   {"dl", x86::dl},   {"bl", x86::bl},
-    {"ah", x86::ah},   {"ch", x86::ch},   {"dh", x86::dh},   {"bh", x86::bh},
-    {"es", x86::es},   {"cs", x86::cs},   {"ss", x86::ss},   {"ds", x86::ds},
-    {"fs", x86::fs},   {"gs", x86::gs},
-    {"st", x86::st0},
+Keyword reg(const x86::Reg& r) { return {Keyword::Kind::kRegister, r}; }
+Keyword size(uint32_t bytes) { return {Keyword::Kind::kSize, x86::Reg(), bytes}; }
+Keyword word(Keyword::Kind kind) { return {kind, x86::Reg()}; }
+Keyword prefix(InstOptions options) { return {Keyword::Kind::kPrefix, x86::Reg(), 0, options}; }
+
+std::vector<Entry> build_keywords() {
+    std::vector<Entry> k = {
+        {"eax", reg(x86::eax)}, {"ecx", reg(x86::ecx)}, {"edx", reg(x86::edx)}, {"ebx", reg(x86::ebx)},
+        {"esp", reg(x86::esp)}, {"ebp", reg(x86::ebp)}, {"esi", reg(x86::esi)}, {"edi", reg(x86::edi)},
+        {"ax", reg(x86::ax)},   {"cx", reg(x86::cx)},   {"dx", reg(x86::dx)},   {"bx", reg(x86::bx)},
+        {"sp", reg(x86::sp)},   {"bp", reg(x86::bp)},   {"si", reg(x86::si)},   {"di", reg(x86::di)},
+        {"al", reg(x86::al)},   {"cl", reg(x86::cl)},   {"dl", reg(x86::dl)},   {"bl", reg(x86::bl)},
+        {"ah", reg(x86::ah)},   {"ch", reg(x86::ch)},   {"dh", reg(x86::dh)},   {"bh", reg(x86::bh)},
+        {"es", reg(x86::es)},   {"cs", reg(x86::cs)},   {"ss", reg(x86::ss)},   {"ds", reg(x86::ds)},
+        {"fs", reg(x86::fs)},   {"gs", reg(x86::gs)},   {"st", reg(x86::st0)},
+        {"byte", size(1)},      {"word", size(2)},      {"dword", size(4)},     {"fword", size(6)},
+        {"qword", size(8)},     {"tword", size(10)},    {"tbyte", size(10)},    {"oword", size(16)},
+        {"xmmword", size(16)},  {"ymmword", size(32)},
+        {"ptr", word(Keyword::Kind::kPtr)}, {"short", word(Keyword::Kind::kShort)}, {"near", word(Keyword::Kind::kNear)},
+        {"lock", prefix(InstOptions::kX86_Lock)}, {"rep", prefix(InstOptions::kX86_Rep)},
+        {"repe", prefix(InstOptions::kX86_Rep)},  {"repz", prefix(InstOptions::kX86_Rep)},
+        {"repne", prefix(InstOptions::kX86_Repne)}, {"repnz", prefix(InstOptions::kX86_Repne)},
+    };
+    // 32-bit code has eight of each numbered family.
+    for (uint32_t i = 0; i < 8; ++i) {
+        k.push_back({"st" + std::to_string(i), reg(x86::st(i))});
+        k.push_back({"mm" + std::to_string(i), reg(x86::mm(i))});
+        k.push_back({"xmm" + std::to_string(i), reg(x86::xmm(i))});
+    }
+    return k;
+}
+
+// A word of up to eight characters, lower-cased and packed into one integer; 0 for longer words.
+uint64_t pack(std::string_view text) {
+    if (text.empty() || text.size() > 8) return 0;
+    uint64_t key = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint8_t c = static_cast<uint8_t>(text[i]);
+        if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
+        key |= uint64_t(c) << (8 * i);
+    }
+    return key;
+}
+
+// Every word of every operand is looked up, so the keywords sit in an open-addressing table
+// keyed by their packed form.
+class KeywordTable {
+public:
+    KeywordTable() {
+        for (auto& [name, keyword] : build_keywords()) {
+            uint64_t key = pack(name);
+            size_t slot = hash(key);
+            while (slots_[slot].key != 0) slot = (slot + 1) % kSlots;
+            slots_[slot] = {key, keyword};
+        }
+    }
+    const Keyword* find(uint64_t key) const {
+        if (key == 0) return nullptr;
+        for (size_t slot = hash(key);; slot = (slot + 1) % kSlots) {
+            if (slots_[slot].key == key) return &slots_[slot].keyword;
+            if (slots_[slot].key == 0) return nullptr;
+        }
+    }
+
+private:
+    static constexpr size_t kSlots = 256;  // more than three times the keywords
+    static size_t hash(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 56); }
+    struct Slot {
+        uint64_t key = 0;
+        Keyword keyword{Keyword::Kind::kPtr, asmjit::x86::Reg()};
+    };
+    Slot slots_[kSlots];
 };
 
 }  // namespace
 
-std::optional<x86::Reg> find_register(std::string_view name) {
-    for (const auto& r : kRegisters)
-        if (r.name == name) return r.reg;
-    // Numbered families: st0-st7, mm0-mm7, xmm0-xmm7 (32-bit code has eight of each).
-    auto numbered = [&](std::string_view prefix) -> int {
-        if (name.size() != prefix.size() + 1 || name.substr(0, prefix.size()) != prefix) return -1;
-        char d = name.back();
-        return d >= '0' && d <= '7' ? d - '0' : -1;
-    };
-    if (int n = numbered("st"); n >= 0) return x86::st(uint32_t(n));
-    if (int n = numbered("xmm"); n >= 0) return x86::xmm(uint32_t(n));
-    if (int n = numbered("mm"); n >= 0) return x86::mm(uint32_t(n));
-    return std::nullopt;
-}
-
-std::optional<uint32_t> find_size_word(std::string_view name) {
-    struct Size {
-        std::string_view name;
-        uint32_t bytes;
-    };
-    static const Size kSizes[] = {{"byte", 1},   {"word", 2},    {"dword", 4},    {"fword", 6},
-                                  {"qword", 8},  {"tword", 10},  {"tbyte", 10},   {"oword", 16},
-                                  {"xmmword", 16}, {"ymmword", 32}};
-    for (const auto& s : kSizes)
-        if (s.name == name) return s.bytes;
-    return std::nullopt;
-}
-
-std::optional<InstOptions> find_prefix(std::string_view name) {
-    if (name == "lock") return InstOptions::kX86_Lock;
-    if (name == "rep" || name == "repe" || name == "repz") return InstOptions::kX86_Rep;
-    if (name == "repne" || name == "repnz") return InstOptions::kX86_Repne;
-    return std::nullopt;
+const Keyword* find_keyword(std::string_view text) {
+    static const KeywordTable table;
+    return table.find(pack(text));
 }
 
 std::optional<StringInstruction> find_string_instruction(std::string_view mnemonic) {
+    if (mnemonic.size() != 5) return std::nullopt;
     struct Family {
         std::string_view stem;
         InstId id;
@@ -70,7 +104,6 @@ std::optional<StringInstruction> find_string_instruction(std::string_view mnemon
     static const Family kFamilies[] = {{"movs", x86::Inst::kIdMovs}, {"stos", x86::Inst::kIdStos},
                                        {"lods", x86::Inst::kIdLods}, {"scas", x86::Inst::kIdScas},
                                        {"cmps", x86::Inst::kIdCmps}};
-    if (mnemonic.size() != 5) return std::nullopt;
     uint32_t size = 0;
     switch (mnemonic.back()) {
         case 'b': size = 1; break;
@@ -85,17 +118,9 @@ std::optional<StringInstruction> find_string_instruction(std::string_view mnemon
 
 InstId find_instruction(std::string_view mnemonic) {
     // Spellings that disassemblers print and asmjit's table knows by another name.
-    struct Alias {
-        std::string_view name;
-        InstId id;
-    };
-    static const Alias kAliases[] = {
-        {"wait", x86::Inst::kIdFwait},
-        {"loopz", x86::Inst::kIdLoope},
-        {"loopnz", x86::Inst::kIdLoopne},
-    };
-    for (const auto& a : kAliases)
-        if (a.name == mnemonic) return a.id;
+    if (mnemonic == "wait") return x86::Inst::kIdFwait;
+    if (mnemonic == "loopz") return x86::Inst::kIdLoope;
+    if (mnemonic == "loopnz") return x86::Inst::kIdLoopne;
     return asmjit::InstAPI::stringToInstId(asmjit::Arch::kX86, mnemonic.data(), mnemonic.size());
 }
 

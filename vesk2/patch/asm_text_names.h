@@ -8,12 +8,17 @@
 
 namespace vesk2::asm_text {
 
-// A register by its name (lower case): general, segment, x87 (st, st0-st7), MMX and SSE.
-std::optional<asmjit::x86::Reg> find_register(std::string_view name);
-// Bytes of a size word (byte, word, dword, fword, qword, tword, oword, xmmword, ymmword).
-std::optional<uint32_t> find_size_word(std::string_view name);
-// Instruction options of a prefix word (lock, rep, repe, repz, repne, repnz).
-std::optional<asmjit::InstOptions> find_prefix(std::string_view name);
+// A word with a fixed meaning in operands or before a mnemonic.
+struct Keyword {
+    enum class Kind : uint8_t { kRegister, kSize, kPtr, kShort, kNear, kPrefix };
+    Kind kind;
+    asmjit::x86::Reg reg;        // kRegister: general, segment, x87 (st, st0-st7), MMX, SSE
+    uint32_t size = 0;           // kSize: bytes (byte, word, dword, fword, qword, tword, xmmword ...)
+    asmjit::InstOptions prefix = asmjit::InstOptions::kNone;  // kPrefix: lock, rep, repe/z, repne/nz
+};
+
+// The keyword a word spells, in any letter case; nullptr for every other word.
+const Keyword* find_keyword(std::string_view word);
 
 // A string instruction in its operand-less spelling (movsd, rep stosb ...): the instruction and
 // the element size. Only the operand-less forms; "movsd xmm0, xmm1" is the SSE instruction.
@@ -21,10 +26,10 @@ struct StringInstruction {
     asmjit::InstId id;
     uint32_t size;
 };
-std::optional<StringInstruction> find_string_instruction(std::string_view mnemonic);
+std::optional<StringInstruction> find_string_instruction(std::string_view lower_mnemonic);
 
-// The instruction of a mnemonic, by asmjit's own table plus the spellings disassemblers print
-// that the table lacks. kIdNone when unknown.
-asmjit::InstId find_instruction(std::string_view mnemonic);
+// The instruction of a lower-case mnemonic, by asmjit's own table plus the spellings
+// disassemblers print that the table lacks. kIdNone when unknown.
+asmjit::InstId find_instruction(std::string_view lower_mnemonic);
 
 }  // namespace vesk2::asm_text

@@ -1,7 +1,5 @@
 #include "vesk2/patch/asm_text_parser.h"
 
-#include <string>
-
 #include "vesk2/patch/asm_text_lexer.h"
 #include "vesk2/patch/asm_text_names.h"
 
@@ -11,6 +9,7 @@ namespace x86 = asmjit::x86;
 using asmjit::Error;
 using asmjit::Label;
 using asmjit::Operand;
+using Kind = Keyword::Kind;
 
 namespace {
 
@@ -33,6 +32,26 @@ bool has_two_register_x87_form(asmjit::InstId id) {
         default:
             return false;
     }
+}
+
+Error scale_shift(uint64_t scale, uint32_t& shift) {
+    switch (scale) {
+        case 1: shift = 0; return asmjit::kErrorOk;
+        case 2: shift = 1; return asmjit::kErrorOk;
+        case 4: shift = 2; return asmjit::kErrorOk;
+        case 8: shift = 3; return asmjit::kErrorOk;
+        default: return asmjit::kErrorInvalidAddressScale;
+    }
+}
+
+// Keeps a segment override only where it is not the operand's default segment (ss with an
+// esp or ebp base, ds otherwise), so printed operands re-assemble to the same bytes.
+void apply_segment(x86::Mem& mem, const x86::Reg* segment, const x86::Gp* base) {
+    if (segment == nullptr) return;
+    bool stack_base = base != nullptr && (base->id() == x86::Gp::kIdSp || base->id() == x86::Gp::kIdBp);
+    uint32_t default_segment = stack_base ? x86::SReg::kIdSs : x86::SReg::kIdDs;
+    if (segment->id() == default_segment) return;
+    mem.setSegment(segment->as<x86::SReg>());
 }
 
 }  // namespace
@@ -75,7 +94,7 @@ struct LineParser {
     Error signed_number(int64_t& out) {
         bool negative = false;
         if (lex.peek().is('-') || lex.peek().is('+')) negative = lex.next().is('-');
-        Token t = lex.next();
+        const Token& t = lex.next();
         if (t.kind != TokenKind::kNumber) return kSyntaxError;
         auto value = number_value(t.text);
         if (!value) return asmjit::kErrorInvalidImmediate;
@@ -83,23 +102,21 @@ struct LineParser {
         return asmjit::kErrorOk;
     }
 
-    std::optional<x86::Reg> segment_ahead() {
-        Token t = lex.peek();
-        if (t.kind != TokenKind::kWord || !lex.peek_second().is(':')) return std::nullopt;
-        auto reg = find_register(lower(t.text));
-        if (!reg || !reg->isSReg()) return std::nullopt;
+    // "fs:" ahead: the segment register, consumed.
+    const x86::Reg* take_segment() {
+        const x86::Reg* reg = lex.peek().reg();
+        if (reg == nullptr || !reg->isSReg() || !lex.peek(1).is(':')) return nullptr;
+        lex.next();
+        lex.next();
         return reg;
     }
 
     // [base + index*scale + disp], a label allowed in place of the base.
-    Error memory(x86::Mem& out, std::optional<x86::Reg>& segment) {
+    Error memory(x86::Mem& out, const x86::Reg* segment) {
         lex.next();  // '['
-        if (auto seg = segment_ahead()) {
-            segment = seg;
-            lex.next();
-            lex.next();
-        }
-        std::optional<x86::Gp> base, index;
+        if (const x86::Reg* inner = take_segment()) segment = inner;
+        const x86::Gp* base = nullptr;
+        const x86::Gp* index = nullptr;
         uint32_t shift = 0;
         int64_t disp = 0;
         std::optional<Label> label;
@@ -107,21 +124,20 @@ struct LineParser {
         while (!lex.peek().is(']')) {
             bool negative = false;
             if (!first || lex.peek().is('-') || lex.peek().is('+')) {
-                Token sign = lex.next();
+                const Token& sign = lex.next();
                 if (!sign.is('+') && !sign.is('-')) return kSyntaxError;
                 negative = sign.is('-');
             }
             first = false;
-            Token t = lex.next();
+            const Token& t = lex.next();
             if (t.kind == TokenKind::kNumber) {
                 auto value = number_value(t.text);
                 if (!value) return asmjit::kErrorInvalidDisplacement;
                 if (lex.peek().is('*')) {  // scale*index
                     lex.next();
-                    Token r = lex.next();
-                    auto reg = r.kind == TokenKind::kWord ? find_register(lower(r.text)) : std::nullopt;
-                    if (!reg || !reg->isGp() || negative || index) return asmjit::kErrorInvalidAddressIndex;
-                    index = reg->as<x86::Gp>();
+                    const x86::Reg* reg = lex.next().reg();
+                    if (reg == nullptr || !reg->isGp() || negative || index) return asmjit::kErrorInvalidAddressIndex;
+                    index = &reg->as<x86::Gp>();
                     if (Error err = scale_shift(*value, shift)) return err;
                     continue;
                 }
@@ -129,9 +145,9 @@ struct LineParser {
                 continue;
             }
             if (t.kind != TokenKind::kWord) return kSyntaxError;
-            auto reg = find_register(lower(t.text));
-            if (!reg) {
-                if (negative || label) return asmjit::kErrorInvalidAddress;
+            const x86::Reg* reg = t.reg();
+            if (reg == nullptr) {
+                if (t.keyword != nullptr || negative || label) return asmjit::kErrorInvalidAddress;
                 Label l;
                 if (Error err = label_for(t.text, l)) return err;
                 label = l;
@@ -140,15 +156,15 @@ struct LineParser {
             if (!reg->isGp() || negative) return asmjit::kErrorInvalidAddress;
             if (lex.peek().is('*')) {
                 lex.next();
-                Token s = lex.next();
+                const Token& s = lex.next();
                 auto value = s.kind == TokenKind::kNumber ? number_value(s.text) : std::nullopt;
                 if (!value || index) return asmjit::kErrorInvalidAddressScale;
-                index = reg->as<x86::Gp>();
+                index = &reg->as<x86::Gp>();
                 if (Error err = scale_shift(*value, shift)) return err;
             } else if (!base) {
-                base = reg->as<x86::Gp>();
+                base = &reg->as<x86::Gp>();
             } else if (!index) {
-                index = reg->as<x86::Gp>();
+                index = &reg->as<x86::Gp>();
             } else {
                 return asmjit::kErrorInvalidAddress;
             }
@@ -156,74 +172,47 @@ struct LineParser {
         lex.next();  // ']'
         if (disp < INT32_MIN || disp > int64_t(UINT32_MAX)) return asmjit::kErrorInvalidDisplacement;
         int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(disp));
+        uint64_t absolute = static_cast<uint32_t>(offset);
         if (label) {
             if (base && index) return asmjit::kErrorInvalidAddress;
-            out = base ? x86::ptr(*label, *base, 0, offset) : x86::ptr(*label, offset);
-            if (index) out = x86::ptr(*label, *index, shift, offset);
+            const x86::Gp* label_index = index ? index : base;  // the label is the base
+            out = label_index ? x86::ptr(*label, *label_index, index ? shift : 0, offset) : x86::ptr(*label, offset);
         } else if (base && index) {
             out = x86::ptr(*base, *index, shift, offset);
         } else if (base) {
             out = x86::ptr(*base, offset);
         } else if (index) {
-            out = x86::ptr(static_cast<uint64_t>(static_cast<uint32_t>(offset)), *index, shift);
+            out = x86::ptr(absolute, *index, shift);
         } else {
-            out = x86::ptr(static_cast<uint64_t>(static_cast<uint32_t>(offset)));
+            out = x86::ptr(absolute);
         }
         apply_segment(out, segment, base);
         return asmjit::kErrorOk;
     }
 
-    static Error scale_shift(uint64_t scale, uint32_t& shift) {
-        switch (scale) {
-            case 1: shift = 0; return asmjit::kErrorOk;
-            case 2: shift = 1; return asmjit::kErrorOk;
-            case 4: shift = 2; return asmjit::kErrorOk;
-            case 8: shift = 3; return asmjit::kErrorOk;
-            default: return asmjit::kErrorInvalidAddressScale;
-        }
-    }
-
-    // Keeps a segment override only where it is not the operand's default segment (ss with an
-    // esp or ebp base, ds otherwise), so printed operands re-assemble to the same bytes.
-    static void apply_segment(x86::Mem& mem, const std::optional<x86::Reg>& segment, const std::optional<x86::Gp>& base) {
-        if (!segment) return;
-        bool stack_base = base && (base->id() == x86::Gp::kIdSp || base->id() == x86::Gp::kIdBp);
-        uint32_t default_segment = stack_base ? x86::SReg::kIdSs : x86::SReg::kIdDs;
-        if (segment->id() == default_segment) return;
-        mem.setSegment(segment->as<x86::SReg>());
-    }
-
     Error operand(Operand& out) {
-        std::optional<x86::Reg> segment;
+        const x86::Reg* segment = nullptr;
         uint32_t size = 0;
         for (;;) {
-            if (auto seg = segment_ahead()) {
+            if (const x86::Reg* seg = take_segment()) {
                 segment = seg;
-                lex.next();
-                lex.next();
                 continue;
             }
-            Token t = lex.peek();
-            if (t.kind != TokenKind::kWord) break;
-            std::string word = lower(t.text);
-            if (auto bytes = find_size_word(word)) {
-                size = *bytes;
+            const Token& t = lex.peek();
+            if (t.is(Kind::kSize)) {
+                size = t.keyword->size;
                 lex.next();
-                if (lower(lex.peek().text) == "ptr" && lex.peek().kind == TokenKind::kWord) lex.next();
-                continue;
-            }
-            if (word == "short") {
+                if (lex.peek().is(Kind::kPtr)) lex.next();
+            } else if (t.is(Kind::kShort)) {
                 short_form = true;
                 lex.next();
-                continue;
-            }
-            if (word == "near") {
+            } else if (t.is(Kind::kNear)) {
                 lex.next();
-                continue;
+            } else {
+                break;
             }
-            break;
         }
-        Token t = lex.peek();
+        const Token& t = lex.peek();
         if (t.is('[')) {
             x86::Mem mem;
             if (Error err = memory(mem, segment)) return err;
@@ -234,10 +223,11 @@ struct LineParser {
         if (segment || size) return asmjit::kErrorInvalidAddress;
         if (t.kind == TokenKind::kWord) {
             lex.next();
-            if (auto reg = find_register(lower(t.text))) {
+            if (const x86::Reg* reg = t.reg()) {
                 out = *reg;
                 return asmjit::kErrorOk;
             }
+            if (t.keyword != nullptr) return kSyntaxError;
             // Any other name is a label; one never bound shows up as an unresolved link.
             Label label;
             if (Error err = label_for(t.text, label)) return err;
@@ -250,10 +240,9 @@ struct LineParser {
         return asmjit::kErrorOk;
     }
 
-    Error data(std::string_view directive) {
-        uint32_t width = directive == ".db" ? 1 : directive == ".dw" ? 2 : directive == ".dd" ? 4 : 8;
+    Error data(uint32_t width) {
         do {
-            Token t = lex.peek();
+            const Token& t = lex.peek();
             if (t.kind == TokenKind::kWord && width == 4) {
                 lex.next();
                 Label label;
@@ -275,9 +264,13 @@ struct LineParser {
     }
 
     Error directive(std::string_view name) {
-        std::string word = lower(name);
-        if (word == ".db" || word == ".dw" || word == ".dd" || word == ".dq") return data(word);
-        if (word == ".align") {
+        LowerWord word(name);
+        std::string_view w = word.view();
+        if (w == ".db") return data(1);
+        if (w == ".dw") return data(2);
+        if (w == ".dd") return data(4);
+        if (w == ".dq") return data(8);
+        if (w == ".align") {
             int64_t value = 0;
             if (Error err = signed_number(value)) return err;
             if (!lex.at_end()) return kSyntaxError;
@@ -301,26 +294,18 @@ struct LineParser {
         }
     }
 
-    Error instruction(Token first) {
+    Error instruction(Token first_token) {
+        const Token* first = &first_token;
         asmjit::InstOptions options = asmjit::InstOptions::kNone;
-        std::string mnemonic = lower(first.text);
-        while (auto prefix = find_prefix(mnemonic)) {
-            options |= *prefix;
-            Token t = lex.next();
-            if (t.kind != TokenKind::kWord) {
-                if (t.kind != TokenKind::kEnd) return kSyntaxError;
-                mnemonic.clear();
-                break;
-            }
-            mnemonic = lower(t.text);
+        // Prefixes and "short" before the mnemonic.
+        while (first->is(Kind::kPrefix) || first->is(Kind::kShort)) {
+            if (first->is(Kind::kShort)) short_form = true;
+            else options |= first->keyword->prefix;
+            first_token = lex.next();
+            if (first->kind != TokenKind::kWord) return first->kind == TokenKind::kEnd ? asmjit::kErrorInvalidInstruction : kSyntaxError;
         }
-        if (mnemonic == "short") {  // "short jmp label"
-            short_form = true;
-            Token t = lex.next();
-            if (t.kind != TokenKind::kWord) return kSyntaxError;
-            mnemonic = lower(t.text);
-        }
-        if (mnemonic.empty()) return asmjit::kErrorInvalidInstruction;
+        if (first->keyword != nullptr) return asmjit::kErrorInvalidInstruction;
+        LowerWord mnemonic(first->text);
 
         Operand ops[asmjit::Globals::kMaxOpCount];
         size_t count = 0;
@@ -334,12 +319,12 @@ struct LineParser {
         }
         if (short_form) options |= asmjit::InstOptions::kShortForm;
         if (count == 0) {
-            if (auto s = find_string_instruction(mnemonic)) {
+            if (auto s = find_string_instruction(mnemonic.view())) {
                 a.addInstOptions(options);
                 return string_instruction(*s);
             }
         }
-        asmjit::InstId id = find_instruction(mnemonic);
+        asmjit::InstId id = mnemonic.size ? find_instruction(mnemonic.view()) : asmjit::InstId(x86::Inst::kIdNone);
         if (id == x86::Inst::kIdNone) return asmjit::kErrorInvalidInstruction;
         if (count == 2 && is_st(ops[0]) && is_st(ops[1]) && !has_two_register_x87_form(id)) {
             if (!is_st0(ops[0]) && !is_st0(ops[1])) return asmjit::kErrorInvalidInstruction;
@@ -351,18 +336,19 @@ struct LineParser {
     }
 
     Error run() {
-        Token first = lex.next();
-        if (first.kind == TokenKind::kEnd) return asmjit::kErrorOk;
-        if (first.kind != TokenKind::kWord) return kSyntaxError;
-        if (lex.peek().is(':') && !find_register(lower(first.text))) {
+        Token first_token = lex.next();
+        const Token* first = &first_token;
+        if (first->kind == TokenKind::kEnd) return asmjit::kErrorOk;
+        if (first->kind != TokenKind::kWord) return kSyntaxError;
+        if (lex.peek().is(':') && first->keyword == nullptr) {
             lex.next();
-            if (Error err = define_label(first.text)) return err;
-            first = lex.next();
-            if (first.kind == TokenKind::kEnd) return asmjit::kErrorOk;
-            if (first.kind != TokenKind::kWord) return kSyntaxError;
+            if (Error err = define_label(first->text)) return err;
+            first_token = lex.next();
+            if (first->kind == TokenKind::kEnd) return asmjit::kErrorOk;
+            if (first->kind != TokenKind::kWord) return kSyntaxError;
         }
-        if (first.text[0] == '.') return directive(first.text);
-        return instruction(first);
+        if (first->text[0] == '.') return directive(first->text);
+        return instruction(first_token);
     }
 };
 
@@ -372,7 +358,7 @@ AsmTextParser::AsmTextParser(x86::Assembler& assembler)
 }
 
 Error AsmTextParser::parse_line(std::string_view line) {
-    LineParser parser{*this, a_, Lexer(strip_comment(line))};
+    LineParser parser{*this, a_, Lexer(line)};
     return parser.run();
 }
 
@@ -381,8 +367,7 @@ Error AsmTextParser::parse(std::string_view text) {
     while (pos < text.size()) {
         size_t lf = text.find('\n', pos);
         size_t end = lf == std::string_view::npos ? text.size() : lf;
-        std::string_view line = text.substr(pos, end - pos);
-        if (Error err = parse_line(line)) {
+        if (Error err = parse_line(text.substr(pos, end - pos))) {
             size_t start = pos;
             while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;
             error_offset_ = start;
