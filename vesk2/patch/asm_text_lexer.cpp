@@ -4,22 +4,6 @@ namespace vesk2::asm_text {
 
 namespace {
 
-enum CharClass : uint8_t { kOther, kSpace, kWordStart, kDigit };
-
-struct CharClasses {
-    CharClass of[256] = {};
-    constexpr CharClasses() {
-        for (char c : {' ', '\t', '\r', '\v', '\f', '\n'}) of[static_cast<uint8_t>(c)] = kSpace;
-        for (int c = 'a'; c <= 'z'; ++c) of[c] = kWordStart;
-        for (int c = 'A'; c <= 'Z'; ++c) of[c] = kWordStart;
-        for (char c : {'_', '.', '@', '$', '?'}) of[static_cast<uint8_t>(c)] = kWordStart;
-        for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
-    }
-};
-constexpr CharClasses kClasses;
-
-CharClass class_of(char c) { return kClasses.of[static_cast<uint8_t>(c)]; }
-
 int digit_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'z') return c - 'a' + 10;
@@ -29,33 +13,20 @@ int digit_value(char c) {
 
 std::optional<uint64_t> digits_value(std::string_view digits, unsigned base) {
     if (digits.empty()) return std::nullopt;
+    // One division per number, none per digit: 64-bit division is a library call on this target.
+    const uint64_t limit = UINT64_MAX / base;
     uint64_t value = 0;
     for (char c : digits) {
         int d = digit_value(c);
-        if (d >= static_cast<int>(base)) return std::nullopt;
-        if (value > (UINT64_MAX - static_cast<uint64_t>(d)) / base) return std::nullopt;
-        value = value * base + static_cast<uint64_t>(d);
+        if (d >= static_cast<int>(base) || value > limit) return std::nullopt;
+        value *= base;
+        if (value > UINT64_MAX - static_cast<uint64_t>(d)) return std::nullopt;
+        value += static_cast<uint64_t>(d);
     }
     return value;
 }
 
 }  // namespace
-
-Token Lexer::scan() {
-    const size_t n = line_.size();
-    while (pos_ < n && class_of(line_[pos_]) == kSpace) ++pos_;
-    if (pos_ >= n || line_[pos_] == ';' || (line_[pos_] == '/' && pos_ + 1 < n && line_[pos_ + 1] == '/')) {
-        pos_ = n;  // the rest is a comment
-        return Token{TokenKind::kEnd, std::string_view(), nullptr};
-    }
-    size_t start = pos_;
-    CharClass cls = class_of(line_[pos_++]);
-    if (cls != kWordStart && cls != kDigit) return Token{TokenKind::kPunct, line_.substr(start, 1), nullptr};
-    while (pos_ < n && (class_of(line_[pos_]) == kWordStart || class_of(line_[pos_]) == kDigit)) ++pos_;
-    std::string_view text = line_.substr(start, pos_ - start);
-    if (cls == kDigit) return Token{TokenKind::kNumber, text, nullptr};
-    return Token{TokenKind::kWord, text, find_keyword(text)};
-}
 
 std::optional<uint64_t> number_value(std::string_view text) {
     if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H'))

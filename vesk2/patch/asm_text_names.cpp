@@ -46,54 +46,19 @@ std::vector<Entry> build_keywords() {
     return k;
 }
 
-// A word of up to eight characters, lower-cased and packed into one integer; 0 for longer words.
-uint64_t pack(std::string_view text) {
-    if (text.empty() || text.size() > 8) return 0;
-    uint64_t key = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint8_t c = static_cast<uint8_t>(text[i]);
-        if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
-        key |= uint64_t(c) << (8 * i);
-    }
-    return key;
-}
-
-// Every word of every operand is looked up, so the keywords sit in an open-addressing table
-// keyed by their packed form.
-class KeywordTable {
-public:
-    KeywordTable() {
-        for (auto& [name, keyword] : build_keywords()) {
-            uint64_t key = pack(name);
-            size_t slot = hash(key);
-            while (slots_[slot].key != 0) slot = (slot + 1) % kSlots;
-            slots_[slot] = {key, keyword};
-        }
-    }
-    const Keyword* find(uint64_t key) const {
-        if (key == 0) return nullptr;
-        for (size_t slot = hash(key);; slot = (slot + 1) % kSlots) {
-            if (slots_[slot].key == key) return &slots_[slot].keyword;
-            if (slots_[slot].key == 0) return nullptr;
-        }
-    }
-
-private:
-    static constexpr size_t kSlots = 256;  // more than three times the keywords
-    static size_t hash(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 56); }
-    struct Slot {
-        uint64_t key = 0;
-        Keyword keyword{Keyword::Kind::kPtr, asmjit::x86::Reg()};
-    };
-    Slot slots_[kSlots];
-};
-
 }  // namespace
 
-const Keyword* find_keyword(std::string_view text) {
-    static const KeywordTable table;
-    return table.find(pack(text));
+KeywordTable::KeywordTable() {
+    for (auto& [name, keyword] : build_keywords()) {
+        PackedWord key = pack_word(name);
+        uint32_t slot = hash(key);
+        while (!slots_[slot].key.empty()) slot = (slot + 1) & (kSlots - 1);
+        slots_[slot] = {key, keyword};
+    }
 }
+
+const KeywordTable keyword_table;
+
 
 std::optional<StringInstruction> find_string_instruction(std::string_view mnemonic) {
     if (mnemonic.size() != 5) return std::nullopt;
@@ -116,11 +81,68 @@ std::optional<StringInstruction> find_string_instruction(std::string_view mnemon
     return std::nullopt;
 }
 
+namespace {
+
+// asmjit's instruction names, looked up by hash instead of asmjit's own name search (every
+// command looks one up). Names of up to 16 characters; longer ones go to asmjit.
+class MnemonicTable {
+public:
+    MnemonicTable() {
+        asmjit::String name;
+        for (InstId id = 1; id < x86::Inst::_kIdCount; ++id) {
+            name.clear();
+            if (asmjit::InstAPI::instIdToString(asmjit::Arch::kX86, id, name) != asmjit::kErrorOk) continue;
+            Key key;
+            if (!make_key(std::string_view(name.data(), name.size()), key)) continue;
+            uint32_t slot = hash(key);
+            while (slots_[slot].id != 0) slot = (slot + 1) & (kSlots - 1);
+            slots_[slot] = {key, id};
+        }
+    }
+    // kIdNone when the name is not in the table; `known` false when it cannot be (too long).
+    InstId find(std::string_view lower, bool& known) const {
+        Key key;
+        known = make_key(lower, key);
+        if (!known) return x86::Inst::kIdNone;
+        for (uint32_t slot = hash(key);; slot = (slot + 1) & (kSlots - 1)) {
+            if (slots_[slot].id == 0) return x86::Inst::kIdNone;
+            if (slots_[slot].key == key) return slots_[slot].id;
+        }
+    }
+
+private:
+    struct Key {
+        uint32_t w[4] = {};
+        bool operator==(const Key&) const = default;
+    };
+    static bool make_key(std::string_view text, Key& key) {
+        if (text.empty() || text.size() > 16) return false;
+        for (size_t i = 0; i < text.size(); ++i) key.w[i / 4] |= uint32_t(static_cast<uint8_t>(text[i])) << (8 * (i % 4));
+        return true;
+    }
+    static uint32_t hash(const Key& k) {
+        uint32_t h = k.w[0] * 0x9E3779B1u ^ k.w[1] * 0x85EBCA77u ^ k.w[2] * 0xC2B2AE3Du ^ k.w[3] * 0x27D4EB2Fu;
+        return (h ^ (h >> 15)) & (kSlots - 1);
+    }
+    static constexpr uint32_t kSlots = 4096;  // more than twice asmjit's instructions
+    struct Slot {
+        Key key;
+        InstId id = 0;
+    };
+    Slot slots_[kSlots];
+};
+
+}  // namespace
+
 InstId find_instruction(std::string_view mnemonic) {
+    static const MnemonicTable table;
     // Spellings that disassemblers print and asmjit's table knows by another name.
     if (mnemonic == "wait") return x86::Inst::kIdFwait;
     if (mnemonic == "loopz") return x86::Inst::kIdLoope;
     if (mnemonic == "loopnz") return x86::Inst::kIdLoopne;
+    bool known = false;
+    InstId id = table.find(mnemonic, known);
+    if (known) return id;
     return asmjit::InstAPI::stringToInstId(asmjit::Arch::kX86, mnemonic.data(), mnemonic.size());
 }
 

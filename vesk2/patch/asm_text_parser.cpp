@@ -198,7 +198,7 @@ struct LineParser {
                 segment = seg;
                 continue;
             }
-            const Token& t = lex.peek();
+            const Token t = lex.peek();
             if (t.is(Kind::kSize)) {
                 size = t.keyword->size;
                 lex.next();
@@ -212,7 +212,7 @@ struct LineParser {
                 break;
             }
         }
-        const Token& t = lex.peek();
+        const Token t = lex.peek();
         if (t.is('[')) {
             x86::Mem mem;
             if (Error err = memory(mem, segment)) return err;
@@ -242,7 +242,7 @@ struct LineParser {
 
     Error data(uint32_t width) {
         do {
-            const Token& t = lex.peek();
+            const Token t = lex.peek();
             if (t.kind == TokenKind::kWord && width == 4) {
                 lex.next();
                 Label label;
