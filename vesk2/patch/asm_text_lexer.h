@@ -41,7 +41,7 @@ inline CharClass class_of(char c) { return kCharClasses.of[static_cast<uint8_t>(
 class Lexer {
 public:
     // Reads the line up to its ";" or "//" comment.
-    explicit Lexer(std::string_view line) : line_(line) {}
+    explicit Lexer(std::string_view line) : cur_(line.data()), end_(line.data() + line.size()) {}
     // The token `ahead` places on (0 or 1) without taking it; the reference holds until next().
     const Token& peek(size_t ahead = 0) {
         if (buffered_ == 0) {
@@ -67,35 +67,71 @@ public:
 private:
     Token scan() {
         using namespace detail;
-        const size_t n = line_.size();
-        while (pos_ < n && class_of(line_[pos_]) == kSpace) ++pos_;
-        if (pos_ >= n || line_[pos_] == ';' || (line_[pos_] == '/' && pos_ + 1 < n && line_[pos_ + 1] == '/')) {
-            pos_ = n;  // the rest is a comment
+        while (cur_ != end_ && class_of(*cur_) == kSpace) ++cur_;
+        if (cur_ == end_ || *cur_ == ';' || (*cur_ == '/' && cur_ + 1 != end_ && cur_[1] == '/')) {
+            cur_ = end_;  // the rest is a comment
             return Token{TokenKind::kEnd, std::string_view(), nullptr};
         }
-        size_t start = pos_;
-        CharClass cls = class_of(line_[pos_++]);
-        if (cls != kWordStart && cls != kDigit) return Token{TokenKind::kPunct, line_.substr(start, 1), nullptr};
-        while (pos_ < n && class_of(line_[pos_]) >= kWordStart) ++pos_;
-        std::string_view text = line_.substr(start, pos_ - start);
+        const char* start = cur_;
+        CharClass cls = class_of(*cur_++);
+        if (cls < kWordStart) return Token{TokenKind::kPunct, std::string_view(start, 1), nullptr};
+        while (cur_ != end_ && class_of(*cur_) >= kWordStart) ++cur_;
+        std::string_view text(start, static_cast<size_t>(cur_ - start));
         if (cls == kDigit) return Token{TokenKind::kNumber, text, nullptr};
         return Token{TokenKind::kWord, text, find_keyword(text)};
     }
-    std::string_view line_;
-    size_t pos_ = 0;
+    const char* cur_;
+    const char* end_;
     Token buffer_[2];
     size_t buffered_ = 0;
 };
 
+namespace detail {
+inline int digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 99;
+}
+
+inline std::optional<uint64_t> digits_value(const char* p, const char* end, unsigned base) {
+    if (p == end) return std::nullopt;
+    // One division per number, none per digit: 64-bit division is a library call on this target.
+    const uint64_t limit = UINT64_MAX / base;
+    uint64_t value = 0;
+    for (; p != end; ++p) {
+        int d = digit_value(*p);
+        if (d >= static_cast<int>(base) || value > limit) return std::nullopt;
+        value *= base;
+        if (value > UINT64_MAX - static_cast<uint64_t>(d)) return std::nullopt;
+        value += static_cast<uint64_t>(d);
+    }
+    return value;
+}
+}  // namespace detail
+
 // The value of a number token: decimal, 0x.. hexadecimal, 0b.. binary, or ..h hexadecimal.
 // Nothing for malformed digits or values beyond 64 bits.
-std::optional<uint64_t> number_value(std::string_view text);
+inline std::optional<uint64_t> number_value(std::string_view text) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    if (text.size() > 1 && (end[-1] == 'h' || end[-1] == 'H')) return detail::digits_value(p, end - 1, 16);
+    if (text.size() > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return detail::digits_value(p + 2, end, 16);
+    if (text.size() > 2 && p[0] == '0' && (p[1] == 'b' || p[1] == 'B')) return detail::digits_value(p + 2, end, 2);
+    return detail::digits_value(p, end, 10);
+}
 
 // A lower-case copy of a mnemonic; a word too long for any mnemonic comes back empty.
 struct LowerWord {
     char buf[24];
     size_t size = 0;
-    explicit LowerWord(std::string_view text);
+    explicit LowerWord(std::string_view text) {
+        size = text.size() <= sizeof buf ? text.size() : 0;
+        for (size_t i = 0; i < size; ++i) {
+            char c = text[i];
+            buf[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
     std::string_view view() const { return {buf, size}; }
 };
 
