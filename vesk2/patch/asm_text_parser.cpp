@@ -329,10 +329,13 @@ struct LineParser {
         if (count == 2 && is_st(ops[0]) && is_st(ops[1]) && !has_two_register_x87_form(id)) {
             if (!is_st0(ops[0]) && !is_st0(ops[1])) return asmjit::kErrorInvalidInstruction;
             if (!is_st0(ops[1])) ops[0] = ops[1];
+            ops[1].reset();
             count = 1;
         }
         a.addInstOptions(options);
-        return a.emitOpArray(id, ops, count);
+        // All six operands are defined (unused ones are none), which is what the assembler's
+        // own entry wants; it saves the copy emitOpArray makes for every command.
+        return a._emit(id, ops[0], ops[1], ops[2], ops + 3);
     }
 
     Error run() {
@@ -365,8 +368,8 @@ Error AsmTextParser::parse_line(std::string_view line) {
 Error AsmTextParser::parse(std::string_view text) {
     size_t pos = 0;
     while (pos < text.size()) {
-        size_t lf = text.find('\n', pos);
-        size_t end = lf == std::string_view::npos ? text.size() : lf;
+        size_t end = pos;
+        while (end < text.size() && text[end] != '\n') ++end;
         if (Error err = parse_line(text.substr(pos, end - pos))) {
             size_t start = pos;
             while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;
