@@ -94,9 +94,15 @@ public:
             if (asmjit::InstAPI::instIdToString(asmjit::Arch::kX86, id, name) != asmjit::kErrorOk) continue;
             Key key;
             if (!make_key(std::string_view(name.data(), name.size()), key)) continue;
-            uint32_t slot = hash(key);
-            while (slots_[slot].id != 0) slot = (slot + 1) & (kSlots - 1);
-            slots_[slot] = {key, id};
+            insert(key, id);
+        }
+        // Spellings that disassemblers print and asmjit's table knows by another name.
+        for (auto [alias, id] : {std::pair<std::string_view, InstId>{"wait", x86::Inst::kIdFwait},
+                                 {"loopz", x86::Inst::kIdLoope},
+                                 {"loopnz", x86::Inst::kIdLoopne}}) {
+            Key key;
+            make_key(alias, key);
+            insert(key, id);
         }
     }
     // kIdNone when the name is not in the table; `known` false when it cannot be (too long).
@@ -115,10 +121,20 @@ private:
         uint32_t w[4] = {};
         bool operator==(const Key&) const = default;
     };
+    // Lower-cased on the way in, so any letter case finds the name.
     static bool make_key(std::string_view text, Key& key) {
         if (text.empty() || text.size() > 16) return false;
-        for (size_t i = 0; i < text.size(); ++i) key.w[i / 4] |= uint32_t(static_cast<uint8_t>(text[i])) << (8 * (i % 4));
+        for (size_t i = 0; i < text.size(); ++i) {
+            uint32_t c = static_cast<uint8_t>(text[i]);
+            c |= (c - 'A' < 26u) ? 0x20u : 0u;
+            key.w[i / 4] |= c << (8 * (i % 4));
+        }
         return true;
+    }
+    void insert(const Key& key, InstId id) {
+        uint32_t slot = hash(key);
+        while (slots_[slot].id != 0) slot = (slot + 1) & (kSlots - 1);
+        slots_[slot] = {key, id};
     }
     static uint32_t hash(const Key& k) {
         uint32_t h = k.w[0] * 0x9E3779B1u ^ k.w[1] * 0x85EBCA77u ^ k.w[2] * 0xC2B2AE3Du ^ k.w[3] * 0x27D4EB2Fu;
@@ -132,18 +148,19 @@ private:
     Slot slots_[kSlots];
 };
 
+const MnemonicTable mnemonic_table;
+
 }  // namespace
 
 InstId find_instruction(std::string_view mnemonic) {
-    static const MnemonicTable table;
-    // Spellings that disassemblers print and asmjit's table knows by another name.
-    if (mnemonic == "wait") return x86::Inst::kIdFwait;
-    if (mnemonic == "loopz") return x86::Inst::kIdLoope;
-    if (mnemonic == "loopnz") return x86::Inst::kIdLoopne;
     bool known = false;
-    InstId id = table.find(mnemonic, known);
+    InstId id = mnemonic_table.find(mnemonic, known);
     if (known) return id;
-    return asmjit::InstAPI::stringToInstId(asmjit::Arch::kX86, mnemonic.data(), mnemonic.size());
+    // Longer names than the table keeps: asmjit's own search, in lower case.
+    std::string lower(mnemonic);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return asmjit::InstAPI::stringToInstId(asmjit::Arch::kX86, lower.data(), lower.size());
 }
 
 }  // namespace vesk2::asm_text

@@ -73,7 +73,7 @@ struct StringInstruction {
 };
 std::optional<StringInstruction> find_string_instruction(std::string_view lower_mnemonic);
 
-// The instruction of a lower-case mnemonic, by asmjit's own table plus the spellings
+// The instruction of a mnemonic in any letter case, by asmjit's own table plus the spellings
 // disassemblers print that the table lacks. kIdNone when unknown.
 asmjit::InstId find_instruction(std::string_view lower_mnemonic);
 

@@ -305,7 +305,7 @@ struct LineParser {
             if (first->kind != TokenKind::kWord) return first->kind == TokenKind::kEnd ? asmjit::kErrorInvalidInstruction : kSyntaxError;
         }
         if (first->keyword != nullptr) return asmjit::kErrorInvalidInstruction;
-        LowerWord mnemonic(first->text);
+        std::string_view mnemonic = first->text;
 
         Operand ops[asmjit::Globals::kMaxOpCount];
         size_t count = 0;
@@ -319,12 +319,12 @@ struct LineParser {
         }
         if (short_form) options |= asmjit::InstOptions::kShortForm;
         if (count == 0) {
-            if (auto s = find_string_instruction(mnemonic.view())) {
+            if (auto s = find_string_instruction(LowerWord(mnemonic).view())) {
                 a.addInstOptions(options);
                 return string_instruction(*s);
             }
         }
-        asmjit::InstId id = mnemonic.size ? find_instruction(mnemonic.view()) : asmjit::InstId(x86::Inst::kIdNone);
+        asmjit::InstId id = find_instruction(mnemonic);
         if (id == x86::Inst::kIdNone) return asmjit::kErrorInvalidInstruction;
         if (count == 2 && is_st(ops[0]) && is_st(ops[1]) && !has_two_register_x87_form(id)) {
             if (!is_st0(ops[0]) && !is_st0(ops[1])) return asmjit::kErrorInvalidInstruction;
