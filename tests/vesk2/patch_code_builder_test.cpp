@@ -265,3 +265,16 @@ TEST_F(PatchCodeBuilder, DisplacedCodeThatCannotBeRebuiltFailsTheGuardedPatch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PatchCodeBuilder, UnpreparedPatchIsRefused) {
+    place_three_and_four_byte_site();
+    auto before = sim::host().diff();
+    auto patch = make_patch(5, "nop\n");
+    auto out = captured([&] { EXPECT_FALSE(vesk2::insert_patch(patch, false, true)); });
+    EXPECT_EQ(out, "[warning] patch is not prepared 'hook'\n");
+    EXPECT_EQ(sim::host().diff()[0].after, before[0].after);
+}
+
+}  // namespace
