@@ -243,7 +243,7 @@ struct LineParser {
     Error data(uint32_t width) {
         do {
             const Token t = lex.peek();
-            if (t.kind == TokenKind::kWord && width == 4) {
+            if (t.kind == TokenKind::kWord && t.keyword == nullptr && width == 4) {
                 lex.next();
                 Label label;
                 if (Error err = label_for(t.text, label)) return err;
