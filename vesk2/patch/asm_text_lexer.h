@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "vesk2/patch/asm_text_names.h"
 
@@ -22,11 +23,12 @@ struct Token {
 };
 
 namespace detail {
-enum CharClass : uint8_t { kOther, kSpace, kWordStart, kDigit };
+enum CharClass : uint8_t { kOther, kSpace, kLineFeed, kWordStart, kDigit };
 struct CharClasses {
     CharClass of[256] = {};
     constexpr CharClasses() {
-        for (char c : {' ', '\t', '\r', '\v', '\f', '\n'}) of[static_cast<uint8_t>(c)] = kSpace;
+        for (char c : {' ', '\t', '\r', '\v', '\f'}) of[static_cast<uint8_t>(c)] = kSpace;
+        of[static_cast<uint8_t>('\n')] = kLineFeed;
         for (int c = 'a'; c <= 'z'; ++c) of[c] = kWordStart;
         for (int c = 'A'; c <= 'Z'; ++c) of[c] = kWordStart;
         for (char c : {'_', '.', '@', '$', '?'}) of[static_cast<uint8_t>(c)] = kWordStart;
@@ -37,53 +39,74 @@ inline constexpr CharClasses kCharClasses;
 inline CharClass class_of(char c) { return kCharClasses.of[static_cast<uint8_t>(c)]; }
 }  // namespace detail
 
-// Scans lazily with one token of lookahead beyond the next; inline, as it runs for every token.
+// A text split into lines of tokens in one pass; each line's tokens end with two end tokens, so
+// a parser may look one token past the next without a bounds check.
+struct TokenizedText {
+    struct Line {
+        uint32_t first_token;
+        uint32_t text_offset;  // the line's first character that is not a space or tab
+    };
+    std::vector<Token> tokens;
+    std::vector<Line> lines;
+
+    void tokenize(std::string_view text) {
+        using namespace detail;
+        tokens.clear();
+        lines.clear();
+        // About one token per four characters of assembly text, one line per twenty.
+        tokens.reserve(text.size() / 4 + 4);
+        lines.reserve(text.size() / 20 + 1);
+        const char* const begin = text.data();
+        const char* const end = begin + text.size();
+        const char* cur = begin;
+        const Token end_token{TokenKind::kEnd, std::string_view(), nullptr};
+        while (cur != end) {
+            while (cur != end && (*cur == ' ' || *cur == '\t')) ++cur;
+            lines.push_back({static_cast<uint32_t>(tokens.size()), static_cast<uint32_t>(cur - begin)});
+            for (;;) {
+                while (cur != end && class_of(*cur) == kSpace) ++cur;
+                if (cur == end) break;
+                char c = *cur;
+                if (c == '\n') {
+                    ++cur;
+                    break;
+                }
+                if (c == ';' || (c == '/' && cur + 1 != end && cur[1] == '/')) {  // comment to the line end
+                    while (cur != end && *cur != '\n') ++cur;
+                    continue;
+                }
+                const char* start = cur;
+                CharClass cls = class_of(*cur++);
+                if (cls < kWordStart) {
+                    tokens.push_back({TokenKind::kPunct, std::string_view(start, 1), nullptr});
+                    continue;
+                }
+                while (cur != end && class_of(*cur) >= kWordStart) ++cur;
+                std::string_view word(start, static_cast<size_t>(cur - start));
+                if (cls == kDigit) tokens.push_back({TokenKind::kNumber, word, nullptr});
+                else tokens.push_back({TokenKind::kWord, word, find_keyword(word)});
+            }
+            tokens.push_back(end_token);
+            tokens.push_back(end_token);
+        }
+    }
+};
+
+// Walks the tokens of one line.
 class Lexer {
 public:
-    // Reads the line up to its ";" or "//" comment.
-    explicit Lexer(std::string_view line) : cur_(line.data()), end_(line.data() + line.size()) {}
-    // The token `ahead` places on (0 or 1) without taking it; the reference holds until next().
-    const Token& peek(size_t ahead = 0) {
-        if (buffered_ == 0) {
-            buffer_[0] = scan();
-            buffered_ = 1;
-        }
-        if (ahead == 0) return buffer_[0];
-        if (buffered_ == 1) {
-            buffer_[1] = scan();
-            buffered_ = 2;
-        }
-        return buffer_[1];
-    }
+    explicit Lexer(const Token* first) : cur_(first) {}
+    // The token `ahead` places on (0 or 1) without taking it.
+    const Token& peek(size_t ahead = 0) const { return cur_[ahead != 0 && cur_->kind != TokenKind::kEnd ? 1 : 0]; }
     Token next() {
-        if (buffered_ == 0) return scan();
-        Token t = buffer_[0];
-        buffer_[0] = buffer_[1];
-        --buffered_;
+        Token t = *cur_;
+        if (t.kind != TokenKind::kEnd) ++cur_;
         return t;
     }
-    bool at_end() { return peek().kind == TokenKind::kEnd; }
+    bool at_end() const { return cur_->kind == TokenKind::kEnd; }
 
 private:
-    Token scan() {
-        using namespace detail;
-        while (cur_ != end_ && class_of(*cur_) == kSpace) ++cur_;
-        if (cur_ == end_ || *cur_ == ';' || (*cur_ == '/' && cur_ + 1 != end_ && cur_[1] == '/')) {
-            cur_ = end_;  // the rest is a comment
-            return Token{TokenKind::kEnd, std::string_view(), nullptr};
-        }
-        const char* start = cur_;
-        CharClass cls = class_of(*cur_++);
-        if (cls < kWordStart) return Token{TokenKind::kPunct, std::string_view(start, 1), nullptr};
-        while (cur_ != end_ && class_of(*cur_) >= kWordStart) ++cur_;
-        std::string_view text(start, static_cast<size_t>(cur_ - start));
-        if (cls == kDigit) return Token{TokenKind::kNumber, text, nullptr};
-        return Token{TokenKind::kWord, text, find_keyword(text)};
-    }
-    const char* cur_;
-    const char* end_;
-    Token buffer_[2];
-    size_t buffered_ = 0;
+    const Token* cur_;
 };
 
 namespace detail {

@@ -360,23 +360,15 @@ AsmTextParser::AsmTextParser(x86::Assembler& assembler)
     a_.addDiagnosticOptions(asmjit::DiagnosticOptions::kValidateAssembler);
 }
 
-Error AsmTextParser::parse_line(std::string_view line) {
-    LineParser parser{*this, a_, Lexer(line)};
-    return parser.run();
-}
-
 Error AsmTextParser::parse(std::string_view text) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = pos;
-        while (end < text.size() && text[end] != '\n') ++end;
-        if (Error err = parse_line(text.substr(pos, end - pos))) {
-            size_t start = pos;
-            while (start < end && (text[start] == ' ' || text[start] == '\t')) ++start;
-            error_offset_ = start;
+    // One pass over the whole text, then one line at a time.
+    text_.tokenize(text);
+    for (const auto& line : text_.lines) {
+        LineParser parser{*this, a_, Lexer(text_.tokens.data() + line.first_token)};
+        if (Error err = parser.run()) {
+            error_offset_ = line.text_offset;
             return err;
         }
-        pos = end + 1;
     }
     return asmjit::kErrorOk;
 }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "vesk2/patch/asm_text_lexer.h"
+
 namespace vesk2::asm_text {
 
 class AsmTextParser {
@@ -20,11 +22,11 @@ public:
     size_t error_offset() const { return error_offset_; }
 
 private:
-    asmjit::Error parse_line(std::string_view line);
 
     asmjit::x86::Assembler& a_;
     uint32_t last_global_label_;
     size_t error_offset_ = 0;
+    TokenizedText text_;  // kept, so its storage is reused from parse to parse
 
     friend struct LineParser;
 };
