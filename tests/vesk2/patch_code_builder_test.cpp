@@ -142,6 +142,12 @@ TEST_F(PatchCodeBuilder, GuardedPatchRunsItsBodyOnlyForItsSide) {
     EXPECT_EQ(other.regs.ecx, original.regs.ecx);
     EXPECT_EQ(other.flags(), original.flags());
     EXPECT_EQ(other.regs.esp, other.entry_esp);
+
+    vesk2::current_side = 7;  // any value but the one built in runs the host's own instructions
+    auto any = run(kSite + 7, entry_flags);
+    ASSERT_TRUE(any.reached) << any.describe();
+    EXPECT_EQ(any.regs.eax, original.regs.eax);
+    EXPECT_EQ(any.regs.edx, 0x55u);
 }
 
 TEST_F(PatchCodeBuilder, DisplacedShortConditionalJumpKeepsItsTarget) {
