@@ -140,7 +140,9 @@ TEST_P(RoundTrip, PrintedTextReassemblesToTheSameInstruction) {
     auto printed = printer.print(bytes.data(), bytes.size(), kAt);
     ASSERT_TRUE(printed) << GetParam().bytes;
     ASSERT_EQ(printed->length, bytes.size()) << "the row must hold exactly one instruction";
-    if (*GetParam().printed) EXPECT_EQ(printed->text, GetParam().printed);
+    if (*GetParam().printed) {
+        EXPECT_EQ(printed->text, GetParam().printed);
+    }
 
     asmjit::Error err;
     auto again = assemble(printed->text + "\n", err);
