@@ -1,0 +1,162 @@
+// The assembly text front end on what patch files contain: labels, data, numbers, prefixes,
+// operand spellings, and the errors asmjit reports for them.
+#include <gtest/gtest.h>
+
+#include <asmjit/x86.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "vesk2/patch/asm_text_parser.h"
+
+namespace {
+
+constexpr uint32_t kBase = 0x500000;
+
+struct Assembled {
+    asmjit::Error error = asmjit::kErrorOk;
+    size_t error_offset = 0;
+    bool unresolved = false;
+    std::string hex;
+};
+
+Assembled assemble(const std::string& text) {
+    Assembled out;
+    asmjit::CodeHolder code;
+    code.init(asmjit::Environment(asmjit::Arch::kX86), kBase);
+    asmjit::x86::Assembler a(&code);
+    vesk2::asm_text::AsmTextParser parser(a);
+    out.error = parser.parse(text);
+    out.error_offset = parser.error_offset();
+    if (out.error) return out;
+    out.unresolved = code.hasUnresolvedLinks();
+    code.flatten();
+    code.resolveUnresolvedLinks();
+    code.relocateToBase(kBase);
+    std::vector<uint8_t> bytes(code.codeSize());
+    code.copyFlattenedData(bytes.data(), bytes.size());
+    char buf[4];
+    for (uint8_t b : bytes) {
+        std::snprintf(buf, sizeof buf, out.hex.empty() ? "%02X" : " %02X", b);
+        out.hex += buf;
+    }
+    return out;
+}
+
+struct BytesCase {
+    const char* text;
+    const char* bytes;
+};
+
+class Emits : public ::testing::TestWithParam<BytesCase> {};
+
+TEST_P(Emits, TheExpectedBytes) {
+    auto r = assemble(GetParam().text);
+    ASSERT_EQ(r.error, asmjit::kErrorOk) << GetParam().text << ": " << asmjit::DebugUtils::errorAsString(r.error);
+    EXPECT_FALSE(r.unresolved);
+    EXPECT_EQ(r.hex, GetParam().bytes) << GetParam().text;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Commands, Emits, ::testing::Values(
+    // numbers: decimal, 0x, 0b, h suffix, negative
+    BytesCase{"mov eax, 10", "B8 0A 00 00 00"},
+    BytesCase{"mov eax, 0x1F", "B8 1F 00 00 00"},
+    BytesCase{"mov eax, 0b101", "B8 05 00 00 00"},
+    BytesCase{"mov eax, 0FFh", "B8 FF 00 00 00"},
+    BytesCase{"mov eax, -1", "B8 FF FF FF FF"},
+    BytesCase{"add esp, -8", "83 C4 F8"},
+    BytesCase{"MOV EAX, [EBP+8]", "8B 45 08"},
+    // comments and blank lines
+    BytesCase{"  nop ; one\n\n// whole line\nnop // two\n", "90 90"},
+    // operand spellings: size words with and without ptr, segments before or inside, default segments dropped
+    BytesCase{"mov dword ptr [eax], 1", "C7 00 01 00 00 00"},
+    BytesCase{"mov dword [eax], 1", "C7 00 01 00 00 00"},
+    BytesCase{"mov eax, dword ptr fs:[0]", "64 A1 00 00 00 00"},
+    BytesCase{"mov eax, fs:dword ptr [0]", "64 A1 00 00 00 00"},
+    BytesCase{"mov eax, [fs:0x18]", "64 A1 18 00 00 00"},
+    BytesCase{"mov eax, ss:[esp+0x10]", "8B 44 24 10"},
+    BytesCase{"mov eax, dword ptr ds:[eax]", "8B 00"},
+    BytesCase{"mov eax, dword ptr ds:[ebp+8]", "3E 8B 45 08"},
+    BytesCase{"mov eax, dword ptr ss:[eax]", "36 8B 00"},
+    BytesCase{"mov eax, [esi+ecx*4+0x10]", "8B 44 8E 10"},
+    BytesCase{"mov eax, [4*ecx+esi]", "8B 04 8E"},
+    BytesCase{"mov eax, [ebx+esi]", "8B 04 33"},
+    BytesCase{"lea eax, [eax+eax*2]", "8D 04 40"},
+    BytesCase{"fld tword ptr [eax]", "DB 28"},
+    BytesCase{"movaps xmm1, xmmword ptr [eax]", "0F 28 08"},
+    BytesCase{"fld qword ptr [eax]", "DD 00"},
+    // prefixes and the spellings disassemblers print
+    BytesCase{"lock inc dword ptr [eax]", "F0 FF 00"},
+    BytesCase{"rep movsd", "F3 A5"},
+    BytesCase{"repe cmpsb", "F3 A6"},
+    BytesCase{"repz cmpsb", "F3 A6"},
+    BytesCase{"repne scasb", "F2 AE"},
+    BytesCase{"repnz scasb", "F2 AE"},
+    BytesCase{"rep stosw", "F3 66 AB"},
+    BytesCase{"lodsb", "AC"},
+    BytesCase{"movsd xmm0, xmm1", "F2 0F 10 C1"},
+    BytesCase{"pushad\npushfd\npopfd\npopad", "60 9C 9D 61"},
+    BytesCase{"fnstsw ax", "DF E0"},
+    BytesCase{"fcom st0", "D8 D0"},
+    BytesCase{"fld st0", "D9 C0"},
+    BytesCase{"faddp st1, st0", "DE C1"},
+    BytesCase{"fcomi st0, st3", "DB F3"},
+    BytesCase{"wait", "9B"},
+    // labels: forward and backward references, short jumps, local labels, label on a command line
+    BytesCase{"jmp done\nnop\ndone:\nret", "E9 01 00 00 00 90 C3"},
+    BytesCase{"top: dec ecx\njnz top", "49 75 FD"},
+    BytesCase{"jz short skip\nnop\nskip:", "74 01 90"},
+    BytesCase{"short jmp skip\nskip:", "EB 00"},
+    BytesCase{"a:\n.x: jmp .x\nb:\n.x: jmp .x", "EB FE EB FE"},
+    BytesCase{"jz 0x501000", "0F 84 FA 0F 00 00"},
+    BytesCase{"jz 0x500010", "74 0E"},
+    BytesCase{"call 0x500000", "E8 FB FF FF FF"},
+    BytesCase{"jmp 0x500005", "EB 03"},
+    // data and alignment
+    BytesCase{".db 1, 0xFF, -1", "01 FF FF"},
+    BytesCase{".dw 0x1234", "34 12"},
+    BytesCase{".dd 0x12345678", "78 56 34 12"},
+    BytesCase{".dq 1", "01 00 00 00 00 00 00 00"},
+    BytesCase{"nop\n.align 4\nret", "90 90 90 90 C3"},
+    BytesCase{"cell:\n.dd cell", "00 00 50 00"},
+    BytesCase{"mov eax, [cell]\ncell: .dd 7", "8B 05 06 00 50 00 07 00 00 00"}));
+// clang-format on
+
+struct ErrorCase {
+    const char* text;
+    asmjit::Error error;
+    size_t offset;  // where the failing command starts
+};
+
+class Rejects : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(Rejects, WithAsmjitsErrorAtTheFailingCommand) {
+    auto r = assemble(GetParam().text);
+    EXPECT_EQ(r.error, GetParam().error) << GetParam().text << ": " << asmjit::DebugUtils::errorAsString(r.error);
+    EXPECT_EQ(r.error_offset, GetParam().offset) << GetParam().text;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Commands, Rejects, ::testing::Values(
+    ErrorCase{"nop\n  frob eax\n", asmjit::kErrorInvalidInstruction, 6},
+    ErrorCase{"mov [eax], 1", asmjit::kErrorInvalidInstruction, 0},
+    ErrorCase{"nop\nmov eax, ebx, ecx, edx", asmjit::kErrorInvalidInstruction, 4},
+    ErrorCase{"mov eax, [eax*3]", asmjit::kErrorInvalidAddressScale, 0},
+    ErrorCase{"mov eax, 12q", asmjit::kErrorInvalidImmediate, 0},
+    ErrorCase{"mov eax, (1)", asmjit::kErrorInvalidArgument, 0},
+    ErrorCase{"x:\nx:", asmjit::kErrorLabelAlreadyDefined, 3},
+    ErrorCase{".db 256", asmjit::kErrorInvalidImmediate, 0},
+    ErrorCase{".align 3", asmjit::kErrorInvalidArgument, 0},
+    ErrorCase{".byte 1", asmjit::kErrorInvalidDirective, 0},
+    ErrorCase{"fld", asmjit::kErrorInvalidInstruction, 0}));
+// clang-format on
+
+TEST(AsmText, UnknownNameBecomesAnUnresolvedLabel) {
+    auto r = assemble("jmp nowhere\n");
+    ASSERT_EQ(r.error, asmjit::kErrorOk);
+    EXPECT_TRUE(r.unresolved);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#pragma once
+// Tokens of one line of assembly text, scanned once per line.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "vesk2/patch/asm_text_names.h"
+
+namespace vesk2::asm_text {
+
+enum class TokenKind : uint8_t { kEnd, kWord, kNumber, kPunct };
+
+struct Token {
+    TokenKind kind;
+    std::string_view text;
+    const Keyword* keyword;  // words only: registers, size words, prefixes ...
+
+    bool is(char punct) const { return kind == TokenKind::kPunct && text[0] == punct; }
+    bool is(Keyword::Kind k) const { return keyword != nullptr && keyword->kind == k; }
+    const asmjit::x86::Reg* reg() const { return is(Keyword::Kind::kRegister) ? &keyword->reg : nullptr; }
+};
+
+namespace detail {
+enum CharClass : uint8_t { kOther, kSpace, kLineFeed, kWordStart, kDigit };
+struct CharClasses {
+    CharClass of[256] = {};
+    constexpr CharClasses() {
+        for (char c : {' ', '\t', '\r', '\v', '\f'}) of[static_cast<uint8_t>(c)] = kSpace;
+        of[static_cast<uint8_t>('\n')] = kLineFeed;
+        for (int c = 'a'; c <= 'z'; ++c) of[c] = kWordStart;
+        for (int c = 'A'; c <= 'Z'; ++c) of[c] = kWordStart;
+        for (char c : {'_', '.', '@', '$', '?'}) of[static_cast<uint8_t>(c)] = kWordStart;
+        for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
+    }
+};
+inline constexpr CharClasses kCharClasses;
+inline CharClass class_of(char c) { return kCharClasses.of[static_cast<uint8_t>(c)]; }
+}  // namespace detail
+
+// A text split into lines of tokens in one pass; each line's tokens end with two end tokens, so
+// a parser may look one token past the next without a bounds check.
+struct TokenizedText {
+    struct Line {
+        uint32_t first_token;
+        uint32_t text_offset;  // the line's first character that is not a space or tab
+    };
+    std::vector<Token> tokens;
+    std::vector<Line> lines;
+
+    void tokenize(std::string_view text) {
+        using namespace detail;
+        tokens.clear();
+        lines.clear();
+        // About one token per four characters of assembly text, one line per twenty.
+        tokens.reserve(text.size() / 4 + 4);
+        lines.reserve(text.size() / 20 + 1);
+        const char* const begin = text.data();
+        const char* const end = begin + text.size();
+        const char* cur = begin;
+        const Token end_token{TokenKind::kEnd, std::string_view(), nullptr};
+        while (cur != end) {
+            while (cur != end && (*cur == ' ' || *cur == '\t')) ++cur;
+            lines.push_back({static_cast<uint32_t>(tokens.size()), static_cast<uint32_t>(cur - begin)});
+            for (;;) {
+                while (cur != end && class_of(*cur) == kSpace) ++cur;
+                if (cur == end) break;
+                char c = *cur;
+                if (c == '\n') {
+                    ++cur;
+                    break;
+                }
+                if (c == ';' || (c == '/' && cur + 1 != end && cur[1] == '/')) {  // comment to the line end
+                    while (cur != end && *cur != '\n') ++cur;
+                    continue;
+                }
+                const char* start = cur;
+                CharClass cls = class_of(*cur++);
+                if (cls < kWordStart) {
+                    tokens.push_back({TokenKind::kPunct, std::string_view(start, 1), nullptr});
+                    continue;
+                }
+                while (cur != end && class_of(*cur) >= kWordStart) ++cur;
+                std::string_view word(start, static_cast<size_t>(cur - start));
+                if (cls == kDigit) tokens.push_back({TokenKind::kNumber, word, nullptr});
+                else tokens.push_back({TokenKind::kWord, word, find_keyword(word)});
+            }
+            tokens.push_back(end_token);
+            tokens.push_back(end_token);
+        }
+    }
+};
+
+// Walks the tokens of one line.
+class Lexer {
+public:
+    explicit Lexer(const Token* first) : cur_(first) {}
+    // The token `ahead` places on (0 or 1) without taking it.
+    const Token& peek(size_t ahead = 0) const { return cur_[ahead != 0 && cur_->kind != TokenKind::kEnd ? 1 : 0]; }
+    Token next() {
+        Token t = *cur_;
+        if (t.kind != TokenKind::kEnd) ++cur_;
+        return t;
+    }
+    bool at_end() const { return cur_->kind == TokenKind::kEnd; }
+
+private:
+    const Token* cur_;
+};
+
+namespace detail {
+inline int digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 99;
+}
+
+inline std::optional<uint64_t> digits_value(const char* p, const char* end, unsigned base) {
+    if (p == end) return std::nullopt;
+    // One division per number, none per digit: 64-bit division is a library call on this target.
+    const uint64_t limit = UINT64_MAX / base;
+    uint64_t value = 0;
+    for (; p != end; ++p) {
+        int d = digit_value(*p);
+        if (d >= static_cast<int>(base) || value > limit) return std::nullopt;
+        value *= base;
+        if (value > UINT64_MAX - static_cast<uint64_t>(d)) return std::nullopt;
+        value += static_cast<uint64_t>(d);
+    }
+    return value;
+}
+}  // namespace detail
+
+// The value of a number token: decimal, 0x.. hexadecimal, 0b.. binary, or ..h hexadecimal.
+// Nothing for malformed digits or values beyond 64 bits.
+inline std::optional<uint64_t> number_value(std::string_view text) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    if (text.size() > 1 && (end[-1] == 'h' || end[-1] == 'H')) return detail::digits_value(p, end - 1, 16);
+    if (text.size() > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return detail::digits_value(p + 2, end, 16);
+    if (text.size() > 2 && p[0] == '0' && (p[1] == 'b' || p[1] == 'B')) return detail::digits_value(p + 2, end, 2);
+    return detail::digits_value(p, end, 10);
+}
+
+// A lower-case copy of a mnemonic; a word too long for any mnemonic comes back empty.
+struct LowerWord {
+    char buf[24];
+    size_t size = 0;
+    explicit LowerWord(std::string_view text) {
+        size = text.size() <= sizeof buf ? text.size() : 0;
+        for (size_t i = 0; i < size; ++i) {
+            char c = text[i];
+            buf[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+    std::string_view view() const { return {buf, size}; }
+};
+
+}  // namespace vesk2::asm_text

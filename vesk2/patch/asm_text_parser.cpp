@@ -1,0 +1,376 @@
+#include "vesk2/patch/asm_text_parser.h"
+
+#include "vesk2/patch/asm_text_lexer.h"
+#include "vesk2/patch/asm_text_names.h"
+
+namespace vesk2::asm_text {
+
+namespace x86 = asmjit::x86;
+using asmjit::Error;
+using asmjit::Label;
+using asmjit::Operand;
+using Kind = Keyword::Kind;
+
+namespace {
+
+constexpr Error kSyntaxError = asmjit::kErrorInvalidArgument;
+
+bool is_st(const Operand& op) { return op.isReg() && op.as<x86::Reg>().isSt(); }
+bool is_st0(const Operand& op) { return is_st(op) && op.as<x86::Reg>().id() == 0; }
+
+// x87 instructions that asmjit knows with two stack registers; the others take one register and
+// leave ST0 implicit, as "faddp st1, st0" or "fcomi st0, st2" print it.
+bool has_two_register_x87_form(asmjit::InstId id) {
+    switch (id) {
+        case x86::Inst::kIdFadd:
+        case x86::Inst::kIdFsub:
+        case x86::Inst::kIdFsubr:
+        case x86::Inst::kIdFmul:
+        case x86::Inst::kIdFdiv:
+        case x86::Inst::kIdFdivr:
+            return true;
+        default:
+            return false;
+    }
+}
+
+Error scale_shift(uint64_t scale, uint32_t& shift) {
+    switch (scale) {
+        case 1: shift = 0; return asmjit::kErrorOk;
+        case 2: shift = 1; return asmjit::kErrorOk;
+        case 4: shift = 2; return asmjit::kErrorOk;
+        case 8: shift = 3; return asmjit::kErrorOk;
+        default: return asmjit::kErrorInvalidAddressScale;
+    }
+}
+
+// Keeps a segment override only where it is not the operand's default segment (ss with an
+// esp or ebp base, ds otherwise), so printed operands re-assemble to the same bytes.
+void apply_segment(x86::Mem& mem, const x86::Reg* segment, const x86::Gp* base) {
+    if (segment == nullptr) return;
+    bool stack_base = base != nullptr && (base->id() == x86::Gp::kIdSp || base->id() == x86::Gp::kIdBp);
+    uint32_t default_segment = stack_base ? x86::SReg::kIdSs : x86::SReg::kIdDs;
+    if (segment->id() == default_segment) return;
+    mem.setSegment(segment->as<x86::SReg>());
+}
+
+}  // namespace
+
+// Parses one command line into operands and emits it.
+struct LineParser {
+    AsmTextParser& owner;
+    x86::Assembler& a;
+    Lexer lex;
+    bool short_form = false;
+
+    asmjit::CodeHolder& code() { return *a.code(); }
+
+    Error label_for(std::string_view name, Label& out) {
+        bool local = name.size() > 1 && name[0] == '.' && owner.last_global_label_ != asmjit::Globals::kInvalidId;
+        uint32_t parent = local ? owner.last_global_label_ : asmjit::Globals::kInvalidId;
+        uint32_t id = code().labelIdByName(name.data(), name.size(), parent);
+        if (id != asmjit::Globals::kInvalidId) {
+            out = Label(id);
+            return asmjit::kErrorOk;
+        }
+        asmjit::LabelEntry* entry = nullptr;
+        Error err = code().newNamedLabelEntry(&entry, name.data(), name.size(),
+                                              local ? asmjit::LabelType::kLocal : asmjit::LabelType::kGlobal, parent);
+        if (err) return err;
+        out = Label(entry->id());
+        return asmjit::kErrorOk;
+    }
+
+    Error define_label(std::string_view name) {
+        Label label;
+        if (Error err = label_for(name, label)) return err;
+        if (code().isLabelBound(label)) return asmjit::kErrorLabelAlreadyDefined;
+        if (Error err = a.bind(label)) return err;
+        if (name[0] != '.') owner.last_global_label_ = label.id();
+        return asmjit::kErrorOk;
+    }
+
+    // A signed number: optional "-" or "+", then a number token.
+    Error signed_number(int64_t& out) {
+        bool negative = false;
+        if (lex.peek().is('-') || lex.peek().is('+')) negative = lex.next().is('-');
+        const Token& t = lex.next();
+        if (t.kind != TokenKind::kNumber) return kSyntaxError;
+        auto value = number_value(t.text);
+        if (!value) return asmjit::kErrorInvalidImmediate;
+        out = negative ? -static_cast<int64_t>(*value) : static_cast<int64_t>(*value);
+        return asmjit::kErrorOk;
+    }
+
+    // "fs:" ahead: the segment register, consumed.
+    const x86::Reg* take_segment() {
+        const x86::Reg* reg = lex.peek().reg();
+        if (reg == nullptr || !reg->isSReg() || !lex.peek(1).is(':')) return nullptr;
+        lex.next();
+        lex.next();
+        return reg;
+    }
+
+    // [base + index*scale + disp], a label allowed in place of the base.
+    Error memory(x86::Mem& out, const x86::Reg* segment) {
+        lex.next();  // '['
+        if (const x86::Reg* inner = take_segment()) segment = inner;
+        const x86::Gp* base = nullptr;
+        const x86::Gp* index = nullptr;
+        uint32_t shift = 0;
+        int64_t disp = 0;
+        std::optional<Label> label;
+        bool first = true;
+        while (!lex.peek().is(']')) {
+            bool negative = false;
+            if (!first || lex.peek().is('-') || lex.peek().is('+')) {
+                const Token& sign = lex.next();
+                if (!sign.is('+') && !sign.is('-')) return kSyntaxError;
+                negative = sign.is('-');
+            }
+            first = false;
+            const Token& t = lex.next();
+            if (t.kind == TokenKind::kNumber) {
+                auto value = number_value(t.text);
+                if (!value) return asmjit::kErrorInvalidDisplacement;
+                if (lex.peek().is('*')) {  // scale*index
+                    lex.next();
+                    const x86::Reg* reg = lex.next().reg();
+                    if (reg == nullptr || !reg->isGp() || negative || index) return asmjit::kErrorInvalidAddressIndex;
+                    index = &reg->as<x86::Gp>();
+                    if (Error err = scale_shift(*value, shift)) return err;
+                    continue;
+                }
+                disp += negative ? -static_cast<int64_t>(*value) : static_cast<int64_t>(*value);
+                continue;
+            }
+            if (t.kind != TokenKind::kWord) return kSyntaxError;
+            const x86::Reg* reg = t.reg();
+            if (reg == nullptr) {
+                if (t.keyword != nullptr || negative || label) return asmjit::kErrorInvalidAddress;
+                Label l;
+                if (Error err = label_for(t.text, l)) return err;
+                label = l;
+                continue;
+            }
+            if (!reg->isGp() || negative) return asmjit::kErrorInvalidAddress;
+            if (lex.peek().is('*')) {
+                lex.next();
+                const Token& s = lex.next();
+                auto value = s.kind == TokenKind::kNumber ? number_value(s.text) : std::nullopt;
+                if (!value || index) return asmjit::kErrorInvalidAddressScale;
+                index = &reg->as<x86::Gp>();
+                if (Error err = scale_shift(*value, shift)) return err;
+            } else if (!base) {
+                base = &reg->as<x86::Gp>();
+            } else if (!index) {
+                index = &reg->as<x86::Gp>();
+            } else {
+                return asmjit::kErrorInvalidAddress;
+            }
+        }
+        lex.next();  // ']'
+        if (disp < INT32_MIN || disp > int64_t(UINT32_MAX)) return asmjit::kErrorInvalidDisplacement;
+        int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(disp));
+        uint64_t absolute = static_cast<uint32_t>(offset);
+        if (label) {
+            if (base && index) return asmjit::kErrorInvalidAddress;
+            const x86::Gp* label_index = index ? index : base;  // the label is the base
+            out = label_index ? x86::ptr(*label, *label_index, index ? shift : 0, offset) : x86::ptr(*label, offset);
+        } else if (base && index) {
+            out = x86::ptr(*base, *index, shift, offset);
+        } else if (base) {
+            out = x86::ptr(*base, offset);
+        } else if (index) {
+            out = x86::ptr(absolute, *index, shift);
+        } else {
+            out = x86::ptr(absolute);
+        }
+        apply_segment(out, segment, base);
+        return asmjit::kErrorOk;
+    }
+
+    Error operand(Operand& out) {
+        const x86::Reg* segment = nullptr;
+        uint32_t size = 0;
+        for (;;) {
+            if (const x86::Reg* seg = take_segment()) {
+                segment = seg;
+                continue;
+            }
+            const Token t = lex.peek();
+            if (t.is(Kind::kSize)) {
+                size = t.keyword->size;
+                lex.next();
+                if (lex.peek().is(Kind::kPtr)) lex.next();
+            } else if (t.is(Kind::kShort)) {
+                short_form = true;
+                lex.next();
+            } else if (t.is(Kind::kNear)) {
+                lex.next();
+            } else {
+                break;
+            }
+        }
+        const Token t = lex.peek();
+        if (t.is('[')) {
+            x86::Mem mem;
+            if (Error err = memory(mem, segment)) return err;
+            if (size) mem.setSize(size);
+            out = mem;
+            return asmjit::kErrorOk;
+        }
+        if (segment || size) return asmjit::kErrorInvalidAddress;
+        if (t.kind == TokenKind::kWord) {
+            lex.next();
+            if (const x86::Reg* reg = t.reg()) {
+                out = *reg;
+                return asmjit::kErrorOk;
+            }
+            if (t.keyword != nullptr) return kSyntaxError;
+            // Any other name is a label; one never bound shows up as an unresolved link.
+            Label label;
+            if (Error err = label_for(t.text, label)) return err;
+            out = label;
+            return asmjit::kErrorOk;
+        }
+        int64_t value = 0;
+        if (Error err = signed_number(value)) return err;
+        out = asmjit::Imm(value);
+        return asmjit::kErrorOk;
+    }
+
+    Error data(uint32_t width) {
+        do {
+            const Token t = lex.peek();
+            if (t.kind == TokenKind::kWord && t.keyword == nullptr && width == 4) {
+                lex.next();
+                Label label;
+                if (Error err = label_for(t.text, label)) return err;
+                if (Error err = a.embedLabel(label, 4)) return err;
+            } else {
+                int64_t value = 0;
+                if (Error err = signed_number(value)) return err;
+                if (width < 8) {
+                    int64_t low = -(int64_t(1) << (8 * width - 1));
+                    int64_t high = (int64_t(1) << (8 * width)) - 1;
+                    if (value < low || value > high) return asmjit::kErrorInvalidImmediate;
+                }
+                uint64_t bits = static_cast<uint64_t>(value);
+                if (Error err = a.embed(&bits, width)) return err;
+            }
+        } while (lex.peek().is(',') && (lex.next(), true));
+        return lex.at_end() ? asmjit::kErrorOk : kSyntaxError;
+    }
+
+    Error directive(std::string_view name) {
+        LowerWord word(name);
+        std::string_view w = word.view();
+        if (w == ".db") return data(1);
+        if (w == ".dw") return data(2);
+        if (w == ".dd") return data(4);
+        if (w == ".dq") return data(8);
+        if (w == ".align") {
+            int64_t value = 0;
+            if (Error err = signed_number(value)) return err;
+            if (!lex.at_end()) return kSyntaxError;
+            if (value <= 0 || value > 64) return asmjit::kErrorInvalidArgument;
+            return a.align(asmjit::AlignMode::kCode, static_cast<uint32_t>(value));
+        }
+        return asmjit::kErrorInvalidDirective;
+    }
+
+    Error string_instruction(const StringInstruction& s) {
+        x86::Mem dst = x86::ptr(x86::edi), src = x86::ptr(x86::esi);
+        dst.setSize(s.size);
+        src.setSize(s.size);
+        x86::Gp acc = s.size == 1 ? x86::Gp(x86::al) : s.size == 2 ? x86::Gp(x86::ax) : x86::Gp(x86::eax);
+        switch (s.id) {
+            case x86::Inst::kIdMovs: return a.emit(s.id, dst, src);
+            case x86::Inst::kIdCmps: return a.emit(s.id, src, dst);
+            case x86::Inst::kIdStos: return a.emit(s.id, dst, acc);
+            case x86::Inst::kIdLods: return a.emit(s.id, acc, src);
+            default: return a.emit(s.id, acc, dst);
+        }
+    }
+
+    Error instruction(Token first_token) {
+        const Token* first = &first_token;
+        asmjit::InstOptions options = asmjit::InstOptions::kNone;
+        // Prefixes and "short" before the mnemonic.
+        while (first->is(Kind::kPrefix) || first->is(Kind::kShort)) {
+            if (first->is(Kind::kShort)) short_form = true;
+            else options |= first->keyword->prefix;
+            first_token = lex.next();
+            if (first->kind != TokenKind::kWord) return first->kind == TokenKind::kEnd ? asmjit::kErrorInvalidInstruction : kSyntaxError;
+        }
+        if (first->keyword != nullptr) return asmjit::kErrorInvalidInstruction;
+        std::string_view mnemonic = first->text;
+
+        Operand ops[asmjit::Globals::kMaxOpCount];
+        size_t count = 0;
+        if (!lex.at_end()) {
+            for (;;) {
+                if (count == asmjit::Globals::kMaxOpCount) return kSyntaxError;
+                if (Error err = operand(ops[count++])) return err;
+                if (lex.at_end()) break;
+                if (!lex.next().is(',')) return kSyntaxError;
+            }
+        }
+        if (short_form) options |= asmjit::InstOptions::kShortForm;
+        if (count == 0) {
+            if (auto s = find_string_instruction(LowerWord(mnemonic).view())) {
+                a.addInstOptions(options);
+                return string_instruction(*s);
+            }
+        }
+        asmjit::InstId id = find_instruction(mnemonic);
+        if (id == x86::Inst::kIdNone) return asmjit::kErrorInvalidInstruction;
+        if (count == 2 && is_st(ops[0]) && is_st(ops[1]) && !has_two_register_x87_form(id)) {
+            if (!is_st0(ops[0]) && !is_st0(ops[1])) return asmjit::kErrorInvalidInstruction;
+            if (!is_st0(ops[1])) ops[0] = ops[1];
+            ops[1].reset();
+            count = 1;
+        }
+        a.addInstOptions(options);
+        // All six operands are defined (unused ones are none), which is what the assembler's
+        // own entry wants; it saves the copy emitOpArray makes for every command.
+        return a._emit(id, ops[0], ops[1], ops[2], ops + 3);
+    }
+
+    Error run() {
+        Token first_token = lex.next();
+        const Token* first = &first_token;
+        if (first->kind == TokenKind::kEnd) return asmjit::kErrorOk;
+        if (first->kind != TokenKind::kWord) return kSyntaxError;
+        if (lex.peek().is(':') && first->keyword == nullptr) {
+            lex.next();
+            if (Error err = define_label(first->text)) return err;
+            first_token = lex.next();
+            if (first->kind == TokenKind::kEnd) return asmjit::kErrorOk;
+            if (first->kind != TokenKind::kWord) return kSyntaxError;
+        }
+        if (first->text[0] == '.') return directive(first->text);
+        return instruction(first_token);
+    }
+};
+
+AsmTextParser::AsmTextParser(x86::Assembler& assembler)
+    : a_(assembler), last_global_label_(asmjit::Globals::kInvalidId) {
+    a_.addDiagnosticOptions(asmjit::DiagnosticOptions::kValidateAssembler);
+}
+
+Error AsmTextParser::parse(std::string_view text) {
+    // One pass over the whole text, then one line at a time.
+    text_.tokenize(text);
+    for (const auto& line : text_.lines) {
+        LineParser parser{*this, a_, Lexer(text_.tokens.data() + line.first_token)};
+        if (Error err = parser.run()) {
+            error_offset_ = line.text_offset;
+            return err;
+        }
+    }
+    return asmjit::kErrorOk;
+}
+
+}  // namespace vesk2::asm_text

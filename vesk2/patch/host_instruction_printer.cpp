@@ -1,0 +1,93 @@
+#include "vesk2/patch/host_instruction_printer.h"
+
+namespace vesk2 {
+
+namespace {
+
+// The formatter's own register-operand function, kept when ours is installed.
+ZydisFormatterFunc original_format_register = nullptr;
+
+bool is_x87(ZydisRegister reg) { return ZydisRegisterGetClass(reg) == ZYDIS_REGCLASS_X87; }
+
+// The mnemonics whose ST0 operand is printed only where another operand names the other
+// register: leaving out the only stack register would turn "fcom st0" into "fcom" (st1) and
+// "fld st0" into nothing an assembler takes.
+bool drops_st0_beside_other_register(ZydisMnemonic m) {
+    switch (m) {
+        case ZYDIS_MNEMONIC_FST: case ZYDIS_MNEMONIC_FLD: case ZYDIS_MNEMONIC_FCOM: case ZYDIS_MNEMONIC_FCOMP:
+        case ZYDIS_MNEMONIC_FILD: case ZYDIS_MNEMONIC_FISTP: case ZYDIS_MNEMONIC_FADDP: case ZYDIS_MNEMONIC_FMULP:
+        case ZYDIS_MNEMONIC_FXCH: case ZYDIS_MNEMONIC_FISUB: case ZYDIS_MNEMONIC_FSUBRP: case ZYDIS_MNEMONIC_FSUBP:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool drops_st0_beside_memory(ZydisMnemonic m) {
+    return m == ZYDIS_MNEMONIC_FADD || m == ZYDIS_MNEMONIC_FSUB || m == ZYDIS_MNEMONIC_FSUBR || m == ZYDIS_MNEMONIC_FMUL;
+}
+
+// Whether another explicit operand than `self` is a stack register other than ST0.
+bool other_stack_register_shown(const ZydisFormatterContext* context, uint8_t count) {
+    for (uint8_t i = 0; i < count; ++i) {
+        const ZydisDecodedOperand& op = context->operands[i];
+        if (&op == context->operand || op.visibility != ZYDIS_OPERAND_VISIBILITY_EXPLICIT) continue;
+        if (op.type == ZYDIS_OPERAND_TYPE_REGISTER && is_x87(op.reg.value) && op.reg.value != ZYDIS_REGISTER_ST0) return true;
+    }
+    return false;
+}
+
+bool omit_st0(const ZydisFormatterContext* context) {
+    const ZydisDecodedOperand* self = context->operand;
+    if (self->type != ZYDIS_OPERAND_TYPE_REGISTER || self->reg.value != ZYDIS_REGISTER_ST0) return false;
+    const ZydisDecodedInstruction* ins = context->instruction;
+    uint8_t n = ins->operand_count;
+    const ZydisDecodedOperand* ops = context->operands;
+    ZydisMnemonic m = ins->mnemonic;
+    if (drops_st0_beside_other_register(m)) return n > 1 && other_stack_register_shown(context, n);
+    if (drops_st0_beside_memory(m))
+        return n > 1 && (ops[0].type == ZYDIS_OPERAND_TYPE_MEMORY || ops[1].type == ZYDIS_OPERAND_TYPE_MEMORY);
+    if (m == ZYDIS_MNEMONIC_FSTP) {
+        // "fstp st1" keeps st1; "fstp st0" keeps its one st0.
+        if (n > 1 && ops[0].type == ZYDIS_OPERAND_TYPE_REGISTER && ops[1].type == ZYDIS_OPERAND_TYPE_REGISTER &&
+            ops[0].reg.value != ops[1].reg.value)
+            return other_stack_register_shown(context, n);
+        return self == &ops[1] && ops[0].visibility == ZYDIS_OPERAND_VISIBILITY_EXPLICIT;
+    }
+    return false;
+}
+
+}  // namespace
+
+ZyanStatus format_register_operand(const ZydisFormatter* formatter, ZydisFormatterBuffer* buffer,
+                                   ZydisFormatterContext* context) {
+    if (omit_st0(context)) return ZYDIS_STATUS_SKIP_TOKEN;
+    return original_format_register(formatter, buffer, context);
+}
+
+HostInstructionPrinter::HostInstructionPrinter() {
+    ZydisDecoderInit(&decoder_, ZYDIS_MACHINE_MODE_LONG_COMPAT_32, ZYDIS_STACK_WIDTH_32);
+    ZydisFormatterInit(&formatter_, ZYDIS_FORMATTER_STYLE_INTEL);
+    ZydisFormatterSetProperty(&formatter_, ZYDIS_FORMATTER_PROP_FORCE_SIZE, ZYAN_TRUE);
+    ZydisFormatterSetProperty(&formatter_, ZYDIS_FORMATTER_PROP_FORCE_SEGMENT, ZYAN_TRUE);
+    const void* hook = reinterpret_cast<const void*>(&format_register_operand);
+    ZydisFormatterSetHook(&formatter_, ZYDIS_FORMATTER_FUNC_FORMAT_OPERAND_REG, &hook);
+    // Every formatter starts with the library's own function, so the kept one is always that.
+    auto kept = reinterpret_cast<ZydisFormatterFunc>(const_cast<void*>(hook));
+    if (kept != &format_register_operand) original_format_register = kept;
+}
+
+std::optional<PrintedInstruction> HostInstructionPrinter::print(const uint8_t* bytes, size_t available,
+                                                                uint32_t runtime_address) const {
+    ZydisDecodedInstruction instruction;
+    ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
+    if (available > ZYDIS_MAX_INSTRUCTION_LENGTH) available = ZYDIS_MAX_INSTRUCTION_LENGTH;
+    if (ZYAN_FAILED(ZydisDecoderDecodeFull(&decoder_, bytes, available, &instruction, operands))) return std::nullopt;
+    char text[256];
+    if (ZYAN_FAILED(ZydisFormatterFormatInstruction(&formatter_, &instruction, operands, instruction.operand_count_visible,
+                                                    text, sizeof text, runtime_address, nullptr)))
+        return std::nullopt;
+    return PrintedInstruction{instruction.length, text};
+}
+
+}  // namespace vesk2

@@ -1,0 +1,37 @@
+#pragma once
+// Host instructions as assembly text that the assembly text front end reads back: Intel style,
+// memory sizes and segments always printed, branch targets as absolute addresses.
+#include <Zydis/Zydis.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vesk2 {
+
+struct PrintedInstruction {
+    uint32_t length = 0;
+    std::string text;
+};
+
+class HostInstructionPrinter {
+public:
+    // 32-bit decoder (long compatibility mode, 32-bit stack) and the Intel formatter with
+    // format_register_operand in place of its register-operand function.
+    HostInstructionPrinter();
+    // One whole instruction from `bytes` (at most `available` of them are read), printed with
+    // `runtime_address` as its own address. Nothing when it does not decode.
+    std::optional<PrintedInstruction> print(const uint8_t* bytes, size_t available, uint32_t runtime_address) const;
+
+private:
+    ZydisDecoder decoder_;
+    ZydisFormatter formatter_;
+};
+
+// Leaves out an ST0 operand where the one-operand form the assembler reads back means the same
+// instruction, and hands every other register operand to the formatter's own function.
+ZyanStatus format_register_operand(const ZydisFormatter* formatter, ZydisFormatterBuffer* buffer,
+                                   ZydisFormatterContext* context);
+
+}  // namespace vesk2
