@@ -1,7 +1,3 @@
-#include <sys/stat.h>
-
-#include <vector>
-
 #include "platform/file_access.h"
 #include "platform/win.h"
 
@@ -10,24 +6,6 @@ namespace kr::platform {
 std::FILE* open_file(const std::wstring& windows_path, const char* mode) {
     std::wstring wmode(mode, mode + std::char_traits<char>::length(mode));
     return _wfopen(windows_path.c_str(), wmode.c_str());
-}
-
-std::optional<std::string> read_file(const std::wstring& windows_path) {
-    std::FILE* f = open_file(windows_path, "rb");
-    if (f == nullptr) return std::nullopt;
-    std::string data;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return std::nullopt;
-    return data;
-}
-
-bool is_regular_file(const std::wstring& windows_path) {
-    DWORD attributes = GetFileAttributesW(windows_path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 static std::wstring decode(UINT cp, const std::string& text) {

@@ -1,14 +1,13 @@
 // Path* functions, the current directory and the path mapping, with Windows semantics.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/file_access.h"
 #include "platform/linux/test_control.h"
 #include "platform/win.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -80,18 +79,12 @@ TEST(PlatformPaths, PathIsRelative) {
 class PlatformFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kr417-paths-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::create_directories(dir_ / "Config");
-        std::ofstream(dir_ / "Config" / "Init.lua") << "x = 1\n";
+        folder_.write("Config/Init.lua", "x = 1\n");
         saved_ = fs::current_path();
     }
-    void TearDown() override {
-        fs::current_path(saved_);
-        fs::remove_all(dir_);
-    }
-    fs::path dir_;
+    void TearDown() override { fs::current_path(saved_); }
+    kr_test::TempFolder folder_;
+    const fs::path& dir_ = folder_.root();
     fs::path saved_;
 };
 

@@ -11,7 +11,7 @@
 #include "memvise/ini_patcher.h"
 #include "platform/linux/test_control.h"
 #include "sim/host_image.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -42,7 +42,10 @@ protected:
     }
     void TearDown() override { kr::winsim::set_virtual_protect_failure({}); }
 
-    bool apply(const std::string& ini) { return memvise::apply_ini(folder.write("Memvise.ini", ini), digest); }
+    bool apply(const std::string& ini) {
+        folder.write("Memvise.ini", ini);
+        return memvise::apply_ini(folder.win_ansi("Memvise.ini"), digest);
+    }
     static std::vector<uint8_t> bytes_at(uint32_t address, uint32_t length) { return hook::read_bytes(address, length); }
     static std::vector<uint8_t> pristine(uint32_t address, uint32_t length) {
         std::vector<uint8_t> out;
@@ -50,7 +53,7 @@ protected:
         return out;
     }
 
-    memvise_test::TempFolder folder;
+    kr_test::TempFolder folder;
     memvise::StoredDigest digest;
 };
 
@@ -75,7 +78,7 @@ TEST_F(IniPatcher, WritesNothingWithoutAMatchingHash) {
     for (const std::string& ini : {general(other) + section, "[General]\r\n" + section, general("0x" KR417_HOST_DIGEST) + section,
                                    section, std::string()})
         EXPECT_FALSE(apply(ini)) << ini;
-    EXPECT_FALSE(memvise::apply_ini(folder.windows("absent.ini"), digest));
+    EXPECT_FALSE(memvise::apply_ini(folder.win_ansi("absent.ini"), digest));
     EXPECT_TRUE(sim::host().equals_pristine());
     EXPECT_EQ(kr::winsim::flush_instruction_cache_calls(), 0);
 }

@@ -13,7 +13,7 @@
 #include "sim/host_image.h"
 #include "sim/mod_loader.h"
 #include "sim/site_runner.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -40,15 +40,15 @@ protected:
     void SetUp() override {
         sim::reset_host();
         kr::winsim::reset_counters();
-        std::filesystem::copy_file(KR_MODS_DIR "/Memvise.dll", folder.path() / "Memvise.dll");
+        std::filesystem::copy_file(KR_MODS_DIR "/Memvise.dll", folder.root() / "Memvise.dll");
     }
     void TearDown() override {
         for (const auto& mod : loader.mods()) FreeLibrary(mod.module);
         if (module) FreeLibrary(module);
     }
-    bool load() { return loader.load(kr::platform::ansi_to_wide(folder.windows("Memvise.dll"))); }
+    bool load() { return loader.load(kr::platform::ansi_to_wide(folder.win_ansi("Memvise.dll"))); }
 
-    memvise_test::TempFolder folder;
+    kr_test::TempFolder folder;
     sim::ModLoader loader;
     HMODULE module = nullptr;
 };
@@ -93,7 +93,7 @@ TEST_F(MemviseMod, NoIniLeavesTheHostAlone) {
 
 TEST_F(MemviseMod, InitializeWithoutCheckVersionWritesNothing) {
     folder.write("Memvise.ini", ini(std::string(32, '0')));
-    module = LoadLibraryA(folder.windows("Memvise.dll").c_str());
+    module = LoadLibraryA(folder.win_ansi("Memvise.dll").c_str());
     ASSERT_NE(module, nullptr);
     auto initialize = reinterpret_cast<bool(__cdecl*)(HMODULE)>(GetProcAddress(module, "Initialize"));
     ASSERT_NE(initialize, nullptr);

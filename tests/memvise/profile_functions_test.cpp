@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/win.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 using namespace std::string_literals;
 
@@ -101,12 +101,13 @@ void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
 
 class ProfileFunctions : public ::testing::TestWithParam<ProfileCase> {
 protected:
-    memvise_test::TempFolder folder;
+    kr_test::TempFolder folder;
 };
 
 TEST_P(ProfileFunctions, BehaveAsWindows) {
     const ProfileCase& c = GetParam();
-    std::string file = c.ini ? folder.write("test.ini", *c.ini) : folder.windows("absent.ini");
+    if (c.ini) folder.write("test.ini", *c.ini);
+    std::string file = folder.win_ansi(c.ini ? "test.ini" : "absent.ini");
     if (c.call == Call::Int) {
         UINT got = GetPrivateProfileIntA(c.app, c.key, std::stoi(c.fallback), file.c_str());
         EXPECT_EQ(got, static_cast<UINT>(std::stoul(c.expected)));
@@ -125,8 +126,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ProfileFunctions, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProfileFunctionsEdges, ZeroSizeWritesNothingAndBareNameIsNotTheCurrentFolder) {
-    memvise_test::TempFolder folder;
-    std::string file = folder.write("test.ini", kIni);
+    kr_test::TempFolder folder;
+    folder.write("test.ini", kIni);
+    std::string file = folder.win_ansi("test.ini");
     char buffer[4] = {'X', 'X', 'X', 'X'};
     EXPECT_EQ(GetPrivateProfileStringA("General", "Hash", "", buffer, 0, file.c_str()), 0u);
     EXPECT_EQ(GetPrivateProfileSectionNamesA(buffer, 0, file.c_str()), 0u);
@@ -134,7 +136,7 @@ TEST(ProfileFunctionsEdges, ZeroSizeWritesNothingAndBareNameIsNotTheCurrentFolde
     // Windows looks a bare file name up in its own folder, not the current one.
     char cwd[1024];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+    ASSERT_EQ(::chdir(folder.root().c_str()), 0);
     EXPECT_EQ(GetPrivateProfileStringA("General", "Hash", "d", buffer, 4, "test.ini"), 1u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     ASSERT_EQ(::chdir(cwd), 0);

@@ -20,6 +20,7 @@
 #include "sim/host_image.h"
 #include "sim/host_nextvesk.h"
 #include "sim/host_window.h"
+#include "tests/support/temp_folder.h"
 
 namespace nextvesk_test {
 
@@ -30,28 +31,17 @@ namespace fs = std::filesystem;
 class ModFolder {
 public:
     explicit ModFolder(const std::string& init_lua) {
-        char name[] = "/tmp/nextvesk-test-XXXXXX";
-        if (::mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp");
-        root_ = name;
-        fs::create_directories(root_ / "config");
-        fs::copy_file(fs::path(KR_MODS_DIR) / "NextVesk.dat", root_ / "NextVesk.dat");
+        fs::copy_file(fs::path(KR_MODS_DIR) / "NextVesk.dat", folder_.host("NextVesk.dat"));
         write("config/init.lua", init_lua);
     }
-    ~ModFolder() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    void write(const std::string& relative, const std::string& text) const {
-        fs::create_directories((root_ / relative).parent_path());
-        std::ofstream(root_ / relative, std::ios::binary) << text;
-    }
-    const fs::path& root() const { return root_; }
+    void write(const std::string& relative, const std::string& text) const { folder_.write(relative, text); }
+    const fs::path& root() const { return folder_.root(); }
     // The Windows form of the folder and of the library in it.
-    std::string windows_folder() const { return kr::platform::wide_to_utf8(kr::winsim::windows_path(root_.string())); }
-    std::wstring library() const { return kr::winsim::windows_path((root_ / "NextVesk.dat").string()); }
+    std::string windows_folder() const { return kr::platform::wide_to_utf8(folder_.win()); }
+    std::wstring library() const { return folder_.win("NextVesk.dat"); }
 
 private:
-    fs::path root_;
+    kr_test::TempFolder folder_;
 };
 
 inline void reset_simulation() {

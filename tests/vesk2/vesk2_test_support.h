@@ -9,6 +9,7 @@
 
 #include "platform/linux/console_control.h"
 #include "platform/linux/test_control.h"
+#include "tests/support/temp_folder.h"
 #include "vesk2/deck_order.h"
 #include "vesk2/debug_console.h"
 #include "vesk2/default_decks.h"
@@ -21,35 +22,7 @@
 
 namespace vesk2_test {
 
-class TempFolder {
-public:
-    TempFolder() {
-        char name[] = "/tmp/kr417-vesk2-XXXXXX";
-        if (::mkdtemp(name) == nullptr) std::abort();
-        root_ = name;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& root() const { return root_; }
-    std::filesystem::path host(const std::string& relative) const { return root_ / relative; }
-    // The Windows form of the folder or of a file in it ("Z:\tmp\...").
-    std::wstring win() const { return kr::winsim::windows_path(root_.string()); }
-    std::wstring win(const std::string& relative) const { return kr::winsim::windows_path(host(relative).string()); }
-
-    void write(const std::string& relative, const std::string& content) const {
-        std::filesystem::create_directories(host(relative).parent_path());
-        std::ofstream(host(relative), std::ios::binary) << content;
-    }
-    void mkdir(const std::string& relative) const { std::filesystem::create_directories(host(relative)); }
-
-private:
-    std::filesystem::path root_;
-};
+using TempFolder = kr_test::TempFolder;
 
 // Every global of the configuration, roster, version and patch groups as at load.
 inline void reset_vesk2_globals() {
