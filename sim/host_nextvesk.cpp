@@ -17,7 +17,7 @@ namespace {
 
 namespace x86 = asmjit::x86;
 
-// Read-only data of the host that no Part's site uses: the base archive names.
+// Read-only data of the host that no patched site touches: the base archive names.
 constexpr uint32_t kArchiveNames = 0x87E000;
 constexpr uint32_t kArchiveNameStride = 0x10;
 
