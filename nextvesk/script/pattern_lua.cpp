@@ -75,13 +75,13 @@ SequenceEntry& entry_of(const SequenceCell& cell) { return cell.data->sequences[
 int32_t check_int(lua_State* L, int arg) { return rounded_int32(luaL_checknumber(L, arg)); }
 uint16_t check_u16_truncated(lua_State* L, int arg) { return static_cast<uint16_t>(truncated_bits(luaL_checknumber(L, arg))); }
 
-// A boolean counts by its truth value, a number by being non-zero, anything else as false.
+// A boolean counts by its truth value; a number, or a string that reads as one, by the integer it
+// converts to (as every integer argument does) being non-zero; anything else as false.
 bool loose_flag(lua_State* L, int arg) {
-    switch (lua_type(L, arg)) {
-        case LUA_TBOOLEAN: return lua_toboolean(L, arg) != 0;
-        case LUA_TNUMBER: return lua_tonumber(L, arg) != 0;
-        default: return false;
-    }
+    if (lua_type(L, arg) == LUA_TBOOLEAN) return lua_toboolean(L, arg) != 0;
+    int is_number = 0;
+    const double v = lua_tonumberx(L, arg, &is_number);
+    return is_number && rounded_int32(v) != 0;
 }
 
 // Reads the table at the top of the stack over a copy of the frame that `locate` finds, then

@@ -304,7 +304,7 @@ TEST_F(PatternLua, AddSequenceAndMappings) {
         assert(not pd:get_sequence(412, 0):is_looped())
         assert(not pd:get_sequence(413, 0):is_looped())
         assert(not pd:get_sequence(414, 0):is_looped())
-        assert(not pd:get_sequence(415, 0):is_looped())
+        assert(pd:get_sequence(415, 0):is_looped())   -- a numeric string counts by its number
         local a, b = pd:get_sequence(415, 0):get_priority()
         assert(a == 40 and b == 65535)
         assert(not pd:is_mapping(-1) and pd:is_mapping(30) and not pd:is_mapping(10) and not pd:is_mapping(31))
@@ -316,6 +316,27 @@ TEST_F(PatternLua, AddSequenceAndMappings) {
               "");
     EXPECT_EQ(data.find_sequence(410, 0)->looped, 1);
     EXPECT_EQ(data.find_sequence(410, 0)->priority_b, 50);
+}
+
+TEST_F(PatternLua, AddSequenceLoopedCountsAsAnInteger) {
+    // A boolean by its truth value; a number (or numeric string) by the integer it converts to,
+    // rounded to the nearest, halves to even; anything else as false.
+    const struct {
+        const char* value;
+        bool looped;
+    } cases[] = {
+        {"true", true}, {"false", false}, {"nil", false}, {"1", true},     {"0", false},
+        {"-1", true},   {"0.4", false},   {"0.5", false}, {"0.6", true},  {"1.5", true},
+        {"-0.4", false}, {"'1'", true},   {"'0'", false}, {"'0.4'", false}, {"'x'", false},
+        {"{}", false},
+    };
+    int32_t id = 2000;
+    for (const auto& c : cases) {
+        const std::string code = "assert(pd:add_sequence(" + std::to_string(id) + ", 0, " + c.value + ", 0, 0))";
+        ASSERT_EQ(run(code), "") << c.value;
+        EXPECT_EQ(data.find_sequence(id, 0)->looped, c.looped ? 1 : 0) << c.value;
+        ++id;
+    }
 }
 
 TEST_F(PatternLua, SequenceHandleKeepsItsEntryWhenTheModelGrows) {
