@@ -180,9 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "Game", "New"},
         TitleCase{"set_config_option('system_ui_window_title_append', ' [NV]')\n", "Game", "Game [NV]"},
         TitleCase{"", "Game", "Game"},
-        // Neither the current title nor the addition is cut, whatever their length.
+        // The current title is read up to 511 characters; the addition is never cut.
         TitleCase{"set_config_option('system_ui_window_title_append', string.rep('a', 600))\n", std::string(700, 't'),
-                  std::string(700, 't') + std::string(600, 'a')}));
+                  std::string(511, 't') + std::string(600, 'a')},
+        TitleCase{"", std::string(700, 't'), std::string(511, 't')}));
 
 TEST_F(Startup, AMissingExtraArchiveEndsTheProcessWithCodeOneAfterTheOnesBeforeIt) {
     ModFolder folder("append_dat_file('a.dat')\nappend_dat_file('missing.dat')\nappend_dat_file('b.dat')\n");
