@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "[^\n]*init.lua:1: bad argument #2 to 'set_config_option' \\(value expected\\)"},
                       ScriptErrorCase{"x = = 1", "[^\n]*init.lua:1: unexpected symbol near '='"},
                       ScriptErrorCase{"write_int32(0x4D0DB3, 1)", "address 0x4D0DB3 does not belong to a valid region"},
-                      ScriptErrorCase{nullptr, "cannot open [^\n]*init.lua"}));
+                      ScriptErrorCase{nullptr, "cannot open [^\n]*init.lua: No such file or directory"}));
 
 TEST_F(Startup, CheckVersionAnswersOnlyTheSupportedDigest) {
     HMODULE module = LoadLibraryW((fs::path(KR_MODS_DIR) / "NextVesk.dat").wstring().c_str());
