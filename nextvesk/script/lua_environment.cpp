@@ -28,12 +28,14 @@ std::string error_text(lua_State* L) {
 }
 
 // What the file loader of the script language skips before the chunk: a UTF-8 byte-order mark,
-// and a first line starting with '#' (its line break stays, so line numbers hold).
+// and a first line starting with '#'. Before text its line break stays, so line numbers hold; a
+// precompiled chunk starts right after it.
 size_t chunk_start(const std::string& bytes) {
     size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     if (at < bytes.size() && bytes[at] == '#') {
         size_t newline = bytes.find('\n', at);
         at = newline == std::string::npos ? bytes.size() : newline;
+        if (at + 1 < bytes.size() && bytes[at + 1] == LUA_SIGNATURE[0]) ++at;
     }
     return at;
 }

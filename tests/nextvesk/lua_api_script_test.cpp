@@ -145,4 +145,30 @@ TEST_F(ScriptFile, AFileThatCannotBeOpenedOrReadIsNamedWithTheReason) {
     EXPECT_EQ(load_and_run("folder.lua"), "cannot read " + folder_.win_ansi("folder.lua") + ": Is a directory");
 }
 
+TEST_F(ScriptFile, APrecompiledChunkLoadsAfterACommentLine) {
+    ASSERT_EQ(luaL_loadstring(L, "answer = 42"), LUA_OK);
+    std::string chunk;
+    lua_dump(
+        L,
+        [](lua_State*, const void* p, size_t size, void* out) {
+            static_cast<std::string*>(out)->append(static_cast<const char*>(p), size);
+            return 0;
+        },
+        &chunk);
+    lua_pop(L, 1);
+    folder_.write("plain.luac", chunk);
+    folder_.write("commented.luac", "#!/usr/bin/lua\n" + chunk);
+    folder_.write("commented.lua", "#!/usr/bin/lua\nerror('line')");
+    for (const char* name : {"plain.luac", "commented.luac"}) {
+        EXPECT_EQ(load_and_run(name), std::nullopt) << name;
+        lua_getglobal(L, "answer");
+        EXPECT_EQ(lua_tonumber(L, -1), 42) << name;
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        lua_setglobal(L, "answer");
+    }
+    // A text chunk keeps the comment's line, so line numbers stay right.
+    EXPECT_EQ(load_and_run("commented.lua"), folder_.win_ansi("commented.lua") + ":2: line");
+}
+
 }  // namespace
