@@ -7,11 +7,12 @@ namespace nextvesk {
 
 namespace {
 
+// The current text is read up to this many characters; only the title built from it is unbounded.
+constexpr int kTitleReadLimit = 511;
+
 std::string read_window_text(HWND window) {
-    int length = GetWindowTextLengthA(window);
-    if (length <= 0) return std::string();
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    int copied = GetWindowTextA(window, text.data(), length + 1);
+    std::string text(static_cast<size_t>(kTitleReadLimit) + 1, '\0');
+    int copied = GetWindowTextA(window, text.data(), kTitleReadLimit + 1);
     text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
     return text;
 }

@@ -13,7 +13,8 @@ inline constexpr UINT kTitleTimerDelayMs = 750;
 std::string make_window_title(const std::string& current);
 
 // Finds the game window by its class; while there is none the timer keeps running. Once found,
-// the timer is killed and the title set, of any length.
+// the timer is killed and the title set: the current text is read up to 511 characters, the title
+// built from it may be of any length.
 void CALLBACK __attribute__((force_align_arg_pointer))
 title_timer_proc(HWND window, UINT message, UINT_PTR timer_id, DWORD time) noexcept;
 

@@ -3,6 +3,7 @@
 #include "lua_api_test_support.h"
 #include "nextvesk/script/module_paths.h"
 #include "nextvesk/script/pattern_lua.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -117,6 +118,57 @@ TEST_F(LuaScriptApi, TheStateHasTheStandardLibrariesAndIsKeptForTheGenerators) {
     EXPECT_EQ(nextvesk::script_state, L);
     EXPECT_EQ(run("assert(bit32 and coroutine and table and io and os and string and math and debug and package)"),
               std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+// The script file is loaded as the language's own file loader does it.
+class ScriptFile : public nextvesk_test::ScriptState {
+protected:
+    // Loads the file and gives the error text, or runs it and gives nothing.
+    std::optional<std::string> load_and_run(const std::string& relative) {
+        if (!nextvesk::load_script_file(L, folder_.win_ansi(relative)) || lua_pcall(L, 0, 0, 0) != LUA_OK) {
+            std::string e = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(not a string)";
+            lua_pop(L, 1);
+            return e;
+        }
+        return std::nullopt;
+    }
+    kr_test::TempFolder folder_;
+};
+
+TEST_F(ScriptFile, AFileThatCannotBeOpenedOrReadIsNamedWithTheReason) {
+    folder_.mkdir("folder.lua");
+    EXPECT_EQ(load_and_run("missing.lua"), "cannot open " + folder_.win_ansi("missing.lua") + ": No such file or directory");
+    EXPECT_EQ(load_and_run("folder.lua"), "cannot read " + folder_.win_ansi("folder.lua") + ": Is a directory");
+}
+
+TEST_F(ScriptFile, APrecompiledChunkLoadsAfterACommentLine) {
+    ASSERT_EQ(luaL_loadstring(L, "answer = 42"), LUA_OK);
+    std::string chunk;
+    lua_dump(
+        L,
+        [](lua_State*, const void* p, size_t size, void* out) {
+            static_cast<std::string*>(out)->append(static_cast<const char*>(p), size);
+            return 0;
+        },
+        &chunk);
+    lua_pop(L, 1);
+    folder_.write("plain.luac", chunk);
+    folder_.write("commented.luac", "#!/usr/bin/lua\n" + chunk);
+    folder_.write("commented.lua", "#!/usr/bin/lua\nerror('line')");
+    for (const char* name : {"plain.luac", "commented.luac"}) {
+        EXPECT_EQ(load_and_run(name), std::nullopt) << name;
+        lua_getglobal(L, "answer");
+        EXPECT_EQ(lua_tonumber(L, -1), 42) << name;
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        lua_setglobal(L, "answer");
+    }
+    // A text chunk keeps the comment's line, so line numbers stay right.
+    EXPECT_EQ(load_and_run("commented.lua"), folder_.win_ansi("commented.lua") + ":2: line");
 }
 
 }  // namespace

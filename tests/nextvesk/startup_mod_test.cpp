@@ -180,9 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "Game", "New"},
         TitleCase{"set_config_option('system_ui_window_title_append', ' [NV]')\n", "Game", "Game [NV]"},
         TitleCase{"", "Game", "Game"},
-        // Neither the current title nor the addition is cut, whatever their length.
+        // The current title is read up to 511 characters; the addition is never cut.
         TitleCase{"set_config_option('system_ui_window_title_append', string.rep('a', 600))\n", std::string(700, 't'),
-                  std::string(700, 't') + std::string(600, 'a')}));
+                  std::string(511, 't') + std::string(600, 'a')},
+        TitleCase{"", std::string(700, 't'), std::string(511, 't')}));
 
 TEST_F(Startup, AMissingExtraArchiveEndsTheProcessWithCodeOneAfterTheOnesBeforeIt) {
     ModFolder folder("append_dat_file('a.dat')\nappend_dat_file('missing.dat')\nappend_dat_file('b.dat')\n");
@@ -231,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "[^\n]*init.lua:1: bad argument #2 to 'set_config_option' \\(value expected\\)"},
                       ScriptErrorCase{"x = = 1", "[^\n]*init.lua:1: unexpected symbol near '='"},
                       ScriptErrorCase{"write_int32(0x4D0DB3, 1)", "address 0x4D0DB3 does not belong to a valid region"},
-                      ScriptErrorCase{nullptr, "cannot open [^\n]*init.lua"}));
+                      ScriptErrorCase{nullptr, "cannot open [^\n]*init.lua: No such file or directory"}));
 
 TEST_F(Startup, CheckVersionAnswersOnlyTheSupportedDigest) {
     HMODULE module = LoadLibraryW((fs::path(KR_MODS_DIR) / "NextVesk.dat").wstring().c_str());
