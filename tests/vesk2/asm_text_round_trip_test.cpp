@@ -159,3 +159,22 @@ TEST_P(RoundTrip, PrintedTextReassemblesToTheSameInstruction) {
 INSTANTIATE_TEST_SUITE_P(HostInstructions, RoundTrip, ::testing::ValuesIn(kCases));
 
 }  // namespace
+
+namespace {
+
+// A segment override on an operand the text does not show (the source of a string instruction)
+// would be lost on the way back: such an instruction is not printed at all.
+TEST(HostInstructionPrinter, RefusesASegmentOverrideItsTextCannotShow) {
+    vesk2::HostInstructionPrinter printer;
+    for (const char* hex : {"64 A5", "F3 65 A4", "26 AC", "36 A6", "2E D7"}) {
+        auto bytes = from_hex(hex);
+        EXPECT_FALSE(printer.print(bytes.data(), bytes.size(), kAt)) << hex;
+    }
+    // The default segment, or one the instruction cannot use, changes nothing.
+    for (const char* hex : {"3E A5", "64 AB", "F3 A5", "D7", "64 50"}) {
+        auto bytes = from_hex(hex);
+        EXPECT_TRUE(printer.print(bytes.data(), bytes.size(), kAt)) << hex;
+    }
+}
+
+}  // namespace
