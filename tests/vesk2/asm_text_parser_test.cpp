@@ -121,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, Emits, ::testing::Values(
     BytesCase{".dq 1", "01 00 00 00 00 00 00 00"},
     BytesCase{"nop\n.align 4\nret", "90 90 90 90 C3"},
     BytesCase{"cell:\n.dd cell", "00 00 50 00"},
-    BytesCase{"mov eax, [cell]\ncell: .dd 7", "8B 05 06 00 50 00 07 00 00 00"}));
+    BytesCase{"mov eax, [cell]\ncell: .dd 7", "8B 05 06 00 50 00 07 00 00 00"},
+    BytesCase{"mov ah, [cell]\ncell: .db 7", "8A 25 06 00 50 00 07"}));
 // clang-format on
 
 struct ErrorCase {

@@ -32,6 +32,9 @@ const Case kCases[] = {
     {"B8 78 56 34 12", ""}, {"B9 FF FF FF FF", ""}, {"BE 00 00 88 00", ""}, {"8B C1", ""}, {"8B EC", ""},
     {"8D 45 F8", ""}, {"8D 04 40", ""}, {"8D 0C 85 00 00 00 00", ""}, {"8D 64 24 00", ""}, {"8B 40 30", ""},
     {"8B 80 00 01 00 00", ""}, {"8A 04 08", ""}, {"66 89 04 4A", ""}, {"C6 04 24 00", ""},
+    // ah shares its register number with al: an absolute operand must not take al's short form
+    {"8A 25 00 00 88 00", "mov ah, byte ptr ds:[0x00880000]"}, {"88 25 10 00 88 00", ""},
+    {"64 8A 25 00 00 00 00", ""}, {"A0 00 00 88 00", "mov al, byte ptr ds:[0x00880000]"}, {"A2 10 00 88 00", ""},
     // stack
     {"50", ""}, {"51", ""}, {"52", ""}, {"53", ""}, {"55", ""}, {"56", ""}, {"57", ""}, {"58", ""}, {"59", ""},
     {"5D", ""}, {"5E", ""}, {"5F", ""}, {"6A 01", ""}, {"6A FF", "push 0xFFFFFFFF"}, {"68 00 10 40 00", ""},
@@ -154,5 +157,24 @@ TEST_P(RoundTrip, PrintedTextReassemblesToTheSameInstruction) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HostInstructions, RoundTrip, ::testing::ValuesIn(kCases));
+
+}  // namespace
+
+namespace {
+
+// A segment override on an operand the text does not show (the source of a string instruction)
+// would be lost on the way back: such an instruction is not printed at all.
+TEST(HostInstructionPrinter, RefusesASegmentOverrideItsTextCannotShow) {
+    vesk2::HostInstructionPrinter printer;
+    for (const char* hex : {"64 A5", "F3 65 A4", "26 AC", "36 A6", "2E D7"}) {
+        auto bytes = from_hex(hex);
+        EXPECT_FALSE(printer.print(bytes.data(), bytes.size(), kAt)) << hex;
+    }
+    // The default segment, or one the instruction cannot use, changes nothing.
+    for (const char* hex : {"3E A5", "64 AB", "F3 A5", "D7", "64 50"}) {
+        auto bytes = from_hex(hex);
+        EXPECT_TRUE(printer.print(bytes.data(), bytes.size(), kAt)) << hex;
+    }
+}
 
 }  // namespace

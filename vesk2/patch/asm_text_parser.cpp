@@ -34,6 +34,17 @@ bool has_two_register_x87_form(asmjit::InstId id) {
     }
 }
 
+// ah has al's register number, and the assembler takes the short absolute-address form of mov
+// (al only) for it: "mov ah, [0x880000]" would come out as a load into al. Such a mov gets the
+// ModR/M form instead.
+asmjit::InstOptions mov_high_byte_form(asmjit::InstId id, const Operand& dst, const Operand& src) {
+    auto high_byte = [](const Operand& op) { return op.isReg() && op.as<x86::Reg>().isGpbHi(); };
+    if (id != x86::Inst::kIdMov) return asmjit::InstOptions::kNone;
+    if (high_byte(dst) && src.isMem()) return asmjit::InstOptions::kX86_ModRM;
+    if (dst.isMem() && high_byte(src)) return asmjit::InstOptions::kX86_ModMR;
+    return asmjit::InstOptions::kNone;
+}
+
 Error scale_shift(uint64_t scale, uint32_t& shift) {
     switch (scale) {
         case 1: shift = 0; return asmjit::kErrorOk;
@@ -332,6 +343,7 @@ struct LineParser {
             ops[1].reset();
             count = 1;
         }
+        options |= mov_high_byte_form(id, ops[0], ops[1]);
         a.addInstOptions(options);
         // All six operands are defined (unused ones are none), which is what the assembler's
         // own entry wants; it saves the copy emitOpArray makes for every command.

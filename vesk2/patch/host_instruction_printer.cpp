@@ -57,6 +57,21 @@ bool omit_st0(const ZydisFormatterContext* context) {
     return false;
 }
 
+// Whether a segment override sits on an operand the text does not show (the source of a
+// string instruction, xlat's table): the text would read back with the default segment.
+bool hidden_segment_override(const ZydisDecodedInstruction& instruction, const ZydisDecodedOperand* operands) {
+    for (uint8_t i = 0; i < instruction.operand_count; ++i) {
+        const ZydisDecodedOperand& op = operands[i];
+        if (op.type != ZYDIS_OPERAND_TYPE_MEMORY || op.visibility == ZYDIS_OPERAND_VISIBILITY_EXPLICIT) continue;
+        ZydisRegister base = op.mem.base;
+        if (base == ZYDIS_REGISTER_EDI || base == ZYDIS_REGISTER_DI) continue;  // es, always
+        bool stack = base == ZYDIS_REGISTER_ESP || base == ZYDIS_REGISTER_EBP || base == ZYDIS_REGISTER_SP ||
+                     base == ZYDIS_REGISTER_BP;
+        if (op.mem.segment != (stack ? ZYDIS_REGISTER_SS : ZYDIS_REGISTER_DS)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 ZyanStatus format_register_operand(const ZydisFormatter* formatter, ZydisFormatterBuffer* buffer,
@@ -83,6 +98,7 @@ std::optional<PrintedInstruction> HostInstructionPrinter::print(const uint8_t* b
     ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
     if (available > ZYDIS_MAX_INSTRUCTION_LENGTH) available = ZYDIS_MAX_INSTRUCTION_LENGTH;
     if (ZYAN_FAILED(ZydisDecoderDecodeFull(&decoder_, bytes, available, &instruction, operands))) return std::nullopt;
+    if (hidden_segment_override(instruction, operands)) return std::nullopt;
     char text[256];
     if (ZYAN_FAILED(ZydisFormatterFormatInstruction(&formatter_, &instruction, operands, instruction.operand_count_visible,
                                                     text, sizeof text, runtime_address, nullptr)))

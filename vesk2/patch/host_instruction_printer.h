@@ -21,7 +21,8 @@ public:
     // format_register_operand in place of its register-operand function.
     HostInstructionPrinter();
     // One whole instruction from `bytes` (at most `available` of them are read), printed with
-    // `runtime_address` as its own address. Nothing when it does not decode.
+    // `runtime_address` as its own address. Nothing when it does not decode, or when its text
+    // could not carry a segment override it has.
     std::optional<PrintedInstruction> print(const uint8_t* bytes, size_t available, uint32_t runtime_address) const;
 
 private:
