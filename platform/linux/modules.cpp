@@ -153,9 +153,12 @@ extern "C" __attribute__((ms_hook_prologue)) HMODULE WINAPI LoadLibraryExW(LPCWS
     Module* raw = m.get();
     r.modules.push_back(std::move(m));
     if (!attach(raw)) {
+        // Windows gives a library whose entry routine refused to attach its detach call at once,
+        // then unloads it.
+        detach(raw);
         r.modules.remove_if([&](const auto& p) { return p.get() == raw; });
         ::dlclose(dl);
-        SetLastError(ERROR_MOD_NOT_FOUND);
+        SetLastError(ERROR_DLL_INIT_FAILED);
         return nullptr;
     }
     return handle_of(raw);

@@ -107,6 +107,7 @@ static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4);
 #define ERROR_PROC_NOT_FOUND 127L
 #define ERROR_INVALID_ADDRESS 487L
 #define ERROR_NOACCESS 998L
+#define ERROR_DLL_INIT_FAILED 1114L
 
 #define CP_ACP 0
 #define CP_UTF8 65001

@@ -61,6 +61,18 @@ TEST_F(PlatformModules, MissingLibraryFails) {
     EXPECT_EQ(LoadLibraryExW(L"", nullptr, 0), nullptr);
 }
 
+TEST_F(PlatformModules, EntryRoutineThatRefusesAttachIsDetachedAndTheLoadFails) {
+    kr::winsim::clear_message_boxes();
+    std::wstring path = kr::winsim::windows_path(KR_TEST_MODULES_DIR "/failing_entry.dll");
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(path.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
+    std::vector<std::string> calls;
+    for (const auto& box : kr::winsim::message_boxes()) calls.push_back(box.text);
+    EXPECT_EQ(calls, (std::vector<std::string>{"attach", "detach"}));
+    EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
+}
+
 TEST_F(PlatformModules, TheFourLibrariesLoadAndExportTheirEntryPointsByName) {
     struct Library {
         const char* file;
