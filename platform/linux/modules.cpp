@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -141,7 +142,10 @@ extern "C" __attribute__((ms_hook_prologue)) HMODULE WINAPI LoadLibraryExW(LPCWS
     }
     void* dl = ::dlopen(resolved, RTLD_NOW | RTLD_LOCAL);
     if (dl == nullptr) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
+        // The file is there: a library it needs is missing, or it is no library at all.
+        const char* why = ::dlerror();
+        bool dependency_missing = why != nullptr && std::strstr(why, "cannot open shared object file") != nullptr;
+        SetLastError(dependency_missing ? ERROR_MOD_NOT_FOUND : ERROR_BAD_EXE_FORMAT);
         return nullptr;
     }
     auto m = std::make_unique<Module>();

@@ -73,6 +73,12 @@ TEST_F(PlatformModules, EntryRoutineThatRefusesAttachIsDetachedAndTheLoadFails) 
     EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
 }
 
+TEST_F(PlatformModules, FileThatIsNoLibraryIsABadFormat) {
+    std::wstring path = kr::winsim::windows_path(KR_SOURCE_DIR "/README.md");
+    EXPECT_EQ(LoadLibraryW(path.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+}
+
 TEST_F(PlatformModules, TheFourLibrariesLoadAndExportTheirEntryPointsByName) {
     struct Library {
         const char* file;
