@@ -118,10 +118,12 @@ BOOL append(Char* path, const Char* more) {
     return TRUE;
 }
 
+// Windows calls a path absolute when it starts with a backslash or its second character is a
+// colon; a forward slash is no root to it.
 template <class Char>
 BOOL is_relative(const Char* path) {
-    if (path == nullptr) return TRUE;
-    return (has_drive(path) || is_sep(path[0])) ? FALSE : TRUE;
+    if (path == nullptr || path[0] == 0) return TRUE;
+    return (path[0] == '\\' || path[1] == ':') ? FALSE : TRUE;
 }
 
 template <class Char>

@@ -72,7 +72,9 @@ TEST(PlatformPaths, PathAppendJoinsAndCanonicalizes) {
 
 TEST(PlatformPaths, PathIsRelative) {
     const std::pair<const char*, BOOL> cases[] = {
-        {".\\config\\vesk2.lua", TRUE}, {"config", TRUE}, {"C:\\x", FALSE}, {"c:x", FALSE}, {"\\x", FALSE}, {"", TRUE}};
+        {".\\config\\vesk2.lua", TRUE}, {"config", TRUE}, {"C:\\x", FALSE}, {"c:x", FALSE}, {"\\x", FALSE}, {"", TRUE},
+        // Only a backslash is a root; any character before a colon counts as a drive.
+        {"/usr/x", TRUE}, {"1:x", FALSE}};
     for (const auto& [path, relative] : cases) EXPECT_EQ(PathIsRelativeA(path), relative) << path;
 }
 
