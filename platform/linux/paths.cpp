@@ -58,18 +58,28 @@ size_t root_length(const Char* p) {
     return 0;
 }
 
+// Cuts at the last backslash, keeping the root: the backslash after "X:", a lone leading
+// backslash and the two of a UNC name stay. A forward slash is an ordinary character here.
 template <class Char>
 BOOL remove_file_spec(Char* path) {
     if (path == nullptr) return FALSE;
-    size_t n = length(path);
-    size_t root = root_length(path);
-    if (n <= root) return FALSE;
-    size_t cut = n;
-    while (cut > root && !is_sep(path[cut - 1])) --cut;
-    // Drop the separator before the file name unless it belongs to the root.
-    size_t end = (cut > root) ? cut - 1 : cut;
-    if (end == n) return FALSE;
-    path[end] = 0;
+    size_t cut = 0;
+    for (size_t i = 0; path[i] != 0; ++i) {
+        if (path[i] == '\\') {
+            cut = i;
+        } else if (path[i] == ':') {
+            if (path[i + 1] == '\\') ++i;
+            cut = i + 1;
+        }
+    }
+    if (path[cut] == 0) return FALSE;
+    bool leading_root = path[cut] == '\\' && (cut == 0 || (cut == 1 && path[0] == '\\'));
+    if (leading_root) {
+        if (path[cut + 1] == 0) return FALSE;
+        path[cut + 1] = 0;
+        return TRUE;
+    }
+    path[cut] = 0;
     return TRUE;
 }
 

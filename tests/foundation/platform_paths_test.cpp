@@ -28,6 +28,13 @@ TEST(PlatformPaths, PathRemoveFileSpec) {
         {"vesk2.dll", "", TRUE},
         {"", "", FALSE},
         {"mods\\x\\", "mods\\x", TRUE},
+        // Only a backslash separates; a UNC server keeps its two leading backslashes.
+        {"mods/x.dll", "", TRUE},
+        {"\\\\server", "\\\\", TRUE},
+        {"\\\\server\\share", "\\\\server", TRUE},
+        {"\\", "\\", FALSE},
+        {"C:", "C:", FALSE},
+        {"C:x.dll", "C:", TRUE},
     };
     for (const auto& c : cases) {
         char buf[MAX_PATH];
