@@ -54,6 +54,7 @@ size_t length(const Char* p) {
 template <class Char>
 size_t root_length(const Char* p) {
     if (has_drive(p)) return is_sep(p[2]) ? 3 : 2;
+    if (p[0] == '\\' && p[1] == '\\') return 2;
     if (is_sep(p[0])) return 1;
     return 0;
 }
@@ -112,28 +113,41 @@ std::basic_string<Char> canonicalize(const std::basic_string<Char>& path) {
     return out;
 }
 
-template <class Char>
-BOOL append(Char* path, const Char* more) {
-    if (path == nullptr || more == nullptr) return FALSE;
-    std::basic_string<Char> base(path);
-    std::basic_string<Char> tail(more);
-    size_t skip = 0;
-    while (skip < tail.size() && is_sep(tail[skip])) ++skip;
-    tail.erase(0, skip);
-    if (!base.empty() && !is_sep(base.back()) && !tail.empty()) base.push_back('\\');
-    std::basic_string<Char> joined = canonicalize(base + tail);
-    if (joined.size() >= MAX_PATH) return FALSE;
-    std::copy(joined.begin(), joined.end(), path);
-    path[joined.size()] = 0;
-    return TRUE;
-}
-
 // Windows calls a path absolute when it starts with a backslash or its second character is a
 // colon; a forward slash is no root to it.
 template <class Char>
 BOOL is_relative(const Char* path) {
     if (path == nullptr || path[0] == 0) return TRUE;
     return (path[0] == '\\' || path[1] == ':') ? FALSE : TRUE;
+}
+
+template <class Char>
+bool is_unc(const Char* p) {
+    return p[0] == '\\' && p[1] == '\\';
+}
+
+// As Windows: leading backslashes of `more` are dropped unless it is a UNC name; a `more` that
+// is still absolute replaces the base instead of being joined to it.
+template <class Char>
+BOOL append(Char* path, const Char* more) {
+    if (path == nullptr || more == nullptr) return FALSE;
+    if (!is_unc(more))
+        while (*more == '\\') ++more;
+    std::basic_string<Char> joined(path);
+    std::basic_string<Char> tail(more);
+    if (!tail.empty()) {
+        if (joined.empty() || !is_relative(more)) {
+            joined = tail;
+        } else {
+            if (!is_sep(joined.back())) joined.push_back('\\');
+            joined += tail;
+        }
+    }
+    joined = canonicalize(joined);
+    if (joined.size() >= MAX_PATH) return FALSE;
+    std::copy(joined.begin(), joined.end(), path);
+    path[joined.size()] = 0;
+    return TRUE;
 }
 
 template <class Char>

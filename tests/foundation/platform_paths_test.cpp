@@ -63,6 +63,10 @@ TEST(PlatformPaths, PathAppendJoinsAndCanonicalizes) {
         {"C:\\game\\mods", "..\\data\\x.dat", "C:\\game\\data\\x.dat"},
         {"C:\\game", ".\\x", "C:\\game\\x"},
         {"", "x.ini", "x.ini"},
+        {"C:\\game", "", "C:\\game"},
+        // A full path in place of a relative one replaces the base, as does a UNC name.
+        {"C:\\game", "D:\\x\\y.ini", "D:\\x\\y.ini"},
+        {"C:\\game", "\\\\server\\x.ini", "\\\\server\\x.ini"},
     };
     for (const auto& c : cases) {
         char buf[MAX_PATH];
