@@ -213,6 +213,12 @@ extern "C" FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR proc_name) {
         if (it != m->exports.end()) p = it->second;
     } else if (m->dl) {
         p = ::dlsym(m->dl, proc_name);
+        // dlsym also searches the libraries this one needs; a module's exports are its own only.
+        Dl_info info;
+        char owner[PATH_MAX];
+        if (p != nullptr && !(::dladdr(p, &info) != 0 && info.dli_fname != nullptr &&
+                              ::realpath(info.dli_fname, owner) != nullptr && m->host == owner))
+            p = nullptr;
     }
     if (p == nullptr) SetLastError(ERROR_PROC_NOT_FOUND);
     return reinterpret_cast<FARPROC>(p);

@@ -96,6 +96,9 @@ TEST_F(PlatformModules, TheFourLibrariesLoadAndExportTheirEntryPointsByName) {
         ASSERT_NE(m, nullptr) << lib.file;
         EXPECT_EQ(GetModuleHandleA(lib.file), m);
         for (const char* e : lib.exports) EXPECT_NE(GetProcAddress(m, e), nullptr) << lib.file << " " << e;
+        // What the libraries it needs export is not the module's own.
+        EXPECT_EQ(GetProcAddress(m, "VirtualProtect"), nullptr) << lib.file;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND)) << lib.file;
         wchar_t name[MAX_PATH];
         ASSERT_GT(GetModuleFileNameW(m, name, MAX_PATH), 0u);
         EXPECT_EQ(std::wstring(name).substr(0, 3), L"Z:\\");
