@@ -157,7 +157,12 @@ extern "C" BOOL WINAPI VirtualProtect(LPVOID address, SIZE_T size, DWORD new_pro
     std::lock_guard<std::mutex> g(s.mutex);
     ++s.protect_calls;
     int posix = 0;
-    if (old_protect == nullptr || !to_posix(new_protect, posix)) {
+    if (old_protect == nullptr) {
+        // Windows faults on storing the old protection before it changes anything.
+        SetLastError(ERROR_NOACCESS);
+        return FALSE;
+    }
+    if (!to_posix(new_protect, posix)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -141,7 +142,10 @@ extern "C" __attribute__((ms_hook_prologue)) HMODULE WINAPI LoadLibraryExW(LPCWS
     }
     void* dl = ::dlopen(resolved, RTLD_NOW | RTLD_LOCAL);
     if (dl == nullptr) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
+        // The file is there: a library it needs is missing, or it is no library at all.
+        const char* why = ::dlerror();
+        bool dependency_missing = why != nullptr && std::strstr(why, "cannot open shared object file") != nullptr;
+        SetLastError(dependency_missing ? ERROR_MOD_NOT_FOUND : ERROR_BAD_EXE_FORMAT);
         return nullptr;
     }
     auto m = std::make_unique<Module>();
@@ -153,9 +157,12 @@ extern "C" __attribute__((ms_hook_prologue)) HMODULE WINAPI LoadLibraryExW(LPCWS
     Module* raw = m.get();
     r.modules.push_back(std::move(m));
     if (!attach(raw)) {
+        // Windows gives a library whose entry routine refused to attach its detach call at once,
+        // then unloads it.
+        detach(raw);
         r.modules.remove_if([&](const auto& p) { return p.get() == raw; });
         ::dlclose(dl);
-        SetLastError(ERROR_MOD_NOT_FOUND);
+        SetLastError(ERROR_DLL_INIT_FAILED);
         return nullptr;
     }
     return handle_of(raw);
@@ -206,6 +213,12 @@ extern "C" FARPROC WINAPI GetProcAddress(HMODULE module, LPCSTR proc_name) {
         if (it != m->exports.end()) p = it->second;
     } else if (m->dl) {
         p = ::dlsym(m->dl, proc_name);
+        // dlsym also searches the libraries this one needs; a module's exports are its own only.
+        Dl_info info;
+        char owner[PATH_MAX];
+        if (p != nullptr && !(::dladdr(p, &info) != 0 && info.dli_fname != nullptr &&
+                              ::realpath(info.dli_fname, owner) != nullptr && m->host == owner))
+            p = nullptr;
     }
     if (p == nullptr) SetLastError(ERROR_PROC_NOT_FOUND);
     return reinterpret_cast<FARPROC>(p);

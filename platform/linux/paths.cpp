@@ -54,22 +54,33 @@ size_t length(const Char* p) {
 template <class Char>
 size_t root_length(const Char* p) {
     if (has_drive(p)) return is_sep(p[2]) ? 3 : 2;
+    if (p[0] == '\\' && p[1] == '\\') return 2;
     if (is_sep(p[0])) return 1;
     return 0;
 }
 
+// Cuts at the last backslash, keeping the root: the backslash after "X:", a lone leading
+// backslash and the two of a UNC name stay. A forward slash is an ordinary character here.
 template <class Char>
 BOOL remove_file_spec(Char* path) {
     if (path == nullptr) return FALSE;
-    size_t n = length(path);
-    size_t root = root_length(path);
-    if (n <= root) return FALSE;
-    size_t cut = n;
-    while (cut > root && !is_sep(path[cut - 1])) --cut;
-    // Drop the separator before the file name unless it belongs to the root.
-    size_t end = (cut > root) ? cut - 1 : cut;
-    if (end == n) return FALSE;
-    path[end] = 0;
+    size_t cut = 0;
+    for (size_t i = 0; path[i] != 0; ++i) {
+        if (path[i] == '\\') {
+            cut = i;
+        } else if (path[i] == ':') {
+            if (path[i + 1] == '\\') ++i;
+            cut = i + 1;
+        }
+    }
+    if (path[cut] == 0) return FALSE;
+    bool leading_root = path[cut] == '\\' && (cut == 0 || (cut == 1 && path[0] == '\\'));
+    if (leading_root) {
+        if (path[cut + 1] == 0) return FALSE;
+        path[cut + 1] = 0;
+        return TRUE;
+    }
+    path[cut] = 0;
     return TRUE;
 }
 
@@ -102,26 +113,41 @@ std::basic_string<Char> canonicalize(const std::basic_string<Char>& path) {
     return out;
 }
 
+// Windows calls a path absolute when it starts with a backslash or its second character is a
+// colon; a forward slash is no root to it.
+template <class Char>
+BOOL is_relative(const Char* path) {
+    if (path == nullptr || path[0] == 0) return TRUE;
+    return (path[0] == '\\' || path[1] == ':') ? FALSE : TRUE;
+}
+
+template <class Char>
+bool is_unc(const Char* p) {
+    return p[0] == '\\' && p[1] == '\\';
+}
+
+// As Windows: leading backslashes of `more` are dropped unless it is a UNC name; a `more` that
+// is still absolute replaces the base instead of being joined to it.
 template <class Char>
 BOOL append(Char* path, const Char* more) {
     if (path == nullptr || more == nullptr) return FALSE;
-    std::basic_string<Char> base(path);
+    if (!is_unc(more))
+        while (*more == '\\') ++more;
+    std::basic_string<Char> joined(path);
     std::basic_string<Char> tail(more);
-    size_t skip = 0;
-    while (skip < tail.size() && is_sep(tail[skip])) ++skip;
-    tail.erase(0, skip);
-    if (!base.empty() && !is_sep(base.back()) && !tail.empty()) base.push_back('\\');
-    std::basic_string<Char> joined = canonicalize(base + tail);
+    if (!tail.empty()) {
+        if (joined.empty() || !is_relative(more)) {
+            joined = tail;
+        } else {
+            if (!is_sep(joined.back())) joined.push_back('\\');
+            joined += tail;
+        }
+    }
+    joined = canonicalize(joined);
     if (joined.size() >= MAX_PATH) return FALSE;
     std::copy(joined.begin(), joined.end(), path);
     path[joined.size()] = 0;
     return TRUE;
-}
-
-template <class Char>
-BOOL is_relative(const Char* path) {
-    if (path == nullptr) return TRUE;
-    return (has_drive(path) || is_sep(path[0])) ? FALSE : TRUE;
 }
 
 template <class Char>

@@ -50,6 +50,9 @@ TEST_F(PlatformMemory, FailsOnUnmappedMemoryAndChangesNothing) {
 TEST_F(PlatformMemory, RejectsBadArguments) {
     DWORD old = 0;
     EXPECT_FALSE(VirtualProtect(host::at(0x401000), 1, PAGE_READWRITE, nullptr));
+    // Windows cannot store the old protection there: an access fault, and the page keeps its own.
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOACCESS));
+    EXPECT_EQ(kr::winsim::page_protection(host::at(0x401000)), static_cast<DWORD>(PAGE_EXECUTE_READ));
     EXPECT_FALSE(VirtualProtect(host::at(0x401000), 1, 0x12345, &old));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }

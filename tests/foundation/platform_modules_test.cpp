@@ -61,6 +61,24 @@ TEST_F(PlatformModules, MissingLibraryFails) {
     EXPECT_EQ(LoadLibraryExW(L"", nullptr, 0), nullptr);
 }
 
+TEST_F(PlatformModules, EntryRoutineThatRefusesAttachIsDetachedAndTheLoadFails) {
+    kr::winsim::clear_message_boxes();
+    std::wstring path = kr::winsim::windows_path(KR_TEST_MODULES_DIR "/failing_entry.dll");
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(path.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
+    std::vector<std::string> calls;
+    for (const auto& box : kr::winsim::message_boxes()) calls.push_back(box.text);
+    EXPECT_EQ(calls, (std::vector<std::string>{"attach", "detach"}));
+    EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
+}
+
+TEST_F(PlatformModules, FileThatIsNoLibraryIsABadFormat) {
+    std::wstring path = kr::winsim::windows_path(KR_SOURCE_DIR "/README.md");
+    EXPECT_EQ(LoadLibraryW(path.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+}
+
 TEST_F(PlatformModules, TheFourLibrariesLoadAndExportTheirEntryPointsByName) {
     struct Library {
         const char* file;
@@ -78,6 +96,9 @@ TEST_F(PlatformModules, TheFourLibrariesLoadAndExportTheirEntryPointsByName) {
         ASSERT_NE(m, nullptr) << lib.file;
         EXPECT_EQ(GetModuleHandleA(lib.file), m);
         for (const char* e : lib.exports) EXPECT_NE(GetProcAddress(m, e), nullptr) << lib.file << " " << e;
+        // What the libraries it needs export is not the module's own.
+        EXPECT_EQ(GetProcAddress(m, "VirtualProtect"), nullptr) << lib.file;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND)) << lib.file;
         wchar_t name[MAX_PATH];
         ASSERT_GT(GetModuleFileNameW(m, name, MAX_PATH), 0u);
         EXPECT_EQ(std::wstring(name).substr(0, 3), L"Z:\\");

@@ -28,6 +28,13 @@ TEST(PlatformPaths, PathRemoveFileSpec) {
         {"vesk2.dll", "", TRUE},
         {"", "", FALSE},
         {"mods\\x\\", "mods\\x", TRUE},
+        // Only a backslash separates; a UNC server keeps its two leading backslashes.
+        {"mods/x.dll", "", TRUE},
+        {"\\\\server", "\\\\", TRUE},
+        {"\\\\server\\share", "\\\\server", TRUE},
+        {"\\", "\\", FALSE},
+        {"C:", "C:", FALSE},
+        {"C:x.dll", "C:", TRUE},
     };
     for (const auto& c : cases) {
         char buf[MAX_PATH];
@@ -56,6 +63,10 @@ TEST(PlatformPaths, PathAppendJoinsAndCanonicalizes) {
         {"C:\\game\\mods", "..\\data\\x.dat", "C:\\game\\data\\x.dat"},
         {"C:\\game", ".\\x", "C:\\game\\x"},
         {"", "x.ini", "x.ini"},
+        {"C:\\game", "", "C:\\game"},
+        // A full path in place of a relative one replaces the base, as does a UNC name.
+        {"C:\\game", "D:\\x\\y.ini", "D:\\x\\y.ini"},
+        {"C:\\game", "\\\\server\\x.ini", "\\\\server\\x.ini"},
     };
     for (const auto& c : cases) {
         char buf[MAX_PATH];
@@ -72,7 +83,9 @@ TEST(PlatformPaths, PathAppendJoinsAndCanonicalizes) {
 
 TEST(PlatformPaths, PathIsRelative) {
     const std::pair<const char*, BOOL> cases[] = {
-        {".\\config\\vesk2.lua", TRUE}, {"config", TRUE}, {"C:\\x", FALSE}, {"c:x", FALSE}, {"\\x", FALSE}, {"", TRUE}};
+        {".\\config\\vesk2.lua", TRUE}, {"config", TRUE}, {"C:\\x", FALSE}, {"c:x", FALSE}, {"\\x", FALSE}, {"", TRUE},
+        // Only a backslash is a root; any character before a colon counts as a drive.
+        {"/usr/x", TRUE}, {"1:x", FALSE}};
     for (const auto& [path, relative] : cases) EXPECT_EQ(PathIsRelativeA(path), relative) << path;
 }
 
