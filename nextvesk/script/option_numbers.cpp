@@ -22,13 +22,26 @@ int32_t truncate_to_i32(float value) {
     return static_cast<int32_t>(value);
 }
 
+namespace {
+
+// The low 32 bits of an integral double, two's complement for negatives.
+uint32_t low_32_bits(double integral) {
+    double wrapped = std::fmod(integral, 4294967296.0);  // exact, and |wrapped| < 2^32
+    if (wrapped < 0) wrapped += 4294967296.0;
+    return static_cast<uint32_t>(wrapped);
+}
+
+}  // namespace
+
 int32_t lua_number_to_i32(double value) {
     if (!std::isfinite(value)) return 0;
-    double rounded = std::nearbyint(value);  // the default rounding mode: nearest, ties to even
-    double wrapped = std::fmod(rounded, 4294967296.0);  // exact, and |wrapped| < 2^32
-    if (wrapped < 0) wrapped += 4294967296.0;
-    uint32_t bits = static_cast<uint32_t>(wrapped);
-    return static_cast<int32_t>(bits);
+    // The default rounding mode: nearest, ties to even.
+    return static_cast<int32_t>(low_32_bits(std::nearbyint(value)));
+}
+
+uint32_t truncated_bits(double value) {
+    if (!std::isfinite(value)) return 0;
+    return low_32_bits(std::trunc(value));
 }
 
 }  // namespace nextvesk

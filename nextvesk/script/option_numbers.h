@@ -18,4 +18,9 @@ int32_t truncate_to_i32(float value);
 // same 32 bits). Infinities and NaN give 0.
 int32_t lua_number_to_i32(double value);
 
+// Frame fields and priorities: truncated toward zero, then the low 32 bits (two's complement);
+// the caller narrows to the field's width (70000 in 16 bits is 4464, -1.7 is -1). Infinities and
+// NaN give 0.
+uint32_t truncated_bits(double value);
+
 }  // namespace nextvesk

@@ -7,7 +7,7 @@
 #include <lua.hpp>
 #include <vector>
 
-#include "nextvesk/script/lua_numbers.h"
+#include "nextvesk/script/option_numbers.h"
 #include "nextvesk/script/pattern_lua.h"
 
 namespace nextvesk {
@@ -72,7 +72,7 @@ SequenceCell& self_sequence(lua_State* L) {
 }
 SequenceEntry& entry_of(const SequenceCell& cell) { return cell.data->sequences[cell.position]; }
 
-int32_t check_int(lua_State* L, int arg) { return rounded_int32(luaL_checknumber(L, arg)); }
+int32_t check_int(lua_State* L, int arg) { return lua_number_to_i32(luaL_checknumber(L, arg)); }
 uint16_t check_u16_truncated(lua_State* L, int arg) { return static_cast<uint16_t>(truncated_bits(luaL_checknumber(L, arg))); }
 
 // A boolean counts by its truth value; a number, or a string that reads as one, by the integer it
@@ -81,7 +81,7 @@ bool loose_flag(lua_State* L, int arg) {
     if (lua_type(L, arg) == LUA_TBOOLEAN) return lua_toboolean(L, arg) != 0;
     int is_number = 0;
     const double v = lua_tonumberx(L, arg, &is_number);
-    return is_number && rounded_int32(v) != 0;
+    return is_number && lua_number_to_i32(v) != 0;
 }
 
 // Reads the table at the top of the stack over a copy of the frame that `locate` finds, then

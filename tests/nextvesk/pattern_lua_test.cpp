@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "nextvesk/script/lua_numbers.h"
+#include "nextvesk/script/option_numbers.h"
 #include "nextvesk/script/pattern_lua.h"
 #include "tests/nextvesk/pattern_test_support.h"
 
@@ -30,12 +30,12 @@ TEST(ScriptNumbers, RoundingAndTruncationAreOurOwn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(nextvesk::rounded_int32(c.in), c.rounded);
+        EXPECT_EQ(nextvesk::lua_number_to_i32(c.in), c.rounded);
         EXPECT_EQ(nextvesk::truncated_bits(c.in), c.truncated);
     }
     EXPECT_EQ(static_cast<uint16_t>(nextvesk::truncated_bits(70000)), 4464);
     EXPECT_EQ(static_cast<int16_t>(nextvesk::truncated_bits(-1.7)), -1);
-    EXPECT_EQ(nextvesk::rounded_int32(std::nan("")), 0);
+    EXPECT_EQ(nextvesk::lua_number_to_i32(std::nan("")), 0);
 }
 
 // Sequence 10: subsequence 0 with three frames (the second in the render format, the first with
