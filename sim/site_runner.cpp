@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "hook/code_writer.h"
+#include "hook/stub.h"
 #include "sim/host_image.h"
 
 namespace sim {
@@ -43,23 +44,15 @@ SiteResult* current = nullptr;
 using EnterFn = void (*)(const EntryState*);
 using ResetFn = void (*)(const uint32_t* mxcsr);
 
-asmjit::JitRuntime& jit() {
-    static asmjit::JitRuntime rt;
-    return rt;
-}
-
+// The runner's two helpers live as long as the process.
 template <class Fn>
-Fn build(const std::function<void(x86::Assembler&)>& emit) {
-    asmjit::CodeHolder code;
-    code.init(jit().environment());
-    x86::Assembler a(&code);
-    emit(a);
-    Fn fn = nullptr;
-    if (jit().add(&fn, &code) != asmjit::kErrorOk) {
+Fn build(const hook::Emitter& emit) {
+    hook::Stub* stub = hook::assembly(emit).release();
+    if (stub == nullptr) {
         std::fprintf(stderr, "sim: cannot build the site runner\n");
         std::abort();
     }
-    return fn;
+    return reinterpret_cast<Fn>(static_cast<uintptr_t>(stub->entry()));
 }
 
 uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
