@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "nextvesk/script/extra_archives.h"
+#include "nextvesk/extra_archives.h"
 #include "nextvesk/script/pattern_lua.h"
-#include "nextvesk/script/option_store.h"
-#include "nextvesk/script/startup.h"
+#include "nextvesk/options/option_store.h"
+#include "nextvesk/startup.h"
 #include "platform/linux/test_control.h"
 #include "sim/host_image.h"
 

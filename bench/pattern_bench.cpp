@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "nextvesk/script/byte_streams.h"
-#include "nextvesk/script/pattern_data.h"
+#include "nextvesk/pattern/byte_streams.h"
+#include "nextvesk/pattern/pattern_data.h"
 #include "tests/nextvesk/pattern_file_builder.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "hook/stub.h"
 #include "host/vesk2_sites.h"
-#include "vesk2/patch_groups.h"
+#include "vesk2/patch/patch_groups.h"
 #include "vesk2/version.h"
 
 namespace vesk2 {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vesk2/character.h"
+#include "vesk2/roster/character.h"
 
 namespace vesk2 {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "nextvesk/script/option_numbers.h"
+#include "nextvesk/options/option_numbers.h"
 
 namespace nextvesk {
 

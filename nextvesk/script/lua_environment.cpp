@@ -10,7 +10,7 @@
 #include "nextvesk/script/lua_memory_api.h"
 #include "nextvesk/script/lua_script_api.h"
 #include "nextvesk/script/pattern_lua.h"
-#include "nextvesk/script/settings_readers.h"
+#include "nextvesk/options/settings_readers.h"
 #include "platform/file_access.h"
 #include "platform/win.h"
 

@@ -3,7 +3,7 @@
 // "config\init.lua" that fills the settings record.
 #include <string>
 
-#include "nextvesk/script/balance_settings.h"
+#include "nextvesk/options/balance_settings.h"
 
 struct lua_State;
 

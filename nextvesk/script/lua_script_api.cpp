@@ -5,10 +5,10 @@
 #include <exception>
 #include <string>
 
-#include "nextvesk/script/extra_archives.h"
+#include "nextvesk/extra_archives.h"
 #include "nextvesk/script/lua_arguments.h"
-#include "nextvesk/script/module_paths.h"
-#include "nextvesk/script/option_store.h"
+#include "nextvesk/module_paths.h"
+#include "nextvesk/options/option_store.h"
 #include "platform/win.h"
 
 namespace nextvesk {

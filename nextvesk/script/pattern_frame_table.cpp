@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "nextvesk/script/option_numbers.h"
+#include "nextvesk/options/option_numbers.h"
 #include "nextvesk/script/pattern_lua.h"
 
 namespace nextvesk {

@@ -7,7 +7,7 @@
 #include <lua.hpp>
 #include <vector>
 
-#include "nextvesk/script/option_numbers.h"
+#include "nextvesk/options/option_numbers.h"
 #include "nextvesk/script/pattern_lua.h"
 
 namespace nextvesk {

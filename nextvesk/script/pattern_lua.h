@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "nextvesk/script/pattern_data.h"
+#include "nextvesk/pattern/pattern_data.h"
 
 struct lua_State;
 

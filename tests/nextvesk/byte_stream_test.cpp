@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "nextvesk/script/byte_streams.h"
+#include "nextvesk/pattern/byte_streams.h"
 #include "tests/nextvesk/pattern_test_support.h"
 
 namespace {

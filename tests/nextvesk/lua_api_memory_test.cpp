@@ -4,7 +4,7 @@
 #include "host/image.h"
 #include "lua_api_test_support.h"
 #include "nextvesk/script/lua_memory_api.h"
-#include "nextvesk/script/option_numbers.h"
+#include "nextvesk/options/option_numbers.h"
 #include "sim/host_content.h"
 
 namespace {

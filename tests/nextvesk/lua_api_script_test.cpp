@@ -1,7 +1,7 @@
 // The configuration functions of the script API, the Character metatable and the order in which
 // the state is built.
 #include "lua_api_test_support.h"
-#include "nextvesk/script/module_paths.h"
+#include "nextvesk/module_paths.h"
 #include "nextvesk/script/pattern_lua.h"
 #include "tests/support/temp_folder.h"
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "nextvesk/script/extra_archives.h"
+#include "nextvesk/extra_archives.h"
 #include "nextvesk/script/lua_environment.h"
-#include "nextvesk/script/option_store.h"
+#include "nextvesk/options/option_store.h"
 #include "platform/linux/test_control.h"
 #include "sim/host_image.h"
 

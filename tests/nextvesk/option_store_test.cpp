@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "nextvesk/script/option_getters.h"
-#include "nextvesk/script/option_store.h"
+#include "nextvesk/options/option_getters.h"
+#include "nextvesk/options/option_store.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "nextvesk/script/option_numbers.h"
+#include "nextvesk/options/option_numbers.h"
 #include "nextvesk/script/pattern_lua.h"
 #include "tests/nextvesk/pattern_test_support.h"
 

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <memory>
 
-#include "nextvesk/script/extra_archives.h"
+#include "nextvesk/extra_archives.h"
 #include "nextvesk/script/lua_environment.h"
-#include "nextvesk/script/option_store.h"
-#include "nextvesk/script/settings_readers.h"
+#include "nextvesk/options/option_store.h"
+#include "nextvesk/options/settings_readers.h"
 #include "platform/linux/test_control.h"
 #include "sim/host_image.h"
 

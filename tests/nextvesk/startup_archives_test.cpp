@@ -1,7 +1,7 @@
 // The archive hook called directly: which entries of the list reach the host.
 #include <gtest/gtest.h>
 
-#include "nextvesk/script/extra_archives.h"
+#include "nextvesk/extra_archives.h"
 #include "startup_test_support.h"
 
 namespace {

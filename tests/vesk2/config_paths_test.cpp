@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/file_access.h"
-#include "vesk2/path_text.h"
+#include "vesk2/config/path_text.h"
 #include "vesk2_test_support.h"
 
 namespace {

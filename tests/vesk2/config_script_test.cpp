@@ -4,7 +4,7 @@
 
 #include "platform/file_access.h"
 #include "sim/host_image.h"
-#include "vesk2/config_script.h"
+#include "vesk2/config/config_script.h"
 #include "vesk2_test_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Deck files: splitting a line into card ids, and reading up to four lines into default decks.
 #include <gtest/gtest.h>
 
-#include "vesk2/deck_file.h"
+#include "vesk2/roster/deck_file.h"
 #include "vesk2_test_support.h"
 
 namespace {

@@ -1,0 +1,32 @@
+// The exports the mod loader and vesk2 call, and the library's entry routine.
+#include <cstdint>
+#include <cstring>
+#include <exception>
+
+#include "host/digest.h"
+#include "nextvesk/script/lua_environment.h"
+#include "nextvesk/script/pattern_lua.h"
+#include "nextvesk/startup.h"
+#include "platform/export.h"
+
+KR_EXPORT bool __cdecl CheckVersion(const uint8_t* digest) {
+    if (std::memcmp(digest, host::kExpectedDigest.data(), host::kExpectedDigest.size()) == 0) return true;
+    MessageBoxA(nullptr, "Incorrect game version", "NextVesk", MB_ICONERROR);
+    return false;
+}
+
+// Only the first argument is read; vesk2 passes the handle twice.
+KR_EXPORT bool __cdecl Initialize(HMODULE module, HMODULE) {
+    // No error goes back to the caller: a failure that is not the script's own ends the process
+    // the way a script error does.
+    try {
+        nextvesk::initialize_module(module);
+    } catch (const std::exception& e) {
+        nextvesk::fatal_script_error(e.what());
+    } catch (...) {
+        nextvesk::fatal_script_error("unknown error during start-up");
+    }
+    return true;
+}
+
+KR_DLL_ENTRY DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }

@@ -1,0 +1,44 @@
+#include "nextvesk/options/option_store.h"
+
+#include "nextvesk/options/option_numbers.h"
+
+namespace nextvesk {
+
+OptionStore& option_store() {
+    static OptionStore store;
+    return store;
+}
+
+namespace {
+
+void put(std::string_view key, OptionValue value) {
+    OptionStore& store = option_store();
+    auto it = store.find(key);
+    if (it == store.end())
+        store.emplace(std::string(key), std::move(value));
+    else
+        it->second = std::move(value);
+}
+
+}  // namespace
+
+void store_number_option(std::string_view key, double number) {
+    float f = to_f32(number);
+    put(key, OptionValue{std::string(), truncate_to_i32(f), f});
+}
+
+void store_bool_option(std::string_view key, bool value) {
+    put(key, OptionValue{std::string(), value ? 1 : 0, value ? 1.0f : 0.0f});
+}
+
+void store_text_option(std::string_view key, std::string_view text) {
+    put(key, OptionValue{std::string(text.substr(0, text.find('\0'))), 0, 0.0f});
+}
+
+const OptionValue* find_option(std::string_view key) {
+    const OptionStore& store = option_store();
+    auto it = store.find(key);
+    return it == store.end() ? nullptr : &it->second;
+}
+
+}  // namespace nextvesk

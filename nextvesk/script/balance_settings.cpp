@@ -1,8 +1,0 @@
-#include "nextvesk/script/balance_settings.h"
-
-namespace nextvesk {
-
-// Static storage: one address for the life of the process, every field zero or empty from load.
-BalanceSettings balance_settings;
-
-}  // namespace nextvesk
