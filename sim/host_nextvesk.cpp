@@ -27,6 +27,7 @@ constexpr uint32_t kPatternOpenEntry = host::addr::pattern_open_call - 3;
 uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 FAKE_ENTRY FakeHostReader* HOST_THISCALL reader_destroy(FakeHostReader* self, uint32_t flags) {
+    fake_host().calls.push_back({"host_reader_destroy", u32(self), {flags}, {}});
     std::free(self->data);
     self->data = nullptr;
     if (flags & 1) std::free(self);

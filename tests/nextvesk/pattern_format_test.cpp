@@ -270,4 +270,41 @@ TEST(PatternFormat, CopyIsDeep) {
     EXPECT_EQ(d.find_sequence(77, 0), nullptr);
 }
 
+TEST(PatternFormat, ABoxListLongerThanItsCountByteIsRefusedAndNothingIsWritten) {
+    PatternData d;
+    ASSERT_TRUE(parse(sorted_file(Variant{"v", 4, 0, 1, false}), d));
+    struct Case {
+        const char* list;
+        size_t count;
+        bool refused;
+    } cases[] = {{"hurtbox", 255, false}, {"hurtbox", 300, true}, {"collision", 256, true}, {"attackbox", 300, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.list << " " << c.count);
+        PatternData edited = d;
+        Pattern_Tools::Frame& frame = *edited.find_frame(5, 1, 0);
+        if (std::string(c.list) == "attackbox") frame.attackbox.resize(c.count);
+        else if (std::string(c.list) == "collision") frame.collision.resize(c.count);
+        else frame.hurtbox.resize(c.count);
+        nextvesk::MemoryStream out;
+        nextvesk::MemoryStream one_frame;
+        if (!c.refused) {
+            EXPECT_NO_THROW(edited.serialize(out));
+            PatternData back;
+            ASSERT_TRUE(parse(out.bytes(), back));
+            EXPECT_EQ(back.find_frame(5, 1, 0)->hurtbox.size(), c.count);
+            continue;
+        }
+        try {
+            edited.serialize(out);
+            ADD_FAILURE() << "serialised";
+        } catch (const Pattern_Tools::PatternWriteError& e) {
+            EXPECT_EQ(std::string(e.what()), "frame (5, 1, 0) has " + std::to_string(c.count) + " " + c.list +
+                                                 " boxes; a pattern file holds at most 255");
+        }
+        EXPECT_THROW(Pattern_Tools::write_frame(frame, one_frame, 4), Pattern_Tools::PatternWriteError);
+        EXPECT_EQ(out.size(), 0u);
+        EXPECT_EQ(one_frame.size(), 0u);
+    }
+}
+
 }  // namespace
