@@ -11,6 +11,7 @@
 
 #include "platform/file_access.h"
 #include "platform/linux/test_control.h"
+#include "sim/demo_pattern_file.h"
 #include "sim/fake_host.h"
 #include "sim/host_image.h"
 #include "sim/host_nextvesk.h"
@@ -119,6 +120,23 @@ int main(int argc, char** argv) {
     for (size_t i = calls_before; i < calls.size(); ++i)
         if (calls[i].routine == "game_add_archive") std::printf("  archive added: %s\n", calls[i].text.c_str());
     report();
+
+    // A match loads the example character: the host opens its pattern file (the character's
+    // archive holds it), which NextVesk serves through the character's generator.
+    const char* pattern_path = "data/character/Mirel/Mirel.pat";
+    std::ifstream pattern_source(game / "characters" / "Mirel" / "Mirel.pat", std::ios::binary);
+    std::vector<uint8_t> pattern((std::istreambuf_iterator<char>(pattern_source)), std::istreambuf_iterator<char>());
+    if (!pattern.empty()) {
+        std::printf("host opens %s (%zu bytes, first hit's damage %d)\n", pattern_path, pattern.size(),
+                    sim::first_frame_damage(pattern));
+        auto opened = sim::host_open_pattern_file(pattern_path, pattern);
+        if (opened.opened)
+            std::printf("  read %zu bytes through %s, first hit's damage %d\n", opened.bytes.size(),
+                        opened.proxy ? "NextVesk's file proxy" : "the host's own reader", sim::first_frame_damage(opened.bytes));
+        else
+            std::printf("  the open failed\n");
+        report();
+    }
 
     std::string title = sim::run_title_site("kr417");
     sim::create_game_window(title);

@@ -80,6 +80,10 @@ std::map<std::string, std::vector<uint8_t>>& host_files() {
 
 void reset_host_files() { host_files().clear(); }
 
+bool is_host_reader(uint32_t reader) {
+    return reinterpret_cast<const FakeHostReader*>(static_cast<uintptr_t>(reader))->vtable == reader_vtable;
+}
+
 void place_nextvesk_sites() {
     using namespace host::addr;
     // The start-up block: each base archive pushed and added, then the three arguments removed

@@ -27,6 +27,9 @@ SiteResult run_host_startup();
 // the call, stopping after it (al = the routine's answer).
 SiteResult run_pattern_open(uint32_t out, const char* path);
 
+// True when the reader is one the fake game_open_file handed out.
+bool is_host_reader(uint32_t reader);
+
 // The host reader object that the fake game_open_file hands out (host interface, five slots:
 // deleting destructor, read, last_read, seek, size).
 struct FakeHostReader {

@@ -8,6 +8,7 @@
 
 #include "host/image.h"
 #include "host/nextvesk_sites.h"
+#include "sim/demo_pattern_file.h"
 #include "sim/mod_loader.h"
 #include "startup_test_support.h"
 
@@ -342,6 +343,16 @@ TEST(ExampleScript, StartsAndExtendsTheTitle) {
     sim::create_game_window("kr417");
     sim::pump_messages(750);
     EXPECT_EQ(sim::window_title(), "kr417 + NextVesk");
+
+    // Its generator for the example character makes the first hit of its first move 20% harder.
+    std::ifstream pat(fs::path(KR_SOURCE_DIR) / "examples" / "characters" / "Mirel" / "Mirel.pat", std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(pat)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(sim::first_frame_damage(file), 100);
+    auto opened = sim::host_open_pattern_file("data/character/Mirel/Mirel.pat", file);
+    ASSERT_TRUE(opened.opened);
+    EXPECT_TRUE(opened.proxy);
+    EXPECT_EQ(sim::first_frame_damage(opened.bytes), 120);
+    EXPECT_EQ(opened.bytes.size(), file.size());
 }
 
 }  // namespace
