@@ -1,7 +1,6 @@
 #pragma once
-// What the module needs from parts that are built separately: the definitions in module_seams.cpp
-// stand in until they land. The pattern-data option edits (pattern/pattern_option_edits.h) are
-// one of them.
+// What start-up needs from the balance installer, which is built separately: the definition in
+// module_seams.cpp stands in until the installer lands.
 
 namespace nextvesk {
 

@@ -4,6 +4,7 @@
 #include "hook/code_writer.h"
 #include "host/file_reader.h"
 #include "host/nextvesk_sites.h"
+#include "nextvesk/options/balance_settings.h"
 #include "nextvesk/pattern/file_proxy.h"
 #include "nextvesk/pattern/pattern_substitution.h"
 #include "nextvesk/startup.h"
@@ -140,6 +141,24 @@ TEST_F(Substitution, EveryOtherPathReachesTheHostUntouched) {
     }
     slot_ = 0;
     EXPECT_EQ(open("data/none.pat").regs.eax & 0xFF, 0u) << "the host's own failure comes back";
+}
+
+TEST_F(Substitution, TheHostReadsVornasDataWithTheOptionEditsMade) {
+    const nextvesk::BalanceSettings saved = nextvesk::balance_settings;
+    nextvesk::balance_settings.vorna_j6a_reduce_startup = true;
+    lua("register_pattern_generator('vorna', function(d) end)\n");
+    pat_test::PatBuilder file;
+    std::vector<pat_test::FrameValues> frames(3, pat_test::sample_frame(1));
+    file.header(4, {}).entry_count(1).subsequence(307, 1, 1, 0, frames, 4);
+    sim::host_files()["data/character/vorna/vorna.pat"] = file.bytes;
+    const uint32_t proxy = open_proxy("data/character/vorna/vorna.pat");
+    nextvesk::balance_settings = saved;
+    Pattern_Tools::PatternData data;
+    ASSERT_TRUE(pat_test::parse(read_all(proxy, 64), data));
+    destroy(proxy);
+    std::vector<uint16_t> durations;
+    for (const auto& f : data.find_sequence(307, 0)->frames) durations.push_back(f.duration);
+    EXPECT_EQ(durations, (std::vector<uint16_t>{2, 2, 3}));  // sample frame 1 lasts 3
 }
 
 TEST(PatternName, IsTheFileNameWithoutItsLastExtension) {
