@@ -284,7 +284,7 @@ TEST_F(Proxy, DestroyFreesTheObjectOnlyWhenAsked) {
 struct LoadFailureCase {
     const char* name;
     std::vector<uint8_t> file;  // empty: the host has no such file
-    bool registered_with_id;
+    bool short_reads;           // the host's reader stops after 10 bytes per read
     const char* box;            // regular expression
 };
 
@@ -294,6 +294,7 @@ TEST_P(LoadFailure, EndsTheProcessWithTheDebugBox) {
     const LoadFailureCase& c = GetParam();
     lua(std::string("register_pattern_generator('") + c.name + "', function(d) end)\n");
     if (!c.file.empty()) sim::host_files()[nextvesk::character_pattern_path(c.name)] = c.file;
+    if (c.short_reads) sim::limit_host_reads(10);
     EXPECT_EXIT(
         {
             print_message_boxes_at_exit();
@@ -305,8 +306,11 @@ TEST_P(LoadFailure, EndsTheProcessWithTheDebugBox) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadFailure,
     ::testing::Values(
-        LoadFailureCase{"gilmo", {}, true, "\\[wrap_game_file\\] failed to load \"data/character/gilmo/gilmo.pat\""},
-        LoadFailureCase{"gilmo", {4, 0, 0, 1, 0, 0, 0, 7, 0}, true,
+        LoadFailureCase{"gilmo", {}, false, "\\[wrap_game_file\\] failed to load \"data/character/gilmo/gilmo.pat\""},
+        LoadFailureCase{"gilmo", small_pattern_file({1}), true,
+                        "\\[wrap_game_file\\] failed to load \"data/character/gilmo/gilmo.pat\": the file did not "
+                        "read whole"},
+        LoadFailureCase{"gilmo", {4, 0, 0, 1, 0, 0, 0, 7, 0}, false,
                         "\\[wrap_game_file\\] failed to load \"data/character/gilmo/gilmo.pat\": pattern data ends "
                         "inside entry 0 \\(at byte 9\\)"},
         LoadFailureCase{"nobody", small_pattern_file({1}), false, "Framedata generation for nobody failed\n"}));
