@@ -95,9 +95,10 @@ struct Mapping {
 
 struct SequenceIndexEntry {
     bool is_mapping = false;
-    uint32_t slot = 0;            // position in mappings, or of the sequence's first entry
-    uint32_t first_sequence = 0;  // first entry of the sequence; for a mapping, its target's when indexed
-                                  // (lookups follow the target instead: resolve_first)
+    uint32_t slot = 0;  // position in mappings, or of the sequence's first entry
+    // First entry of the sequence; for a mapping, its target's at the time it was indexed
+    // (lookups follow the target as it is now instead: resolve_first).
+    uint32_t first_sequence = 0;
 };
 
 class ISerializable {

@@ -85,25 +85,24 @@ void store(Field& field, int64_t value) {
 
 // ---- walking the targets
 
+// Each existing frame of the target, in order.
+template <class F>
+void for_frames(PatternData& d, const Frames& t, F&& edit) {
+    SequenceEntry* e = d.find_sequence(t.seq, t.sub);
+    if (e == nullptr) return;
+    for (uint32_t i = t.first; i < e->frames.size() && i <= t.last; ++i) edit(e->frames[i]);
+}
+
 template <class F>
 void each_frame(PatternData& d, std::initializer_list<Frames> targets, F&& edit) {
-    for (const Frames& t : targets) {
-        SequenceEntry* e = d.find_sequence(t.seq, t.sub);
-        if (e == nullptr) continue;
-        for (uint32_t i = t.first; i < e->frames.size() && i <= t.last; ++i) edit(e->frames[i]);
-    }
+    for (const Frames& t : targets) for_frames(d, t, edit);
 }
 
 inline void run_rows(PatternData& d, const BalanceSettings& s, const std::vector<Row>& rows) {
     for (const Row& row : rows) {
         if (!row.gate(s)) continue;
-        if (row.frame_edit) {
-            for (const Frames& t : row.frames) {
-                SequenceEntry* e = d.find_sequence(t.seq, t.sub);
-                if (e == nullptr) continue;
-                for (uint32_t i = t.first; i < e->frames.size() && i <= t.last; ++i) row.frame_edit(e->frames[i], s);
-            }
-        }
+        if (row.frame_edit)
+            for (const Frames& t : row.frames) for_frames(d, t, [&](Frame& f) { row.frame_edit(f, s); });
         if (row.data_edit) row.data_edit(d, s);
     }
 }
