@@ -177,6 +177,20 @@ TEST_F(Startup, FullStartUpInitializesNextVeskWithItsHandleTwiceOver) {
     ASSERT_EQ(loader.log().back(), "AtExit " + kr::platform::wide_to_utf8(game.win("vesk2.dll")));
 }
 
+TEST_F(Startup, ASecondInitializeChangesNothingAndShutDownStillRestoresTheHost) {
+    register_nextvesk(game.win("NextVesk.dat"), true, true);
+    start();
+    auto after_first = sim::host().diff();
+    auto initialize = reinterpret_cast<bool(__cdecl*)(HMODULE)>(GetProcAddress(loader.mods().back().module, "Initialize"));
+    ASSERT_NE(initialize, nullptr);
+    EXPECT_TRUE(initialize(loader.mods().back().module));
+    EXPECT_EQ(FakeNextVesk::initialize_calls, 1) << "NextVesk is bound once";
+    EXPECT_EQ(sim::host().diff().size(), after_first.size());
+    EXPECT_EQ(sim::run_title_site("Game"), "Game [VESK2 v1.00]");
+    loader.shut_down();
+    expect_only_title_hook_left();
+}
+
 TEST_F(Startup, TheFileTheLoaderAlreadyLoadedIsInitializedASecondTime) {
     register_nextvesk(game.win("NextVesk.dat"), true, true);
     ASSERT_TRUE(loader.load(game.win("NextVesk.dat")));
