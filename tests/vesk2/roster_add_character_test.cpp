@@ -2,6 +2,8 @@
 // for, and what a record holds afterwards.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/file_access.h"
 #include "vesk2_test_support.h"
 
@@ -27,14 +29,23 @@ protected:
     vesk2_test::TempFolder dir;
 };
 
-TEST_F(Roster, HoldsTheTwentyTwoHostCharactersAtLoad) {
-    ASSERT_EQ(vesk2::roster.size(), 22u);
+// The 22 host records with nothing of their own: the state the library starts with.
+bool holds_only_the_host_characters() {
+    if (vesk2::roster.size() != 22) return false;
+    vesk2::Character expected = 0;
     for (const auto& [id, r] : vesk2::roster) {
-        EXPECT_EQ(r.base_id, id);
-        EXPECT_TRUE(r.name.empty() && r.dat_path.empty() && r.asm_path.empty() && r.lua_path.empty());
-        EXPECT_FALSE(r.generator_registered);
+        if (id != expected++ || r.base_id != id || !r.name.empty() || !r.dat_path.empty() || !r.asm_path.empty() ||
+            !r.lua_path.empty() || !r.decks.empty() || r.generator_registered)
+            return false;
     }
-    EXPECT_EQ(vesk2::roster_count(), 22);
+    return vesk2::roster_count() == 22;
+}
+
+// Other tests change the roster in this process; a fresh run of the program (the death-test
+// child re-runs it from the start) sees the roster as it was built when the library loaded.
+TEST(RosterAtLoad, HoldsTheTwentyTwoHostCharacters) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(holds_only_the_host_characters() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Roster, RefusalsAnswerZeroWithTheirMessageAndStoreNothing) {
