@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/linux/test_control.h"
+#include "platform/file_access.h"
 #include "vesk2/patch/patch_file_parser.h"
 
 namespace {
@@ -189,6 +190,19 @@ TEST_F(PatchFile, EmptyPathAndMissingFile) {
     EXPECT_EQ(run(patches, L"Z:\\no\\such\"&dir\\x.asm", ok),
               "=====================================\n[parse file] Z:\\no\\such\"&dir\\x.asm\n"
               "[error] file not found \"Z:\\no\\such&\"&&dir\\x.asm\"\n");
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(PatchFile, ARegularFileThatCannotBeReadIsReportedAndCountsNoPatch) {
+    // A regular file whose first byte cannot be read: the process's own memory at address 0.
+    const std::wstring path = L"Z:\\proc\\self\\mem";
+    ASSERT_TRUE(kr::platform::is_regular_file(path));
+    vesk2::PatchMap patches;
+    bool ok = true;
+    EXPECT_EQ(run(patches, path, ok),
+              "=====================================\n[parse file] Z:\\proc\\self\\mem\n"
+              "[error] cannot read file \"Z:\\proc\\self\\mem\"\n"
+              "Patch count: 0\n=====================================\n\n");
     EXPECT_FALSE(ok);
 }
 
