@@ -26,7 +26,8 @@ int32_t exact_id(lua_State* L, int index) {
 }  // namespace
 
 int32_t id(lua_State* L, int index) {
-    if (!is_id(L, index)) luaL_argerror(L, index, lua_pushfstring(L, "character id expected, got %s", luaL_typename(L, index)));
+    if (!is_id(L, index))
+        luaL_argerror(L, index, lua_pushfstring(L, "character id expected, got %s", luaL_typename(L, index)));
     return exact_id(L, index);
 }
 

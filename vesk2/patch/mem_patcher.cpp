@@ -82,7 +82,7 @@ void KRMemPatcher2::add(uint32_t address, const uint8_t* bytes, uint32_t size) {
 void KRMemPatcher2::apply_all() {
     for (const auto& patch : patches_) {
         if (patch->applied) continue;
-        Unprotected guard(patch->address, patch->size, PAGE_EXECUTE_READWRITE);
+        Unprotected guard(patch->address, patch->size, kWriteWindow);
         if (!guard.ok()) continue;
         std::memcpy(at(patch->address), patch->new_bytes.data(), patch->size);
         patch->applied = true;
@@ -92,7 +92,7 @@ void KRMemPatcher2::apply_all() {
 void KRMemPatcher2::restore_all() {
     restore_newest_first(patches_, [](Patch& patch) {
         if (!patch.applied) return true;
-        Unprotected guard(patch.address, patch.size, PAGE_EXECUTE_READWRITE);
+        Unprotected guard(patch.address, patch.size, kWriteWindow);
         if (!guard.ok()) {
             report_stuck_restore(patch.address, patch.size);
             return false;
@@ -120,7 +120,7 @@ void KRMemPatcher::write(uint32_t address, const uint8_t* value, uint32_t width)
 void KRMemPatcher::hook(uint32_t address, uint32_t target, uint32_t size) {
     if (size < 5) return;  // a jump does not fit: leave the host alone
     save(address, size);
-    Unprotected guard(address, size, PAGE_EXECUTE_READWRITE);
+    Unprotected guard(address, size, kWriteWindow);
     if (!guard.ok()) return;
     std::vector<uint8_t> jump = jump_patch_bytes(address, target, size);
     std::memcpy(at(address), jump.data(), size);
