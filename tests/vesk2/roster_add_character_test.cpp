@@ -2,7 +2,7 @@
 // for, and what a record holds afterwards.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <map>
 
 #include "platform/file_access.h"
 #include "vesk2_test_support.h"
@@ -29,23 +29,23 @@ protected:
     vesk2_test::TempFolder dir;
 };
 
-// The 22 host records with nothing of their own: the state the library starts with.
-bool holds_only_the_host_characters() {
-    if (vesk2::roster.size() != 22) return false;
-    vesk2::Character expected = 0;
-    for (const auto& [id, r] : vesk2::roster) {
-        if (id != expected++ || r.base_id != id || !r.name.empty() || !r.dat_path.empty() || !r.asm_path.empty() ||
-            !r.lua_path.empty() || !r.decks.empty() || r.generator_registered)
-            return false;
-    }
-    return vesk2::roster_count() == 22;
-}
+// The roster as the library built it when it loaded, taken before the first test changes it.
+std::map<vesk2::Character, vesk2::CharacterRecord> roster_at_load;
+class RosterAtLoadSnapshot : public ::testing::Environment {
+    void SetUp() override { roster_at_load = vesk2::roster; }
+};
+[[maybe_unused]] auto* const snapshot = ::testing::AddGlobalTestEnvironment(new RosterAtLoadSnapshot);
 
-// Other tests change the roster in this process; a fresh run of the program (the death-test
-// child re-runs it from the start) sees the roster as it was built when the library loaded.
-TEST(RosterAtLoad, HoldsTheTwentyTwoHostCharacters) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(holds_only_the_host_characters() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+TEST(RosterAtLoad, HoldsTheTwentyTwoHostCharactersWithNothingOfTheirOwn) {
+    ASSERT_EQ(roster_at_load.size(), 22u);
+    vesk2::Character expected = 0;
+    for (const auto& [id, r] : roster_at_load) {
+        EXPECT_EQ(id, expected++);
+        EXPECT_EQ(r.base_id, id);
+        EXPECT_TRUE(r.name.empty() && r.dat_path.empty() && r.asm_path.empty() && r.lua_path.empty()) << id;
+        EXPECT_TRUE(r.decks.empty()) << id;
+        EXPECT_FALSE(r.generator_registered) << id;
+    }
 }
 
 TEST_F(Roster, RefusalsAnswerZeroWithTheirMessageAndStoreNothing) {
