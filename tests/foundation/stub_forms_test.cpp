@@ -211,8 +211,8 @@ TEST_P(StubForms, ReplacementRemovesItsArguments) {
     auto stub = hook::replacement(probed(&add_arguments), 8);
     ASSERT_TRUE(hook::write_jump(kMethod, stub->entry()));
     auto r = sim::call_host(kMethod, {1, 2}, {.ecx = 10, .esi = 0x5E}, GetParam());
-    EXPECT_EQ(r.entry_esp % 16, GetParam());
     ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(r.entry_esp % 16, GetParam());
     EXPECT_EQ(r.regs.eax, 13u);
     EXPECT_EQ(r.regs.esi, 0x5Eu);
     EXPECT_EQ(r.regs.esp, r.entry_esp + 4 + 8);

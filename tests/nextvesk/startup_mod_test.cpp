@@ -96,7 +96,6 @@ TEST_F(Startup, ARangeThatCannotBeMadeWritableIsReportedAndNothingIsWritten) {
         SCOPED_TRACE(range);
         ModFolder folder("write_int8(0x4BE000, 7)\n");
         reset_simulation();
-        kr::winsim::clear_message_boxes();
         kr::winsim::fail_nth_virtual_protect(range);  // code, data or read-only data stays as it is
         sim::ModLoader loader;
         ASSERT_TRUE(loader.load(folder.library())) << loader.log().back();
