@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -80,7 +81,9 @@ int main(int argc, char** argv) {
     session.mods = sim::read_mod_stack(game);
     return demo::supervise(
         [&] {
-            fs::current_path(game);
+            std::error_code cd;
+            fs::current_path(game, cd);
+            if (cd) throw std::runtime_error("cannot enter the game folder: " + cd.message());
             return demo::run_session(session);
         },
         paths);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/file_access.h"
+#include "platform/win.h"
 #include "sim/demo/session.h"
 #include "sim/fake_host.h"
 #include "sim/host_nextvesk.h"
@@ -19,7 +20,10 @@ constexpr uint32_t kFirstTimerTick = 750;  // ms: when NextVesk's title timer fi
 // The mod loader loads one mod of modstack.txt from the game folder.
 StepEnd load_mod(Session& s, const std::string& name) {
     size_t before = s.loader.log().size();
-    bool loaded = s.loader.load(kr::platform::utf8_to_wide(".\\" + name));
+    // A bare name is looked for in the game folder, as the loader does.
+    std::wstring path = kr::platform::utf8_to_wide(name);
+    if (PathIsRelativeW(path.c_str())) path = L".\\" + path;
+    bool loaded = s.loader.load(path);
     if (!loaded) {
         // The loader's line says why: "load .\x: <reason>".
         const std::string& why = s.loader.log().size() > before ? s.loader.log().back() : std::string("cannot load");

@@ -6,7 +6,9 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -65,7 +67,14 @@ void on_exit_process(UINT code, const void* caller) {
         ::sigaction(sig, &sa, nullptr);
     }
     kr::winsim::set_exit_process_observer(on_exit_process);
-    int code = session();
+    int code = kCrashed;
+    try {
+        code = session();
+    } catch (const std::exception& e) {
+        SessionRecord& r = shared_session_record();
+        r.fault_signal = -1;
+        set_text(r.fault, std::string("an exception reached the session: ") + e.what());
+    }
     std::fflush(nullptr);
     ::_exit(code);
 }

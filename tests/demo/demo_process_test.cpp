@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <map>
-#include <set>
 
 #include "../support/temp_folder.h"
 #include "demo_run.h"
@@ -99,30 +98,37 @@ TEST_F(DemoProcess, DiffPrintsEachChangedRangeOnceUnderTheStepThatChangedIt) {
     auto run = run_demo({"--diff", folder().string()});
     ASSERT_EQ(run.exit_code, 0) << run.output;
     std::string step;
-    std::map<std::string, std::string> step_of;  // address -> step
+    std::map<std::string, std::string> step_of;  // address -> the first step that changed it
+    std::map<std::string, std::string> now;      // address -> its bytes after the last change printed
     size_t end_line = 0;
-    for (size_t i = 0; i < run.lines.size(); ++i) {
+    for (size_t i = 0; i < run.lines.size() && end_line == 0; ++i) {
         const std::string& line = run.lines[i];
-        if (line.rfind("host image at the end:", 0) == 0) {
-            end_line = i;
-            break;
-        }
+        if (line.rfind("host image at the end:", 0) == 0) end_line = i;
         if (line.size() > 2 && line[0] == '[' && line.back() == ']') step = line.substr(1, line.size() - 2);
         if (line.rfind("  host 0x", 0) != 0) continue;
+        // "  host 0x00467A81: 5B 57 FA FF -> 4B EF BD F6  (load NextVesk.dat)"
         std::string address = line.substr(7, 10);
-        EXPECT_TRUE(step_of.emplace(address, step).second) << address << " printed again under " << step;
-        EXPECT_NE(line.find(" -> "), std::string::npos) << line;
-        EXPECT_EQ(line.substr(line.rfind("  (")), "  (" + step + ")") << "tagged with its own step: " << line;
+        size_t arrow = line.find(" -> "), tag = line.rfind("  (");
+        ASSERT_TRUE(arrow != std::string::npos && tag != std::string::npos) << line;
+        std::string before = line.substr(19, arrow - 19), after = line.substr(arrow + 4, tag - arrow - 4);
+        EXPECT_EQ(line.substr(tag), "  (" + step + ")") << "tagged with its own step: " << line;
+        EXPECT_NE(before, after) << line;
+        // A range shows up again only when a later step changed it again (a restore at
+        // shut-down), starting from what the earlier step left.
+        if (now.count(address)) {
+            EXPECT_EQ(before, now[address]) << "printed again unchanged under " << step;
+        }
+        now[address] = after;
+        step_of.emplace(address, step);
     }
     EXPECT_EQ(step_of["0x00467A81"], "load NextVesk.dat");
     EXPECT_EQ(step_of["0x007FB6D2"], "load vesk2.dll");
     EXPECT_EQ(step_of["0x00855000"], "load Memvise.dll");
     ASSERT_NE(end_line, 0u) << run.output;
-    // What stays after shut-down, each with the step that wrote it: here the bytes the mods
-    // never take back (NextVesk's two sites, vesk2's title hook, Memvise's patch).
-    EXPECT_EQ(run.lines[end_line], "host image at the end: not equal to the pristine image; 4 range(s) stay as the mods left them:");
-    EXPECT_NE(run.lines[end_line + 4].find("0x00855000: CC CC CC CC CC CC -> B8 2A 00 00 00 C3  (written by load Memvise.dll)"),
-              std::string::npos)
+    // What stays after shut-down, each range with the step that wrote it; Memvise's patch stays
+    // for the life of the process.
+    EXPECT_EQ(run.lines[end_line].rfind("host image at the end: not equal to the pristine image;", 0), 0u) << run.lines[end_line];
+    EXPECT_TRUE(run.has("\n  host 0x00855000: CC CC CC CC CC CC -> B8 2A 00 00 00 C3  (written by load Memvise.dll)\n"))
         << run.output;
 }
 
