@@ -1,5 +1,6 @@
 // The demo: lays a mod folder out as a game folder with the built libraries, loads the mods into
 // the simulated host through the loader stand-in, and prints what happened, step by step.
+#include <signal.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -55,6 +56,8 @@ bool make_game_folder(const fs::path& source, fs::path& game) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that stops early (demo | head) must not end the demo before it removed its game folder.
+    ::signal(SIGPIPE, SIG_IGN);
     demo::Args args;
     std::string error;
     if (!demo::parse_args(argc, argv, args, error)) return refuse(error);

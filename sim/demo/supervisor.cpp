@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -53,6 +54,9 @@ void on_exit_process(UINT code, const void* caller) {
 }
 
 [[noreturn]] void run_session(int out, const std::function<int()>& session) {
+    // A crash leaves no core file behind in the game folder (the emulator writes one).
+    struct rlimit no_core {0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(out, STDERR_FILENO);
     ::close(out);
