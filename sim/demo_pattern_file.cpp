@@ -21,7 +21,8 @@ PatternOpenReport host_open_pattern_file(const std::string& path, const std::vec
     host_files()[path] = file;
     PatternOpenReport report;
     uint32_t slot = 0;
-    SiteResult r = run_pattern_open(u32(&slot), path.c_str());
+    report.open = run_pattern_open(u32(&slot), path.c_str());
+    const SiteResult& r = report.open;
     report.opened = r.reached && (r.regs.eax & 0xFF) != 0 && slot != 0;
     if (!report.opened) return report;
     report.proxy = !is_host_reader(slot);

@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "sim/site_runner.h"
+
 namespace sim {
 
 struct PatternOpenReport {
+    SiteResult open;               // the host's open call (reached: it came back)
     bool opened = false;
     bool proxy = false;            // served by a reader that is not the host's own
     std::vector<uint8_t> bytes;    // what the host read
