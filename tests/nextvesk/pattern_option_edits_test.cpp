@@ -5,6 +5,7 @@
 #include <map>
 
 #include "nextvesk/options/balance_settings.h"
+#include "nextvesk/options/settings_readers.h"
 #include "nextvesk/pattern/pattern_option_edits.h"
 #include "tests/nextvesk/pattern_test_support.h"
 
@@ -666,6 +667,22 @@ TEST(OptionEditGates, AFileWithoutTheTargetsIsLeftAsItIs) {
             EXPECT_TRUE(e.frames[0].hurtbox.empty() && e.frames[0].attackbox.empty() && e.frames[0].collision.empty());
         }
     }
+    nextvesk::balance_settings = saved;
+}
+
+TEST(OptionEditGates, AtTheirDefaultsTheAlwaysRowsAndTheCrouchHurtboxStillWrite) {
+    const BalanceSettings saved = nextvesk::balance_settings;
+    BalanceSettings s{};
+    nextvesk::set_default_settings(s);
+    PatternData d = parsed(vorna_file());
+    apply(d, false, s);
+    PatternData file = parsed(vorna_file());
+    const Frame& fa = *d.find_frame(849, 2, 1);
+    EXPECT_EQ(fa.untech, s.vorna_fa_untech);
+    EXPECT_EQ(fa.card_gain_block, s.vorna_fa_card_gain / 2);
+    EXPECT_EQ(d.find_frame(850, 2, 0)->damage, s.vorna_artful_sacrifice_damage);
+    EXPECT_EQ(d.find_frame(852, 6, 14)->untech, s.vorna_tillup_doll_untech);
+    EXPECT_EQ(d.find_frame(1, 0, 1)->hurtbox[0].y1, file.find_frame(1, 0, 1)->hurtbox[0].y1 + 1);
     nextvesk::balance_settings = saved;
 }
 
