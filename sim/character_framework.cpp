@@ -18,9 +18,11 @@ T* ptr(uint32_t address) {
 
 constexpr uint32_t kCardsPerBlock = 8;
 
-// The record in host memory: {u32 id, u8 index, u8, u8, pad, deque of u16 {lead, map, map size,
-// offset, size}, u32}; its deque's blocks come from the host allocator too.
-uint32_t make_record(const PlayerInit& init) {
+}  // namespace
+
+// The record: {u32 id, u8 index, u8, u8, pad, deque of u16 {lead, map, map size, offset, size}, u32};
+// its deque's blocks come from the host allocator too.
+uint32_t make_player_init_record(const PlayerInit& init) {
     auto* record = static_cast<uint8_t*>(host::game_operator_new(32));
     std::memset(record, 0, 32);
     std::memcpy(record, &init.character_id, 4);
@@ -30,7 +32,6 @@ uint32_t make_record(const PlayerInit& init) {
     std::memcpy(record + 28, &init.dword28, 4);
     uint32_t n = static_cast<uint32_t>(init.cards.size());
     if (n) {
-        // Start at element 3 of the first block, so the copy must follow the deque's offset.
         uint32_t offset = 3;
         uint32_t blocks = (offset + n + kCardsPerBlock - 1) / kCardsPerBlock;
         uint32_t map_size = 8;
@@ -45,7 +46,7 @@ uint32_t make_record(const PlayerInit& init) {
     return u32(record);
 }
 
-void free_record(uint32_t address) {
+void free_player_init_record(uint32_t address) {
     auto* record = ptr<uint8_t>(address);
     uint32_t map, map_size;
     std::memcpy(&map, record + 12, 4);
@@ -57,8 +58,6 @@ void free_record(uint32_t address) {
     }
     host::game_operator_delete(record);
 }
-
-}  // namespace
 
 CharacterFramework::~CharacterFramework() { unload(); }
 
@@ -94,9 +93,9 @@ int CharacterFramework::character_size() { return static_cast<int>(call_export(c
 int CharacterFramework::object_size() { return static_cast<int>(call_export(object_size_, {}).regs.eax); }
 
 uint32_t CharacterFramework::build(const PlayerInit& init) {
-    uint32_t record = make_record(init);
+    uint32_t record = make_player_init_record(init);
     SiteResult r = call_export(build_, {record});
-    free_record(record);
+    free_player_init_record(record);
     return r.reached ? r.regs.eax : 0;
 }
 

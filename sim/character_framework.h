@@ -22,6 +22,11 @@ struct PlayerInit {
     uint32_t dword28 = 0;
 };
 
+// The host's PlayerInitRecord for `init`, in host memory; its card deque starts three elements into
+// its first block, so a copy must follow the deque's offset.
+uint32_t make_player_init_record(const PlayerInit& init);
+void free_player_init_record(uint32_t record);
+
 class CharacterFramework {
 public:
     ~CharacterFramework();
