@@ -103,7 +103,7 @@ void attach_module(const std::wstring& fragment_path) {
     std::string error;
     auto fragments = load_fragment_file(fragment_path, error);
     if (!fragments) {
-        std::printf("Quimbel: no usable fragment file (%s); the character plays as Zandu\n", error.c_str());
+        std::printf("Quimbel: the character plays as Zandu, no usable fragment file: %s\n", error.c_str());
         std::fflush(stdout);
         return;
     }

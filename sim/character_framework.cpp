@@ -111,8 +111,9 @@ void demo_character_framework(const std::wstring& windows_path, const std::funct
         print("  " + framework.error);
         return;
     }
-    print("  sizes: character " + std::to_string(framework.character_size()) + ", object " +
-          std::to_string(framework.object_size()));
+    int character_size = framework.character_size();
+    int object_size = framework.object_size();
+    print("  sizes: character " + std::to_string(character_size) + ", object " + std::to_string(object_size));
     PlayerInit init;
     init.character_id = 22;
     init.cards = {100, 101, 102};

@@ -69,8 +69,10 @@ TEST_F(Framework, WithoutAFragmentFileTheCharacterPlaysAsZandu) {
     uint32_t id = 0;
     std::string out = play(id);
     EXPECT_EQ(id, 22u);
-    EXPECT_EQ(out.rfind("Quimbel::DllMain(1)\nQuimbel: no usable fragment file (cannot read ", 0), 0u) << out;
-    EXPECT_NE(out.find("Quimbel.fragments); the character plays as Zandu\n"
+    EXPECT_EQ(out.rfind("Quimbel::DllMain(1)\nQuimbel: the character plays as Zandu, no usable fragment file: cannot read ", 0),
+              0u)
+        << out;
+    EXPECT_NE(out.find("Quimbel.fragments\n"
                        "Quimbel::getCharacterSize()\nQuimbel::getObjectSize()\nQuimbel::buildCharacter()\n"),
               std::string::npos)
         << out;
