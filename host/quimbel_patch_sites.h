@@ -1,7 +1,10 @@
 #pragma once
 // Quimbel's patch sites in the host's Zandu code: host address and the number of bytes each site
 // replaces, per patch list, in the order the list applies them.
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace host::zandu {
 
@@ -85,5 +88,20 @@ inline constexpr SiteRow kObjectListSlot4Sites[] = {
     {0x63DE5C, 6}, {0x63DF0A, 11}, {0x63BEF8, 7},
 };
 // clang-format on
+
+inline constexpr size_t kSiteCount = std::size(kPlayerSlot10Sites) + std::size(kPlayerSlot15Sites) +
+                                     std::size(kPlayerSlot20Sites) + std::size(kObjectListSlot4Sites);
+
+// Every site once, numbered 0..341: the player slot-10 list, then slot 15, slot 20 and object-list
+// slot 4, each in its apply order.
+inline constexpr std::array<SiteRow, kSiteCount> kAllSites = [] {
+    std::array<SiteRow, kSiteCount> all{};
+    size_t n = 0;
+    for (const auto& r : kPlayerSlot10Sites) all[n++] = r;
+    for (const auto& r : kPlayerSlot15Sites) all[n++] = r;
+    for (const auto& r : kPlayerSlot20Sites) all[n++] = r;
+    for (const auto& r : kObjectListSlot4Sites) all[n++] = r;
+    return all;
+}();
 
 }  // namespace host::zandu

@@ -19,6 +19,8 @@ using vesklib::Slot;
 using Id = PatchListId;
 namespace Z = host::zandu;
 
+void load_character(const std::wstring& fragment_path);
+
 Slot player_slots[Z::kPlayerSlotCount];
 Slot list_slots[Z::kObjectListSlotCount];
 bool slots_built = false;
@@ -36,20 +38,20 @@ using NineArgMethod = uint32_t(HOST_THISCALL*)(void* self, uint32_t, uint32_t, u
 // A player method without arguments or result, run with its list applied. The host's entry is
 // read at each call: another module may have swapped it.
 template <uint32_t Slot_, Id List>
-QUIMBEL_ENTRY void HOST_THISCALL patched_player_method(void* self) {
+QUIMBEL_ENTRY void HOST_THISCALL patched_player_method(void* self) noexcept {
     patched_call({List}, [self] {
         host_slot<Method>(Z::player_slot_cell(Slot_))(self);
         return 0u;
     });
 }
 
-QUIMBEL_ENTRY uint8_t HOST_THISCALL patched_player_slot24(void* self, uint32_t value) {
+QUIMBEL_ENTRY uint8_t HOST_THISCALL patched_player_slot24(void* self, uint32_t value) noexcept {
     return static_cast<uint8_t>(patched_call({Id::PlayerSlot24}, [self, value] {
         return static_cast<uint32_t>(host_slot<ByteMethod>(Z::player_slot_cell(24))(self, value));
     }));
 }
 
-QUIMBEL_ENTRY void* HOST_THISCALL quimbel_delete(void* self, uint32_t flags) {
+QUIMBEL_ENTRY void* HOST_THISCALL quimbel_delete(void* self, uint32_t flags) noexcept {
     vesklib::destroy_player(self);
     if (flags & 1) hostlib::host_free(self);
     return self;
@@ -57,13 +59,13 @@ QUIMBEL_ENTRY void* HOST_THISCALL quimbel_delete(void* self, uint32_t flags) {
 
 // Nine raw 32-bit values: the fourth and fifth are floats and pass on as their bits.
 QUIMBEL_ENTRY uint32_t HOST_THISCALL patched_list_slot1(void* self, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4,
-                                                        uint32_t a5, uint32_t a6, uint32_t a7, uint32_t a8, uint32_t a9) {
+                                                        uint32_t a5, uint32_t a6, uint32_t a7, uint32_t a8, uint32_t a9) noexcept {
     return patched_call({Id::ObjectListSlot1}, [&] {
         return host_slot<NineArgMethod>(Z::object_list_slot_cell(1))(self, a1, a2, a3, a4, a5, a6, a7, a8, a9);
     });
 }
 
-QUIMBEL_ENTRY void HOST_THISCALL patched_list_slot4(void* self) {
+QUIMBEL_ENTRY void HOST_THISCALL patched_list_slot4(void* self) noexcept {
     patched_call({Id::ObjectListSlot4, Id::ObjectListSlot1}, [self] {
         host::routine<Method>(Z::kObjectListSlot4)(self);
         return 0u;
@@ -93,7 +95,21 @@ void build_slots(const vesklib::VTables& v) {
 const vesklib::Slot* quimbel_vtable() { return slots_built ? player_slots : nullptr; }
 const vesklib::Slot* quimbel_object_list_vtable() { return slots_built ? list_slots : nullptr; }
 
-void attach_module(const std::wstring& fragment_path) {
+void attach_module(const std::wstring& fragment_path) noexcept {
+    try {
+        load_character(fragment_path);
+    } catch (...) {
+        std::printf("Quimbel: the module could not be set up; the character plays as Zandu\n");
+        std::fflush(stdout);
+        clear_patch_lists();
+    }
+}
+
+void detach_module() noexcept { clear_patch_lists(); }
+
+namespace {
+
+void load_character(const std::wstring& fragment_path) {
     if (!vesklib::build_vtables()) {
         std::printf("Quimbel: cannot build the forwarding slots; no character can be built\n");
         std::fflush(stdout);
@@ -107,16 +123,10 @@ void attach_module(const std::wstring& fragment_path) {
         std::fflush(stdout);
         return;
     }
-    try {
-        build_patch_trampolines(*fragments);
-    } catch (...) {
-        std::printf("Quimbel: cannot build the trampolines; the character plays as Zandu\n");
-        std::fflush(stdout);
-        clear_patch_lists();
-    }
+    build_patch_trampolines(*fragments);
 }
 
-void detach_module() { clear_patch_lists(); }
+}  // namespace
 
 void* build_character(const void* record) noexcept {
     if (record == nullptr || !slots_built) return nullptr;

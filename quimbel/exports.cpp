@@ -29,27 +29,35 @@ std::wstring fragment_path(HINSTANCE module) {
 
 }  // namespace
 
-KR_DLL_ENTRY QUIMBEL_ENTRY DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+KR_DLL_ENTRY QUIMBEL_ENTRY DllMain(HINSTANCE module, DWORD reason, LPVOID) noexcept {
     std::printf("Quimbel::DllMain(%lu)\n", static_cast<unsigned long>(reason));
     std::fflush(stdout);
-    if (reason == DLL_PROCESS_ATTACH) quimbel::attach_module(fragment_path(module));
+    if (reason == DLL_PROCESS_ATTACH) {
+        std::wstring path;
+        try {
+            path = fragment_path(module);
+        } catch (...) {
+            // No memory for a path: the file cannot be read either.
+        }
+        quimbel::attach_module(path);
+    }
     if (reason == DLL_PROCESS_DETACH) quimbel::detach_module();
     return TRUE;
 }
 
-KR_EXPORT QUIMBEL_ENTRY void* __cdecl buildCharacter(const void* record) {
+KR_EXPORT QUIMBEL_ENTRY void* __cdecl buildCharacter(const void* record) noexcept {
     std::printf("Quimbel::buildCharacter()\n");
     std::fflush(stdout);
     return quimbel::build_character(record);
 }
 
-KR_EXPORT QUIMBEL_ENTRY int __cdecl getCharacterSize() {
+KR_EXPORT QUIMBEL_ENTRY int __cdecl getCharacterSize() noexcept {
     std::printf("Quimbel::getCharacterSize()\n");
     std::fflush(stdout);
     return static_cast<int>(host::zandu::kPlayerSize);
 }
 
-KR_EXPORT QUIMBEL_ENTRY int __cdecl getObjectSize() {
+KR_EXPORT QUIMBEL_ENTRY int __cdecl getObjectSize() noexcept {
     std::printf("Quimbel::getObjectSize()\n");
     std::fflush(stdout);
     return static_cast<int>(host::zandu::kObjectSize);

@@ -17,33 +17,19 @@ constexpr size_t kSlot15Count = std::size(kPlayerSlot15Sites);
 constexpr size_t kSlot20Count = std::size(kPlayerSlot20Sites);
 constexpr size_t kSlot4Count = std::size(kObjectListSlot4Sites);
 static_assert(kSlot10Count == 222 && kSlot15Count == 5 && kSlot20Count == 4 && kSlot4Count == 111);
-static_assert(kSlot10Count + kSlot15Count + kSlot20Count + kSlot4Count == kSiteCount);
+static_assert(kSiteCount == 342);
 
-struct SiteTable {
-    PatchSiteRow rows[kSiteCount];
-};
-
-constexpr SiteTable join() {
-    SiteTable t{};
-    size_t n = 0;
-    for (const auto& r : kPlayerSlot10Sites) t.rows[n++] = r;
-    for (const auto& r : kPlayerSlot15Sites) t.rows[n++] = r;
-    for (const auto& r : kPlayerSlot20Sites) t.rows[n++] = r;
-    for (const auto& r : kObjectListSlot4Sites) t.rows[n++] = r;
-    return t;
-}
-
-constexpr SiteTable kSites = join();
+constexpr const auto& kSites = host::zandu::kAllSites;
 
 // Every site starts inside Zandu's code, replaces at least the five bytes of a jump, and no two
 // sites share a byte: a patched call writes each site's jump without touching another site.
 constexpr bool sites_are_sound() {
     for (size_t i = 0; i < kSiteCount; ++i) {
-        const PatchSiteRow& a = kSites.rows[i];
+        const PatchSiteRow& a = kSites[i];
         if (a.address < host::zandu::kCodeFirst || a.address > host::zandu::kCodeLast) return false;
         if (a.length < 5 || !host::kCode.contains(a.address, a.length)) return false;
         for (size_t j = i + 1; j < kSiteCount; ++j) {
-            const PatchSiteRow& b = kSites.rows[j];
+            const PatchSiteRow& b = kSites[j];
             if (a.address < b.address + b.length && b.address < a.address + a.length) return false;
         }
     }
@@ -53,7 +39,7 @@ static_assert(sites_are_sound(), "a patch site lies outside Zandu's code or over
 
 }  // namespace
 
-std::span<const PatchSiteRow> all_sites() { return {kSites.rows, kSiteCount}; }
+std::span<const PatchSiteRow> all_sites() { return kSites; }
 
 SiteIndexRange list_sites(PatchListId list) {
     constexpr uint32_t slot15 = kSlot10Count;

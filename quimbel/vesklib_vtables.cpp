@@ -46,43 +46,43 @@ Slot through(uint32_t cell) {
 
 QUIMBEL_ENTRY void HOST_THISCALL empty_method(void*) {}
 
-QUIMBEL_ENTRY void* HOST_THISCALL animation_object_delete(void* self, uint32_t flags) {
+QUIMBEL_ENTRY void* HOST_THISCALL animation_object_delete(void* self, uint32_t flags) noexcept {
     destroy_animation_object(self);
     if (flags & 1) hostlib::host_free(self);
     return self;
 }
 
-QUIMBEL_ENTRY void* HOST_THISCALL game_object_base_delete(void* self, uint32_t flags) {
+QUIMBEL_ENTRY void* HOST_THISCALL game_object_base_delete(void* self, uint32_t flags) noexcept {
     destroy_game_object_base(self);
     if (flags & 1) hostlib::host_free(self);
     return self;
 }
 
-QUIMBEL_ENTRY void* HOST_THISCALL player_delete(void* self, uint32_t flags) {
+QUIMBEL_ENTRY void* HOST_THISCALL player_delete(void* self, uint32_t flags) noexcept {
     destroy_player(self);
     if (flags & 1) hostlib::host_free(self);
     return self;
 }
 
-QUIMBEL_ENTRY void* HOST_THISCALL object_list_delete(void* self, uint32_t flags) {
+QUIMBEL_ENTRY void* HOST_THISCALL object_list_delete(void* self, uint32_t flags) noexcept {
     destroy_object_list(self);
     if (flags & 1) hostlib::host_free(self);
     return self;
 }
 
 // The secondary vtable sits at +4 of the list.
-QUIMBEL_ENTRY void* HOST_THISCALL object_list_secondary_delete(void* self, uint32_t flags) {
+QUIMBEL_ENTRY void* HOST_THISCALL object_list_secondary_delete(void* self, uint32_t flags) noexcept {
     void* list = static_cast<uint8_t*>(self) - host::layout::list::secondary_vtable;
     return call_deleting_destructor(list, flags);
 }
 
 // Parts embedded in a larger object: only a deleting call with bit 0 frees them.
-QUIMBEL_ENTRY void* HOST_THISCALL part_delete(void* self, uint32_t flags) {
+QUIMBEL_ENTRY void* HOST_THISCALL part_delete(void* self, uint32_t flags) noexcept {
     if (flags & 1) hostlib::host_free(self);
     return self;
 }
 
-QUIMBEL_ENTRY void* HOST_THISCALL critical_section_delete(void* self, uint32_t flags) {
+QUIMBEL_ENTRY void* HOST_THISCALL critical_section_delete(void* self, uint32_t flags) noexcept {
     DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(static_cast<uint8_t*>(self) + 4));
     if (flags & 1) hostlib::host_free(self);
     return self;

@@ -51,15 +51,6 @@ const uint32_t kPlayerSlotOf[kZanduMethodCount] = {10, 15, 17, 20, 22, 23, 24, 0
 
 uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
-std::vector<Z::SiteRow> every_site() {
-    std::vector<Z::SiteRow> all;
-    for (const auto& s : Z::kPlayerSlot10Sites) all.push_back(s);
-    for (const auto& s : Z::kPlayerSlot15Sites) all.push_back(s);
-    for (const auto& s : Z::kPlayerSlot20Sites) all.push_back(s);
-    for (const auto& s : Z::kObjectListSlot4Sites) all.push_back(s);
-    return all;
-}
-
 FAKE_ENTRY uint32_t HOST_CDECL method_probe(uint32_t id, void* self, const uint32_t* args) {
     auto method = static_cast<ZanduMethod>(id);
     ZanduMethodCall call;
@@ -67,7 +58,7 @@ FAKE_ENTRY uint32_t HOST_CDECL method_probe(uint32_t id, void* self, const uint3
     call.self = u32(self);
     call.args.assign(args, args + kShapes[id].arg_bytes / 4);
     call.sites_run = *host::at<uint32_t>(kCounterCells + 4 * id);
-    for (const auto& s : every_site())
+    for (const auto& s : Z::kAllSites)
         if (*host::at<uint8_t>(s.address) != host().pristine(s.address)) call.patched_sites.push_back(s.address);
     MEMORY_BASIC_INFORMATION info{};
     VirtualQuery(host::at(host::kCode.start), &info, sizeof info);
@@ -96,7 +87,7 @@ FAKE_ENTRY void HOST_THISCALL release_table_entry(void* table, uint32_t entry) {
 }
 
 void place_sites() {
-    auto all = every_site();
+    const auto& all = Z::kAllSites;
     std::set<uint32_t> starts;
     for (const auto& s : all) starts.insert(s.address);
     for (const auto& s : all) {

@@ -55,15 +55,6 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> relocations_;
 };
 
-inline std::vector<host::zandu::SiteRow> every_site() {
-    std::vector<host::zandu::SiteRow> all;
-    for (const auto& s : host::zandu::kPlayerSlot10Sites) all.push_back(s);
-    for (const auto& s : host::zandu::kPlayerSlot15Sites) all.push_back(s);
-    for (const auto& s : host::zandu::kPlayerSlot20Sites) all.push_back(s);
-    for (const auto& s : host::zandu::kObjectListSlot4Sites) all.push_back(s);
-    return all;
-}
-
 // A complete file: every site uses fragment 0 (an empty fragment, the site's bytes dropped)
 // unless assigned another.
 class FragmentFileBuilder {
@@ -92,7 +83,7 @@ public:
                 put(out, target);
             }
         }
-        auto sites = every_site();
+        const auto& sites = host::zandu::kAllSites;
         put(out, static_cast<uint32_t>(sites.size()));
         // Last site first: the reader matches sites by address, not by position.
         for (auto it = sites.rbegin(); it != sites.rend(); ++it) {

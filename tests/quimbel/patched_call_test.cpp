@@ -254,7 +254,7 @@ TEST_F(PatchedCall, TrampolinesHoldTheRelocatedFragmentAndJumpBackPastTheSite) {
         for (auto [k, target] : f.relocations) EXPECT_EQ(disp(r.trampoline + k), target - t - k - 4);
     }
     size_t trampolines = 0;
-    for (const auto& s : every_site()) {
+    for (const auto& s : Z::kAllSites) {
         FragmentFileBuilder file = character_file();
         auto a = file.assigned.find(s.address);
         trampolines += 5 + (a == file.assigned.end() ? 0 : file.fragments[a->second].bytes.size());
