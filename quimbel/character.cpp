@@ -19,8 +19,6 @@ using vesklib::Slot;
 using Id = PatchListId;
 namespace Z = host::zandu;
 
-void load_character(const std::wstring& fragment_path);
-
 Slot player_slots[Z::kPlayerSlotCount];
 Slot list_slots[Z::kObjectListSlotCount];
 bool slots_built = false;
@@ -90,25 +88,6 @@ void build_slots(const vesklib::VTables& v) {
     slots_built = true;
 }
 
-}  // namespace
-
-const vesklib::Slot* quimbel_vtable() { return slots_built ? player_slots : nullptr; }
-const vesklib::Slot* quimbel_object_list_vtable() { return slots_built ? list_slots : nullptr; }
-
-void attach_module(const std::wstring& fragment_path) noexcept {
-    try {
-        load_character(fragment_path);
-    } catch (...) {
-        std::printf("Quimbel: the module could not be set up; the character plays as Zandu\n");
-        std::fflush(stdout);
-        clear_patch_lists();
-    }
-}
-
-void detach_module() noexcept { clear_patch_lists(); }
-
-namespace {
-
 void load_character(const std::wstring& fragment_path) {
     if (!vesklib::build_vtables()) {
         std::printf("Quimbel: cannot build the forwarding slots; no character can be built\n");
@@ -127,6 +106,21 @@ void load_character(const std::wstring& fragment_path) {
 }
 
 }  // namespace
+
+const vesklib::Slot* quimbel_vtable() { return slots_built ? player_slots : nullptr; }
+const vesklib::Slot* quimbel_object_list_vtable() { return slots_built ? list_slots : nullptr; }
+
+void attach_module(const std::wstring& fragment_path) noexcept {
+    try {
+        load_character(fragment_path);
+    } catch (...) {
+        std::printf("Quimbel: the module could not be set up; the character plays as Zandu\n");
+        std::fflush(stdout);
+        clear_patch_lists();
+    }
+}
+
+void detach_module() noexcept { clear_patch_lists(); }
 
 void* build_character(const void* record) noexcept {
     if (record == nullptr || !slots_built) return nullptr;

@@ -1,6 +1,7 @@
 #include "quimbel/fragment_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "host/image.h"
