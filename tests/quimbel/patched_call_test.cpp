@@ -101,7 +101,7 @@ TEST_F(PatchedCall, TheTickRunsTheFragmentsOfExactlyItsListAndLeavesHostCodeAsIt
 }
 
 TEST_F(PatchedCall, EveryOverriddenSlotAppliesItsListsAroundItsHostMethod) {
-    const uint32_t nan_bits = 0x7FC00123, minus_zero = 0x80000000;
+    const uint32_t nan_bits = 0x7F800001, minus_zero = 0x80000000;  // a signalling NaN an x87 load would quieten
     struct Case {
         bool list;
         uint32_t slot;
