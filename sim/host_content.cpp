@@ -8,6 +8,7 @@
 #include "sim/host_file_reading.h"
 #include "sim/host_nextvesk.h"
 #include "sim/host_vesk2.h"
+#include "sim/host_zandu.h"
 
 namespace sim {
 
@@ -44,6 +45,7 @@ void build_host_content() {
     place_fake_routines();
     place_nextvesk_sites();
     place_vesk2_sites();
+    place_zandu_host();
     place_file_reader_callers();
 }
 

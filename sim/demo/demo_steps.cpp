@@ -9,6 +9,7 @@
 
 #include "platform/file_access.h"
 #include "platform/win.h"
+#include "sim/character_framework.h"
 #include "sim/demo/session.h"
 #include "sim/demo_pattern_file.h"
 #include "sim/fake_host.h"
@@ -106,6 +107,12 @@ StepEnd message_loop(Session&) {
     return StepEnd::kGoOn;
 }
 
+// The character framework loads Quimbel for a match: sizes, one character, two ticks, release.
+StepEnd character_framework(Session&) {
+    sim::demo_character_framework(L".\\Quimbel.dll", say);
+    return StepEnd::kGoOn;
+}
+
 StepEnd shut_down(Session& s) {
     s.loader.shut_down();
     return StepEnd::kGoOn;
@@ -131,6 +138,7 @@ std::vector<Step> demo_steps(const Session& session) {
         steps.push_back({"host opens " + character + "'s pattern file", [character](Session&) { return open_pattern_file(character); }});
     steps.push_back({"game window", game_window});
     steps.push_back({"message loop", message_loop});
+    steps.push_back({"character framework", character_framework});
     steps.push_back({"shut-down", shut_down});
     steps.push_back({"title code after shut-down", title_after_shut_down});
     return steps;
