@@ -17,6 +17,7 @@
 #include "sim/host_vesk2.h"
 #include "sim/host_window.h"
 #include "sim/mod_loader.h"
+#include "sim/settings_summary.h"
 
 namespace fs = std::filesystem;
 
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
         loader.load(kr::platform::utf8_to_wide(".\\" + mod));
         report();
     }
+    if (std::string summary = sim::nextvesk_settings_summary(GetModuleHandleA("NextVesk.dat")); !summary.empty()) std::printf("%s\n", summary.c_str());
 
     // The game goes on with its own start-up: the block that adds its archives (NextVesk's
     // archive hook once NextVesk is in), then its window, whose title it builds with the code

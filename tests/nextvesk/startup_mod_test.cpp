@@ -9,6 +9,7 @@
 #include "host/image.h"
 #include "host/nextvesk_sites.h"
 #include "sim/mod_loader.h"
+#include "sim/settings_summary.h"
 #include "startup_test_support.h"
 
 namespace {
@@ -328,8 +329,9 @@ namespace {
 
 using namespace nextvesk_test;
 
-// The demo's script: it must start cleanly and extend the title.
-TEST(ExampleScript, StartsAndExtendsTheTitle) {
+// The demo's script: it must start cleanly, put its vorna and character keys in effect (bounded,
+// as absolute values, through an enumeration) and extend the title.
+TEST(ExampleScript, StartsSetsItsKeysAndExtendsTheTitle) {
     reset_simulation();
     std::ifstream in(fs::path(KR_SOURCE_DIR) / "examples" / "config" / "init.lua");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -338,6 +340,13 @@ TEST(ExampleScript, StartsAndExtendsTheTitle) {
     sim::ModLoader loader;
     ASSERT_TRUE(loader.load(folder.library()));
     EXPECT_TRUE(kr::winsim::message_boxes().empty());
+    std::string summary = sim::nextvesk_settings_summary(loader.mods().back().module);
+    for (const char* shown : {" vorna_c_series_number_of_bullets=12 ", " vorna_c_series_sp_damage_1=23 ",
+                              " vorna_c_series_bullet_pattern=4 ", " vorna_dash_speed_init=11.5 ",
+                              " vorna_6a_series_blockstop=10 ", " nadro_velstra_amulet_b_distance=127 ",
+                              " jorvi_ice_kick_manual_control_speed=6.5 ",
+                              " wistel_sky_godess_summon_attack_cooldown_lv_0=400 "})
+        EXPECT_NE(summary.find(shown), std::string::npos) << shown << " in " << summary;
     ASSERT_TRUE(sim::run_host_startup().reached);
     sim::create_game_window("kr417");
     sim::pump_messages(750);
