@@ -102,6 +102,16 @@ int main(int argc, char** argv) {
         boxes = print_boxes(boxes);
         print_diff(show_diff);
     };
+    // A library that ends the game (a fatal script error, a missing archive) ends the demo too:
+    // its message box and exit code are the last lines.
+    kr::winsim::set_exit_observer([&](UINT code) {
+        std::fflush(stdout);
+        boxes = print_boxes(boxes);
+        std::printf("the game ended with exit code %d\n", static_cast<int>(code));
+        std::error_code ignored;
+        fs::current_path("/", ignored);
+        fs::remove_all(game, ignored);
+    });
     auto mods = mod_list(game);
     if (mods.empty()) std::printf("no modstack.txt in the mod folder: nothing to load\n");
     for (const auto& mod : mods) {

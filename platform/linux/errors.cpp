@@ -2,11 +2,21 @@
 
 #include <cstdio>
 
+#include "platform/linux/test_control.h"
 #include "platform/win.h"
 
 namespace {
 thread_local DWORD last_error = 0;
+
+kr::winsim::ExitObserver& exit_observer() {
+    static kr::winsim::ExitObserver observer;
+    return observer;
 }
+}  // namespace
+
+namespace kr::winsim {
+void set_exit_observer(ExitObserver observer) { exit_observer() = std::move(observer); }
+}  // namespace kr::winsim
 
 extern "C" DWORD WINAPI GetLastError() { return last_error; }
 extern "C" void WINAPI SetLastError(DWORD code) { last_error = code; }
@@ -14,6 +24,7 @@ extern "C" void WINAPI SetLastError(DWORD code) { last_error = code; }
 extern "C" void WINAPI ExitProcess(UINT exit_code) {
     // Windows ends the process without running the C++ static destructors of the caller's
     // frames; what was printed must still reach the console.
+    if (exit_observer()) exit_observer()(exit_code);
     std::fflush(nullptr);
     ::_exit(static_cast<int>(exit_code));
 }

@@ -37,6 +37,12 @@ KR_WINSIM_API void clear_message_boxes();
 // Waits until at least `count` boxes were shown (boxes may come from other threads).
 KR_WINSIM_API bool wait_for_message_boxes(size_t count, std::chrono::milliseconds timeout);
 
+// --- process ------------------------------------------------------------------------------
+// Called by ExitProcess with the exit code, right before the process ends (the demo reports what
+// the game would have shown). Cleared by passing an empty function.
+using ExitObserver = std::function<void(UINT exit_code)>;
+KR_WINSIM_API void set_exit_observer(ExitObserver observer);
+
 // --- modules ------------------------------------------------------------------------------
 // A module that lives inside the test program: LoadLibrary of its path or name returns it,
 // GetProcAddress finds the given exports, and its entry routine sees attach and detach.
