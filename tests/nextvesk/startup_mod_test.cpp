@@ -255,6 +255,11 @@ TEST_F(Startup, CheckVersionAnswersOnlyTheSupportedDigest) {
         EXPECT_EQ(boxes[0].caption, "NextVesk");
         EXPECT_EQ(boxes[0].type, UINT(MB_ICONERROR));
     }
+    // No digest at all is not the supported one either.
+    kr::winsim::clear_message_boxes();
+    EXPECT_FALSE(check(nullptr));
+    ASSERT_EQ(kr::winsim::message_boxes().size(), 1u);
+    EXPECT_EQ(kr::winsim::message_boxes()[0].text, "Incorrect game version");
     FreeLibrary(module);
 }
 
