@@ -1,6 +1,8 @@
 #include "nextvesk/startup.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -55,9 +57,11 @@ void write_host_sites() {
 
 std::vector<uint8_t> startup_block_bytes() {
     uint32_t hook = address_of(reinterpret_cast<const void*>(&load_archives_hook));
-    std::vector<uint8_t> bytes{0xB8, static_cast<uint8_t>(hook), static_cast<uint8_t>(hook >> 8),
-                               static_cast<uint8_t>(hook >> 16), static_cast<uint8_t>(hook >> 24), 0xFF, 0xD0};
-    bytes.resize(host::addr::startup_archive_block_length, 0x90);
+    // mov eax, hook; call eax; the rest of the block nops.
+    std::vector<uint8_t> bytes(host::addr::startup_archive_block_length, 0x90);
+    const uint8_t head[] = {0xB8, static_cast<uint8_t>(hook), static_cast<uint8_t>(hook >> 8),
+                            static_cast<uint8_t>(hook >> 16), static_cast<uint8_t>(hook >> 24), 0xFF, 0xD0};
+    std::copy(std::begin(head), std::end(head), bytes.begin());
     return bytes;
 }
 
