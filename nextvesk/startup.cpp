@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 #include "hook/code_writer.h"
@@ -57,11 +57,10 @@ void write_host_sites() {
 
 std::vector<uint8_t> startup_block_bytes() {
     uint32_t hook = address_of(reinterpret_cast<const void*>(&load_archives_hook));
-    // mov eax, hook; call eax; the rest of the block nops.
-    std::vector<uint8_t> bytes(host::addr::startup_archive_block_length, 0x90);
-    const uint8_t head[] = {0xB8, static_cast<uint8_t>(hook), static_cast<uint8_t>(hook >> 8),
+    const uint8_t call[] = {0xB8, static_cast<uint8_t>(hook), static_cast<uint8_t>(hook >> 8),
                             static_cast<uint8_t>(hook >> 16), static_cast<uint8_t>(hook >> 24), 0xFF, 0xD0};
-    std::copy(std::begin(head), std::end(head), bytes.begin());
+    std::vector<uint8_t> bytes(host::addr::startup_archive_block_length, 0x90);
+    std::copy(std::begin(call), std::end(call), bytes.begin());
     return bytes;
 }
 

@@ -45,7 +45,7 @@ protected:
     vesk2_test::TempFolder dir;
 };
 
-std::vector<vesk2::Character> ids() {
+[[maybe_unused]] std::vector<vesk2::Character> ids() {
     std::vector<vesk2::Character> out;
     for (const auto& [id, record] : vesk2::roster) out.push_back(id);
     return out;
@@ -78,7 +78,9 @@ TEST_F(ConfigFunctions, IntegerArgumentsRoundHalvesAwayFromZero) {
         vesk2::default_decks.clear();
         std::string answer = result_of(std::string("result = set_default_deck(40, ") + c.deck + ", " + cards + ")");
         EXPECT_EQ(answer, c.stored >= 0 ? "true" : "false");
-        if (c.stored >= 0) EXPECT_EQ(vesk2::default_decks[40].count(c.stored), 1u);
+        if (c.stored >= 0) {
+            EXPECT_EQ(vesk2::default_decks[40].count(c.stored), 1u);
+        }
     }
     // Card ids convert as integers too, and are stored sorted.
     EXPECT_EQ(result_of("result = set_default_deck(41, 0, {5.5,5,5,5,1,1,1,1,2,2,2,2,3,3,3,3,4,4,4,4})"), "true");
