@@ -132,7 +132,7 @@ std::string read_maps_text() {
     std::string text;
     int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return text;
-    char block[65536];
+    char block[16384];
     for (;;) {
         ssize_t got = ::read(fd, block, sizeof block);
         if (got < 0 && errno == EINTR) continue;

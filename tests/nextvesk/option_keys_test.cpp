@@ -1,7 +1,7 @@
 // Every option key of every block, each set alone: it reaches its own field and changes no other
 // byte of the record. The expected field of each key is named here, independently of the readers'
-// tables (a key is named after its field unless a row says otherwise), so two crossed keys, a key
-// read into a neighbour or a wrong width all fail a row. Below the table: one row per enumeration
+// tables (a key is named after its field unless a row says otherwise), so two crossed keys or a key
+// read into a neighbour fail a row. Below the table: one row per enumeration
 // text, bound, derived field and patch-level rule.
 #include <gtest/gtest.h>
 
@@ -35,8 +35,11 @@ struct Given {
 constexpr Given number(double v) { return {Given::Number, v, nullptr}; }
 constexpr Given flag(bool v) { return {Given::Flag, v ? 1.0 : 0.0, nullptr}; }
 constexpr Given text(const char* v) { return {Given::Text, 0.0, v}; }
+// A value as a script gives it, by its type.
 constexpr Given given(bool v) { return flag(v); }
 constexpr Given given(int v) { return number(v); }
+constexpr Given given(double v) { return number(v); }
+constexpr Given given(const char* v) { return text(v); }
 
 // What the field must hold: a number (flags as 0 or 1; NaN for "not a number") or a text.
 struct Expected {
@@ -694,11 +697,11 @@ const KeyCase kEveryKey[] = {
 #undef ENUM
 #undef KEYED
 
-void store(const char* key, const Given& given) {
-    switch (given.kind) {
-        case Given::Number: nextvesk::store_number_option(key, given.number); break;
-        case Given::Flag: nextvesk::store_bool_option(key, given.number != 0.0); break;
-        case Given::Text: nextvesk::store_text_option(key, given.text); break;
+void store(const char* key, const Given& value) {
+    switch (value.kind) {
+        case Given::Number: nextvesk::store_number_option(key, value.number); break;
+        case Given::Flag: nextvesk::store_bool_option(key, value.number != 0.0); break;
+        case Given::Text: nextvesk::store_text_option(key, value.text); break;
     }
 }
 
@@ -746,7 +749,7 @@ bool holds(const S& s, const FieldRef& field, const Expected& e) {
         field);
 }
 
-// Records as the module's own one is at load: every byte zero, strings empty.
+// A record as the module's own is at load (every byte zero, strings empty), filled from the store.
 std::unique_ptr<S> filled_record() {
     auto s = std::make_unique<S>();
     nextvesk::fill_balance_settings(*s);
@@ -834,13 +837,8 @@ struct RuleCase {
     std::vector<std::string> archives{};
 };
 
-#define SET(name, v) Setting{#name, given_value(v)}
+#define SET(name, v) Setting{#name, given(v)}
 #define IS(name, v) FieldIs{&S::name, {double(v)}}
-
-constexpr Given given_value(bool v) { return flag(v); }
-constexpr Given given_value(int v) { return number(v); }
-constexpr Given given_value(double v) { return number(v); }
-constexpr Given given_value(const char* v) { return text(v); }
 
 const RuleCase kRules[] = {
     // Enumerations: every text, exactly and case-sensitively; any other text or a number leaves
