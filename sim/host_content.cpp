@@ -7,6 +7,7 @@
 #include "hook/code_writer.h"
 #include "sim/host_nextvesk.h"
 #include "sim/host_vesk2.h"
+#include "sim/host_zandu.h"
 
 namespace sim {
 
@@ -43,6 +44,7 @@ void build_host_content() {
     place_fake_routines();
     place_nextvesk_sites();
     place_vesk2_sites();
+    place_zandu_host();
 }
 
 }  // namespace sim

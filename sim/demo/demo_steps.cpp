@@ -4,6 +4,7 @@
 
 #include "platform/file_access.h"
 #include "platform/win.h"
+#include "sim/character_framework.h"
 #include "sim/demo/session.h"
 #include "sim/fake_host.h"
 #include "sim/host_nextvesk.h"
@@ -75,6 +76,12 @@ StepEnd message_loop(Session&) {
     return StepEnd::kGoOn;
 }
 
+// The character framework loads Quimbel for a match: sizes, one character, two ticks, release.
+StepEnd character_framework(Session&) {
+    sim::demo_character_framework(L".\\Quimbel.dll", say);
+    return StepEnd::kGoOn;
+}
+
 StepEnd shut_down(Session& s) {
     s.loader.shut_down();
     return StepEnd::kGoOn;
@@ -99,6 +106,7 @@ std::vector<Step> demo_steps(const Session& session) {
     steps.push_back({"host start-up block", host_startup});
     steps.push_back({"game window", game_window});
     steps.push_back({"message loop", message_loop});
+    steps.push_back({"character framework", character_framework});
     steps.push_back({"shut-down", shut_down});
     steps.push_back({"title code after shut-down", title_after_shut_down});
     return steps;
