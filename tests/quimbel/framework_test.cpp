@@ -98,7 +98,7 @@ TEST_F(Framework, WithAFragmentFileItsTickRunsTheCharactersCode) {
     EXPECT_TRUE(quimbel_test::code_is_pristine());
 }
 
-TEST_F(Framework, ThreadNoticesLeaveTheListsAndDetachEmptiesThem) {
+TEST_F(Framework, EntryAndBuildKeepTheirConventionsThreadNoticesLeaveTheListsDetachEmptiesThem) {
     FragmentFileBuilder file;
     folder_.write("Quimbel.fragments", file.bytes());
     sim::CharacterFramework framework;
@@ -117,7 +117,16 @@ TEST_F(Framework, ThreadNoticesLeaveTheListsAndDetachEmptiesThem) {
     };
     notify(2);
     notify(3);
-    uint32_t character = framework.build({});
+    // buildCharacter is cdecl: the caller removes the record pointer.
+    uint32_t build = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetProcAddress(framework.module(), "buildCharacter")));
+    uint32_t record = sim::make_player_init_record({});
+    CaptureStdout();
+    sim::SiteResult built = sim::call_host(build, {record});
+    GetCapturedStdout();
+    sim::free_player_init_record(record);
+    ASSERT_TRUE(built.reached) << built.describe();
+    EXPECT_EQ(built.regs.esp, built.entry_esp + 4);
+    uint32_t character = built.regs.eax;
     ASSERT_NE(character, 0u);
     ASSERT_TRUE(framework.tick(character).reached);
     notify(0);
