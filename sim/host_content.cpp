@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hook/code_writer.h"
+#include "sim/host_file_reading.h"
 #include "sim/host_nextvesk.h"
 #include "sim/host_vesk2.h"
 #include "sim/host_zandu.h"
@@ -45,6 +46,7 @@ void build_host_content() {
     place_nextvesk_sites();
     place_vesk2_sites();
     place_zandu_host();
+    place_file_reader_callers();
 }
 
 }  // namespace sim
