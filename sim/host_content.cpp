@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hook/code_writer.h"
+#include "sim/host_balance.h"
 #include "sim/host_nextvesk.h"
 #include "sim/host_vesk2.h"
 
@@ -43,6 +44,7 @@ void build_host_content() {
     place_fake_routines();
     place_nextvesk_sites();
     place_vesk2_sites();
+    place_balance_sites();
 }
 
 }  // namespace sim
