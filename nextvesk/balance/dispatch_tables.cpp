@@ -31,13 +31,12 @@ namespace {
 
 void* object_in(const hook::RegFrame* frame) { return reinterpret_cast<void*>(static_cast<uintptr_t>(frame->esi)); }
 
-// Runs the entry if it has a handler; true when one ran.
-bool run_entry(const SequenceHandlerTable& table, void* object, const SequenceHandler** entry) {
+// Runs the object's entry; the entry when it had a handler, else null.
+const SequenceHandler* run_entry(const SequenceHandlerTable& table, void* object) {
     const SequenceHandler& e = table[sequence_index(host::sequence_id(object))];
-    *entry = &e;
-    if (e.handler == nullptr) return false;
+    if (e.handler == nullptr) return nullptr;
     e.handler(object, e.argument);
-    return true;
+    return &e;
 }
 
 // Whiff cancel: from these frames of vorna's ground normals the move counts as cancelable.
@@ -73,29 +72,25 @@ void dispatch_player_handlers_a(hook::RegFrame* frame) noexcept {
     void* player = object_in(frame);
     player_handlers_a_extra_call = 0;
     player_handlers_a_resume = player_a + displaced_length;
-    const SequenceHandler* entry;
-    run_entry(player_handlers_a, player, &entry);
-    if (entry->flag) player_handlers_a_resume = player_a_flag;
+    // The flag counts only for an entry with a handler.
+    const SequenceHandler* ran = run_entry(player_handlers_a, player);
+    if (ran && ran->flag) player_handlers_a_resume = player_a_flag;
     player_a_rules(player);
 }
 
 void dispatch_player_handlers_b(hook::RegFrame* frame) noexcept {
-    const SequenceHandler* entry;
-    bool ran = run_entry(player_handlers_b, object_in(frame), &entry);
-    player_handlers_b_resume = ran ? player_b_handled : player_b + displaced_length;
+    player_handlers_b_resume = run_entry(player_handlers_b, object_in(frame)) ? player_b_handled : player_b + displaced_length;
 }
 
 void dispatch_object_handlers_a(hook::RegFrame* frame) noexcept {
     object_handlers_a_extra_call = 0;
     object_handlers_a_resume = object_a + displaced_length;
-    const SequenceHandler* entry;
-    run_entry(object_handlers_a, object_in(frame), &entry);
-    if (entry->flag) object_handlers_a_resume = object_a_flag;
+    const SequenceHandler* ran = run_entry(object_handlers_a, object_in(frame));
+    if (ran && ran->flag) object_handlers_a_resume = object_a_flag;
 }
 
 void dispatch_object_handlers_b(hook::RegFrame* frame) noexcept {
-    const SequenceHandler* entry;
-    run_entry(object_handlers_b, object_in(frame), &entry);
+    run_entry(object_handlers_b, object_in(frame));
     object_handlers_b_resume = object_b + displaced_length;
 }
 
