@@ -57,6 +57,7 @@ FAKE_ENTRY void HOST_THISCALL fake_vorna_object_slot4(void* object) {
            {static_cast<uint32_t>(host::sequence_id(owner)), host::read_field<uint8_t>(owner, off::skill_level_6ab)});
 }
 FAKE_ENTRY void HOST_THISCALL fake_object_slot4(void* object) { record("object_slot4", object, {}); }
+FAKE_ENTRY void HOST_THISCALL fake_object_slot8(void* object) { record("object_slot8", object, {}); }
 FAKE_ENTRY void HOST_THISCALL fake_vorna_frame_update(void* character) { record("vorna_frame_update", character, {}); }
 FAKE_ENTRY void HOST_THISCALL fake_pelvo_frame_update(void* character) { record("pelvo_frame_update", character, {}); }
 
@@ -107,6 +108,7 @@ void place_vtables() {
     place_u32(kBaseObjectVtable + 3 * 4, host::addr::game_object_base_slot3);
     place_u32(kBaseObjectVtable + 4 * 4, fn(reinterpret_cast<const void*>(&fake_object_slot4)));
     place_u32(kBaseObjectVtable + 5 * 4, host::addr::game_object_base_slot5);
+    place_u32(kBaseObjectVtable + 8 * 4, fn(reinterpret_cast<const void*>(&fake_object_slot8)));
     place_u32(ds::object_wrapper_slot, fn(reinterpret_cast<const void*>(&fake_vorna_object_slot4)));
     place_u32(os::vorna_frame_update_slot, fn(reinterpret_cast<const void*>(&fake_vorna_frame_update)));
     place_u32(os::pelvo_frame_update_slot, fn(reinterpret_cast<const void*>(&fake_pelvo_frame_update)));

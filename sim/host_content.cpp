@@ -45,6 +45,7 @@ void build_host_content() {
     place_nextvesk_sites();
     place_vesk2_sites();
     place_balance_sites();
+    place_nillo_sites();
 }
 
 }  // namespace sim

@@ -104,6 +104,23 @@ Value skip() {
     return stub([](const Row& row) { return hook::assembly([&](x86::Assembler& a) { hook::emit_continue(a, row.next); }); });
 }
 
+Value branch_stub(hook::FrameBody body) { return body_stub(body); }
+
+Value continuation_stub(hook::Emitter displaced, hook::FrameBody body) { return replay_first(std::move(displaced), body); }
+
+Value replacement_stub(hook::FrameBody body) { return body_stub(body); }
+
+Value guard_stub(hook::Emitter test, x86::CondCode condition, uint32_t far, hook::Emitter displaced) {
+    return assembly([test, condition, far, displaced](x86::Assembler& a) {
+        asmjit::Label near = a.newLabel();
+        test(a);
+        a.emit(x86::Inst::jccFromCond(x86::negateCond(condition)), near);
+        a.jmp(asmjit::imm(far));
+        a.bind(near);
+        displaced(a);
+    });
+}
+
 namespace {
 
 // Plain stores: the installer's frame has made the ranges writable.
