@@ -5,6 +5,7 @@
 
 #include "host/digest.h"
 #include "nextvesk/script/lua_environment.h"
+#include "nextvesk/script/pattern_generators.h"
 #include "nextvesk/script/pattern_lua.h"
 #include "nextvesk/startup.h"
 #include "platform/export.h"
@@ -27,6 +28,17 @@ KR_EXPORT bool __cdecl Initialize(HMODULE module, HMODULE) {
         nextvesk::fatal_script_error("unknown error during start-up");
     }
     return true;
+}
+
+// vesk2 calls this once for every added character that has a generator file, after start-up.
+KR_EXPORT void __cdecl register_pattern_generator_with_id(const char* name, int32_t id, const char* lua_path) {
+    try {
+        nextvesk::register_generator_file(name, id, lua_path);
+    } catch (const std::exception& e) {
+        nextvesk::fatal_script_error(e.what());
+    } catch (...) {
+        nextvesk::fatal_script_error("unknown error while registering a pattern generator");
+    }
 }
 
 KR_DLL_ENTRY DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }

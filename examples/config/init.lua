@@ -14,3 +14,15 @@ set_config_option("system_ui_window_title_append", " + NextVesk")
 
 -- Extra data archives, relative to this module's folder, added after the game's own three.
 -- append_dat_file("config\\data\\extra.dat")
+
+-- A pattern generator for the added character Mirel (id 22, added by vesk2): it runs once, when
+-- the game first opens data/character/Mirel/Mirel.pat, and what it leaves is what the game reads.
+-- Here every hit of Mirel's first move does a fifth more damage.
+register_pattern_generator_with_id("Mirel", 22, function(data)
+  local move = data:get_sequence(1, 0)
+  for i = 0, move:get_frame_count() - 1 do
+    local frame = move:get_frame(i)
+    frame.damage = math.floor(frame.damage * 6 / 5)
+    move:set_frame(i, frame)
+  end
+end)

@@ -9,9 +9,12 @@
 #include "host/nextvesk_sites.h"
 #include "host/vesk2_sites.h"
 #include "platform/file_access.h"
+#include "sim/host_file_reading.h"
 #include "sim/host_image.h"
+#include "sim/host_nextvesk.h"
 #include "sim/host_vesk2.h"
 #include "sim/mod_loader.h"
+#include "tests/nextvesk/pattern_file_builder.h"
 #include "vesk2_test_support.h"
 
 namespace sites = host::vesk2_sites;
@@ -177,6 +180,20 @@ TEST_F(Startup, FullStartUpInitializesNextVeskWithItsHandleTwiceOver) {
     ASSERT_EQ(loader.log().back(), "AtExit " + kr::platform::wide_to_utf8(game.win("vesk2.dll")));
 }
 
+TEST_F(Startup, ASecondInitializeChangesNothingAndShutDownStillRestoresTheHost) {
+    register_nextvesk(game.win("NextVesk.dat"), true, true);
+    start();
+    auto after_first = sim::host().diff();
+    auto initialize = reinterpret_cast<bool(__cdecl*)(HMODULE)>(GetProcAddress(loader.mods().back().module, "Initialize"));
+    ASSERT_NE(initialize, nullptr);
+    EXPECT_TRUE(initialize(loader.mods().back().module));
+    EXPECT_EQ(FakeNextVesk::initialize_calls, 1) << "NextVesk is bound once";
+    EXPECT_EQ(sim::host().diff().size(), after_first.size());
+    EXPECT_EQ(sim::run_title_site("Game"), "Game [VESK2 v1.00]");
+    loader.shut_down();
+    expect_only_title_hook_left();
+}
+
 TEST_F(Startup, TheFileTheLoaderAlreadyLoadedIsInitializedASecondTime) {
     register_nextvesk(game.win("NextVesk.dat"), true, true);
     ASSERT_TRUE(loader.load(game.win("NextVesk.dat")));
@@ -189,23 +206,56 @@ TEST_F(Startup, TheFileTheLoaderAlreadyLoadedIsInitializedASecondTime) {
 }
 
 TEST_F(Startup, TheRealNextVeskLoadedFirstIsBoundByName) {
-    std::filesystem::copy_file(KR_MODS_DIR "/NextVesk.dat", game.host("NextVesk.dat"));
-    game.write("config/init.lua", "");  // NextVesk ends the process without its script
-    ASSERT_TRUE(loader.load(game.win("NextVesk.dat")));
-    std::string out = start();
-    // The same file: LoadLibraryExW gives the loaded module back; whether start-up goes on
-    // depends on the exports that build of NextVesk has.
-    HMODULE nextvesk = GetModuleHandleA("NextVesk.dat");
-    ASSERT_NE(nextvesk, nullptr);
-    if (GetProcAddress(nextvesk, "register_pattern_generator_with_id") == nullptr) {
-        EXPECT_EQ(out, "[error] Update NextVesk version\n");
-        expect_only_title_hook_left();
-    } else {
-        EXPECT_EQ(out, "");
-        expect_full_host_patches(22);
-    }
+    // The loader took NextVesk from another folder, so vesk2's own path names no file and the
+    // module is found by its file name, whose export binds.
+    std::filesystem::create_directories(game.host("elsewhere"));
+    std::filesystem::copy_file(KR_MODS_DIR "/NextVesk.dat", game.host("elsewhere/NextVesk.dat"));
+    game.write("elsewhere/config/init.lua", "");  // NextVesk ends the process without its script
+    ASSERT_TRUE(loader.load(game.win("elsewhere/NextVesk.dat")));
+    ASSERT_FALSE(std::filesystem::exists(game.host("NextVesk.dat")));
+    EXPECT_EQ(start(), "");
+    expect_full_host_patches(22);
     loader.shut_down();
     expect_only_title_hook_left();
+}
+
+TEST_F(Startup, TheRealNextVeskIsBoundThroughItsExportAndServesAnAddedCharactersGenerator) {
+    std::filesystem::copy_file(KR_MODS_DIR "/NextVesk.dat", game.host("NextVesk.dat"));
+    game.write("config/init.lua", "");
+    EXPECT_EQ(start(), "") << "no \"Update NextVesk version\"";
+    expect_full_host_patches(22);
+
+    // The export as vesk2's roster registration calls it for an added character.
+    using RegisterFn = void(__cdecl*)(const char*, int32_t, const char*);
+    auto register_generator =
+        reinterpret_cast<RegisterFn>(GetProcAddress(GetModuleHandleA("NextVesk.dat"), "register_pattern_generator_with_id"));
+    ASSERT_NE(register_generator, nullptr);
+    game.write("characters/Foo/Foo.lua",
+               "return function(d) local f = d:get_frame(1, 0, 0); f.damage = 321; d:set_frame(1, 0, 0, f) end\n");
+    register_generator("Foo", 30, game.win_ansi("characters/Foo/Foo.lua").c_str());
+
+    // One sequence of one frame whose damage starts at 100.
+    pat_test::PatBuilder file;
+    pat_test::FrameValues frame = pat_test::sample_frame(1);
+    frame.hit[0] = 100;
+    file.header(4, {}).entry_count(1).subsequence(1, 0, 0, 0, {frame}, 4);
+    constexpr size_t kDamageOffset = 3 + 4 + 13 + 19;  // header, entry count, entry head, frame up to damage
+    sim::host_files()["data/character/Foo/Foo.pat"] = file.bytes;
+
+    uint32_t slot = 0;
+    auto r = sim::run_pattern_open(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&slot)), "data/character/Foo/Foo.pat");
+    ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(r.regs.eax & 0xFF, 1u);
+    bool ok = false;
+    auto served = sim::host_read_all(slot, 64, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(served.size(), file.bytes.size());
+    EXPECT_EQ(served[kDamageOffset] | served[kDamageOffset + 1] << 8, 321);
+    served[kDamageOffset] = file.bytes[kDamageOffset];
+    served[kDamageOffset + 1] = file.bytes[kDamageOffset + 1];
+    EXPECT_EQ(served, file.bytes) << "nothing else changed";
+    sim::host_reader_call(slot, host::file_reader::kDestroy, {host::file_reader::kFreeObject});
+    loader.shut_down();
 }
 
 TEST_F(Startup, AScriptErrorIsShownAndStartUpGoesOn) {
