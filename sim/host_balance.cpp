@@ -33,7 +33,10 @@ FAKE_ENTRY int16_t HOST_THISCALL fake_489610(void* player, int sequence) {
     record("game_routine_489610", player, {static_cast<uint32_t>(sequence)});
     return balance_host_answers().routine_489610;
 }
-FAKE_ENTRY void HOST_THISCALL fake_46d950(void* player) { record("game_routine_46d950", player, {}); }
+FAKE_ENTRY void HOST_THISCALL fake_46d950(void* player) {
+    record("game_routine_46d950", player, {});
+    if (uint32_t vtable = balance_host_answers().vtable_after_46d950) host::write_field(player, 0, vtable);
+}
 FAKE_ENTRY void HOST_THISCALL fake_483d60(void* player) { record("game_routine_483d60", player, {}); }
 FAKE_ENTRY bool HOST_THISCALL fake_487ea0(void* character) {
     record("game_routine_487ea0", character, {});

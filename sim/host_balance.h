@@ -15,6 +15,7 @@ struct BalanceHostAnswers {
     int16_t routine_489610 = 0;  // the level game_routine_489610 gives for any sequence
     bool routine_487ea0 = false;
     float routine_4397f0 = 0;    // nillo's simulator asks it for a height
+    uint32_t vtable_after_46d950 = 0;  // non-zero: game_routine_46d950 gives its player this vtable
 };
 BalanceHostAnswers& balance_host_answers();
 void reset_balance_host();

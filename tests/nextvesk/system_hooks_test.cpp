@@ -7,6 +7,7 @@
 #include "hook/reg_frame.h"
 #include "host/player_fields.h"
 #include "nextvesk/balance/system_hooks.h"
+#include "sim/host_content.h"
 
 namespace {
 
@@ -80,6 +81,21 @@ TEST_P(SystemHooks, AltReigekiForcesSequence695OnlyWhenTheHostAllowsIt) {
             EXPECT_TRUE(sim::fake_host().calls_to("game_object_base_slot2").empty());
         }
     }
+}
+
+// The slot-2 method is the one the player had before the host calls, which may change it.
+TEST_P(SystemHooks, AltReigekiReadsSlotTwoBeforeTheHostCalls) {
+    balance_settings.system_misc_alt_reigeki = true;
+    install();
+    sim::balance_host_answers().vtable_after_46d950 = sim::kScratchData;  // slots the host never filled
+    HostObject player, record;
+    player.set<uint32_t>(off::input_state, 0x10000000);
+    player.set<uint32_t>(off::cancel_record, record.address());
+    auto r = run(0x48A70B, 0x48A7CF, {.esi = player.address()});
+    ASSERT_TRUE(r.reached) << r.describe();
+    auto slot2 = sim::fake_host().calls_to("game_object_base_slot2");
+    ASSERT_EQ(slot2.size(), 1u);
+    EXPECT_EQ(slot2[0].args, std::vector<uint32_t>{695});
 }
 
 // --- hard landing ----------------------------------------------------------------------------
