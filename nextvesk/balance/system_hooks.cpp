@@ -115,7 +115,16 @@ Value airjump_stub() {
 }
 Value weather_stub() { return stub([](const Row&) { return hook::replacement(&weather_body, 0); }); }
 
-int32_t low_byte(int32_t v) { return v & 0xFF; }
+
+// Install-time cells.
+void make_untech_increment() { untech_increment = balance_settings.system_airtech_global_untech_increment; }
+void make_counter_hit_multiplier() {
+    counter_hit_multiplier = balance_settings.system_airtech_set_counter_hit_level == kDustStorm ? 4 : 3;
+}
+void make_framestop_amount() { framestop_amount = static_cast<int16_t>(balance_settings.system_counter_hit_framestop); }
+void make_orb_amount() { orb_amount = static_cast<int16_t>(balance_settings.global_crushed_orb_regen_lv_4); }
+
+constexpr auto air_motion_height = &once_widened<&S::system_movement_air_motion_min_height>;
 
 void show_interceptor_notice() { MessageBoxA(nullptr, "Universal interceptor enabled", "Debug", MB_OK); }
 
@@ -124,15 +133,15 @@ const Row kSystemRows[] = {
     {site::alt_reigeki,                 Kind::jump_out, on(&S::system_misc_alt_reigeki),                reigeki_stub(),                                 via(&alt_reigeki_resume)},
     {site::hard_landing,                Kind::jump_out, on(&S::system_movement_disable_hard_landing),   assembly(hard_landing),                         at(site::hard_landing_resume)},
     {site::proration_call,              Kind::call,     always,                                         function(&proration_wrapper)},
-    {site::air_motion_height_operands[0], Kind::op,     always,                                         cell(&once_widened<&S::system_movement_air_motion_min_height>)},
-    {site::air_motion_height_operands[1], Kind::op,     always,                                         cell(&once_widened<&S::system_movement_air_motion_min_height>)},
-    {site::air_motion_height_operands[2], Kind::op,     always,                                         cell(&once_widened<&S::system_movement_air_motion_min_height>)},
+    {site::air_motion_height_operands[0], Kind::op,     always,                                         cell(air_motion_height)},
+    {site::air_motion_height_operands[1], Kind::op,     always,                                         cell(air_motion_height)},
+    {site::air_motion_height_operands[2], Kind::op,     always,                                         cell(air_motion_height)},
     {site::airtech_untech,              Kind::jump_out, always,                                         assembly(airtech_untech),                       at(site::airtech_untech_resume)},
     {site::airtech_counter_hit,         Kind::jump_out, always,                                         assembly(airtech_counter_hit),                  at(site::airtech_counter_hit_resume)},
     {site::airtech_untech_b,            Kind::jump_out, always,                                         assembly(airtech_untech_b),                     at(site::airtech_untech_b_resume)},
-    {0,                                 Kind::step,     always,                                         run([] { untech_increment = balance_settings.system_airtech_global_untech_increment; })},
-    {0,                                 Kind::step,     always,                                         run([] { counter_hit_multiplier = balance_settings.system_airtech_set_counter_hit_level == kDustStorm ? 4 : 3; })},
-    {0,                                 Kind::step,     nonzero(&S::system_counter_hit_framestop),      run([] { framestop_amount = static_cast<int16_t>(balance_settings.system_counter_hit_framestop); })},
+    {0,                                 Kind::step,     always,                                         run(make_untech_increment)},
+    {0,                                 Kind::step,     always,                                         run(make_counter_hit_multiplier)},
+    {0,                                 Kind::step,     nonzero(&S::system_counter_hit_framestop),      run(make_framestop_amount)},
     {site::counter_hit,                 Kind::jump_out, nonzero(&S::system_counter_hit_framestop),      assembly(counter_hit_framestop),                at(site::counter_hit_resume)},
     {site::combo_correction_operands[0], Kind::op,      on(&S::system_combo_correction_disable),        cell(combo_correction)},
     {site::combo_correction_operands[1], Kind::op,      on(&S::system_combo_correction_disable),        cell(combo_correction)},
@@ -148,12 +157,12 @@ const Row kSystemRows[] = {
     {site::weather,                     Kind::jump_out, on(&S::system_weather_disable),                 weather_stub()},
     {site::up_flight,                   Kind::jump_out, on(&S::system_movement_disable_up_flight),      skip(),                                         at(site::up_flight_skip)},
     {site::max_health,                  Kind::u32,      nonzero(&S::global_max_health),                 option(&S::global_max_health)},
-    {0,                                 Kind::step,     always,                                         run([] { orb_amount = static_cast<int16_t>(balance_settings.global_crushed_orb_regen_lv_4); })},
-    {site::orb_regen_lv_1,              Kind::u8,       nonzero(&S::global_crushed_orb_regen_lv_1),     option(&S::global_crushed_orb_regen_lv_1, low_byte)},
-    {site::orb_regen_lv_2,              Kind::u8,       nonzero(&S::global_crushed_orb_regen_lv_2),     option(&S::global_crushed_orb_regen_lv_2, low_byte)},
-    {site::orb_regen_lv_3,              Kind::u8,       nonzero(&S::global_crushed_orb_regen_lv_3),     option(&S::global_crushed_orb_regen_lv_3, low_byte)},
+    {0,                                 Kind::step,     always,                                         run(make_orb_amount)},
+    {site::orb_regen_lv_1,              Kind::u8,       nonzero(&S::global_crushed_orb_regen_lv_1),     option(&S::global_crushed_orb_regen_lv_1)},
+    {site::orb_regen_lv_2,              Kind::u8,       nonzero(&S::global_crushed_orb_regen_lv_2),     option(&S::global_crushed_orb_regen_lv_2)},
+    {site::orb_regen_lv_3,              Kind::u8,       nonzero(&S::global_crushed_orb_regen_lv_3),     option(&S::global_crushed_orb_regen_lv_3)},
     {site::orb_regen_lv_4,              Kind::jump_out, nonzero(&S::global_crushed_orb_regen_lv_4),     assembly(orb_regen_lv_4),                       at(site::orb_regen_lv_4_resume)},
-    {site::orb_regen_lv_5,              Kind::u8,       nonzero(&S::global_crushed_orb_regen_lv_5),     option(&S::global_crushed_orb_regen_lv_5, low_byte)},
+    {site::orb_regen_lv_5,              Kind::u8,       nonzero(&S::global_crushed_orb_regen_lv_5),     option(&S::global_crushed_orb_regen_lv_5)},
     {0,                                 Kind::step,     on(&S::system_enable_universal_interceptor),    run(show_interceptor_notice)},
 };
 
