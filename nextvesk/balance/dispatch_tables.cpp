@@ -94,7 +94,7 @@ void dispatch_object_handlers_b(hook::RegFrame* frame) noexcept {
     object_handlers_b_resume = object_b + displaced_length;
 }
 
-HOST_ENTRY void HOST_THISCALL dispatch_object_wrappers(void* object) {
+HOST_ENTRY void HOST_THISCALL dispatch_object_wrappers(void* object) noexcept {
     ISeqWrapper* w = object_wrappers[sequence_index(host::sequence_id(object))];
     if (w) {
         w->vtable->reset(w);

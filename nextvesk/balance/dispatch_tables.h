@@ -56,7 +56,7 @@ void dispatch_object_handlers_b(hook::RegFrame* frame) noexcept;
 
 // In host slot 0x85C98C (slot 4 of vorna's object vtable): runs the object's sequence wrapper
 // around the host method it replaced.
-void HOST_THISCALL dispatch_object_wrappers(void* object);
+void HOST_THISCALL dispatch_object_wrappers(void* object) noexcept;
 
 // The four dispatch jump-outs, then the wrapper slot (vorna block, steps 1 and 2).
 void install_dispatchers();

@@ -156,10 +156,10 @@ Opik_Wrappers opik_wrappers{{&kDefaultOverride, {}, 0}};
 SP_Wrapper_CSP sp_wrapper_csp{{&kCspWrapper}, 0};
 SP_Wrapper_6B sp_wrapper_6b{{&k6bWrapper}, 0, 0};
 
-HOST_ENTRY void HOST_THISCALL vorna_override_thunk(void* character) { run_override(vorna_wrappers, character); }
-HOST_ENTRY void HOST_THISCALL pelvo_override_thunk(void* character) { run_override(pelvo_wrappers, character); }
+HOST_ENTRY void HOST_THISCALL vorna_override_thunk(void* character) noexcept { run_override(vorna_wrappers, character); }
+HOST_ENTRY void HOST_THISCALL pelvo_override_thunk(void* character) noexcept { run_override(pelvo_wrappers, character); }
 
-HOST_ENTRY __attribute__((fastcall)) bool sequence_allowed(void* player, int q) {
+HOST_ENTRY __attribute__((fastcall)) bool sequence_allowed(void* player, int q) noexcept {
     const void* record = host::read_field<const void*>(player, host::offsets::cancel_record);
     int16_t v = host::read_field<int16_t>(record, host::offsets::cancel_level);
     if (v <= host::game_routine_489610(player, q)) return true;

@@ -44,8 +44,8 @@ extern Pelvo_Wrappers pelvo_wrappers;
 extern Opik_Wrappers opik_wrappers;  // default behaviour only; never installed
 
 // Stand in for the host's slot-10 method (thiscall, character as this, no stack arguments).
-void HOST_THISCALL vorna_override_thunk(void* character);
-void HOST_THISCALL pelvo_override_thunk(void* character);
+void HOST_THISCALL vorna_override_thunk(void* character) noexcept;
+void HOST_THISCALL pelvo_override_thunk(void* character) noexcept;
 
 // Sequence wrappers around one host method of vorna's objects; they act on the object's owner.
 struct ISeqWrapper;
@@ -68,7 +68,7 @@ extern SP_Wrapper_CSP sp_wrapper_csp;
 extern SP_Wrapper_6B sp_wrapper_6b;
 
 // Player in ecx, sequence id in edx, no stack arguments: may the player start sequence q?
-__attribute__((fastcall)) bool sequence_allowed(void* player, int q);
+__attribute__((fastcall)) bool sequence_allowed(void* player, int q) noexcept;
 
 // Vorna block step 3 and pelvo block: base recorded, slot's pointer saved, thunk written.
 void install_vorna_override();

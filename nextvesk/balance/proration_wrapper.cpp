@@ -61,7 +61,7 @@ void scythe_proration_magic(void* object) {
 
 }  // namespace
 
-HOST_ENTRY void HOST_THISCALL proration_wrapper(void* self, void* object, uint32_t value) {
+HOST_ENTRY void HOST_THISCALL proration_wrapper(void* self, void* object, uint32_t value) noexcept {
     const BalanceSettings& s = balance_settings;
     void* combo = read_field<void*>(object, off::combo_record);
     bool counter_saved = s.system_combo_limit_disable;

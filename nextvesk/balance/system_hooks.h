@@ -28,7 +28,7 @@ extern const std::array<std::array<int32_t, 4>, 3> assist_recovery_divisors;
 // --- bodies ----------------------------------------------------------------------------------
 void alt_reigeki_body(hook::RegFrame* frame) noexcept;
 // Replaces the call of game_routine_47aa50 at 0x47C84D, with its convention.
-void HOST_THISCALL proration_wrapper(void* self, void* object, uint32_t value);
+void HOST_THISCALL proration_wrapper(void* self, void* object, uint32_t value) noexcept;
 bool airjump_body(hook::RegFrame* frame) noexcept;
 void conditional_framestop_body(hook::RegFrame* frame) noexcept;
 void border_body(hook::RegFrame* frame) noexcept;
