@@ -322,10 +322,11 @@ TEST_P(NilloHooks, JadeActivatesNearItsOwnerAfterTheDelay) {
         float dy = 0;
         int32_t delay = 12;  // nillo_ancient_jade_activation_delay
     };
-    const Case cases[] = {{4, 0, 12, 150, 1},        {4, 0, 11, 0, 0},         {4, 0, 12, 150.5f, 0},
-                          {3, 0, 12, 0, 0},          {4, 2, 12, 0, 2},         {4, 0, 12, 90, 1, 120},
-                          {4, 0, 12, 90, 0, 120.5f}, {4, 0, 0xFFFFFFFF, 0, 1},  // the tick is compared unsigned
-                          {4, 0, 50, 0, 0, 0, -1}};
+    const Case cases[] = {{4, 0, 12, 150, 1},        {4, 0, 11, 0, 0}, {4, 0, 12, 150.5f, 0}, {3, 0, 12, 0, 0},
+                          {4, 2, 12, 0, 2},          {4, 0, 12, 90, 1, 120},  // the distance takes both axes
+                          {4, 0, 12, 90, 0, 120.5f},
+                          {4, 0, 0xFFFFFFFF, 0, 1},  // the tick is compared unsigned ...
+                          {4, 0, 50, 0, 0, 0, -1}};  // ... so a negative delay is never reached
     for (const Case& c : cases) {
         balance_settings.nillo_ancient_jade_activation_delay = c.delay;
         HostObject jade, owner;
@@ -338,7 +339,8 @@ TEST_P(NilloHooks, JadeActivatesNearItsOwnerAfterTheDelay) {
         jade.set<uint32_t>(off::object_state, 5);
         auto r = run(0x78BCCC, 0x78BCD3, {.esi = jade.address()});
         ASSERT_TRUE(r.reached) << r.describe();
-        EXPECT_EQ(jade.get<uint8_t>(off::field_194), c.after) << c.subsequence << " " << c.tick << " " << c.dx << " " << c.dy << " " << c.delay;
+        EXPECT_EQ(jade.get<uint8_t>(off::field_194), c.after)
+            << c.subsequence << " " << c.tick << " " << c.dx << " " << c.dy << " " << c.delay;
         EXPECT_EQ(r.flags() & fl::zero, fl::zero);  // cmp dword [esi+0x190], 5 replayed
     }
 }
@@ -357,8 +359,8 @@ TEST_P(NilloHooks, JadeCostSpendsSpiritAtEachSiteThenReplaysItsInstruction) {
         std::vector<uint32_t> stack(8, 0xFFFFFFFF);
         if (call_first) stack.insert(stack.begin(), 11);  // the argument the host pushed for its call
         // ecx holds another object: the body spends the spirit of the object in esi.
-        auto r = run(s.site, s.resume, {.ecx = call_first ? player.address() : other.address(), .esi = player.address(), .edi = 0xD1},
-                     stack);
+        uint32_t ecx = call_first ? player.address() : other.address();  // the replayed call needs its this
+        auto r = run(s.site, s.resume, {.ecx = ecx, .esi = player.address(), .edi = 0xD1}, stack);
         ASSERT_TRUE(r.reached) << r.describe();
         auto seen = calls();
         std::vector<std::string> names;
