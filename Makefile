@@ -1,4 +1,4 @@
-# Two builds from one tree: linux-i386 (every test) and windows-i686 (compile check of the libraries).
+# Two builds from one tree: linux-i386 (every test) and windows-i686 (the DLLs; vesk2 compiled only).
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ARGS ?=
@@ -6,13 +6,14 @@ ARGS ?=
 .PHONY: test run deps configure build-linux build-windows clean
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh $(BUILD)
 
 $(BUILD)/linux-i386/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD)/linux-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 $(BUILD)/windows-i686/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD)/windows-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/windows-i686.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD)/windows-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/windows-i686.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DKR_DEPS_SOURCE_DIR=$(abspath $(BUILD))/deps-src
 
 build-linux: deps $(BUILD)/linux-i386/CMakeCache.txt
 	cmake --build $(BUILD)/linux-i386 -j $(JOBS)
@@ -22,6 +23,7 @@ build-windows: deps $(BUILD)/windows-i686/CMakeCache.txt
 
 test: build-linux build-windows
 	cd $(BUILD)/linux-i386 && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)/windows-i686 && ctest --output-on-failure
 
 run: build-linux
 	@$(BUILD)/linux-i386/demo-command.sh $(ARGS)
