@@ -55,9 +55,11 @@ void write_host_sites() {
 
 std::vector<uint8_t> startup_block_bytes() {
     uint32_t hook = address_of(reinterpret_cast<const void*>(&load_archives_hook));
-    std::vector<uint8_t> bytes{0xB8, static_cast<uint8_t>(hook), static_cast<uint8_t>(hook >> 8),
-                               static_cast<uint8_t>(hook >> 16), static_cast<uint8_t>(hook >> 24), 0xFF, 0xD0};
-    bytes.resize(host::addr::startup_archive_block_length, 0x90);
+    const uint8_t call_through_eax[] = {0xB8, static_cast<uint8_t>(hook), static_cast<uint8_t>(hook >> 8),
+                                        static_cast<uint8_t>(hook >> 16), static_cast<uint8_t>(hook >> 24), 0xFF, 0xD0};
+    static_assert(host::addr::startup_archive_block_length >= sizeof call_through_eax);
+    std::vector<uint8_t> bytes(host::addr::startup_archive_block_length, 0x90);
+    std::memcpy(bytes.data(), call_through_eax, sizeof call_through_eax);
     return bytes;
 }
 
