@@ -31,6 +31,7 @@ FAKE_ENTRY void* HOST_CDECL fake_operator_new(uint32_t size) {
     if (h.allocations_before_failure == 0) return nullptr;
     if (h.allocations_before_failure > 0) --h.allocations_before_failure;
     void* p = std::calloc(1, size ? size : 1);
+    if (h.new_block_fill >= 0) std::memset(p, h.new_block_fill, size);
     h.live_blocks.emplace_back(u32(p), size);
     return p;
 }
@@ -80,10 +81,6 @@ FAKE_ENTRY void HOST_THISCALL fake_routine_487870(void* player, int amount) {
     record("game_routine_487870", player, {static_cast<uint32_t>(amount)});
 }
 
-FAKE_ENTRY void HOST_THISCALL fake_slot2(void* object, int value) {
-    record("game_object_base_slot2", object, {static_cast<uint32_t>(value)});
-}
-
 FAKE_ENTRY void HOST_THISCALL fake_slot3(void* object, int value) {
     record("game_object_base_slot3", object, {static_cast<uint32_t>(value)});
 }
@@ -113,6 +110,7 @@ void FakeHost::reset() {
     allocations_before_failure = -1;
     random_values.clear();
     random_counter = 0;
+    new_block_fill = -1;
 }
 
 void place_fake_routines() {
@@ -122,9 +120,10 @@ void place_fake_routines() {
     route(game_add_archive, reinterpret_cast<const void*>(&fake_add_archive));
     route(game_random, reinterpret_cast<const void*>(&fake_random));
     route(game_create_object, reinterpret_cast<const void*>(&fake_create_object));
-    route(game_consume_spirit, reinterpret_cast<const void*>(&fake_consume_spirit));
+    // After the routine's 2-byte first instruction (host_balance.cpp).
+    route(game_consume_spirit + 2, reinterpret_cast<const void*>(&fake_consume_spirit));
     route(game_routine_487870, reinterpret_cast<const void*>(&fake_routine_487870));
-    route(game_object_base_slot2, reinterpret_cast<const void*>(&fake_slot2));
+    // game_object_base_slot2 has host code of its own (host_balance.cpp).
     route(game_object_base_slot3, reinterpret_cast<const void*>(&fake_slot3));
     route(game_object_base_slot5, reinterpret_cast<const void*>(&fake_slot5));
 }

@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "hook/code_writer.h"
+#include "sim/host_balance.h"
+#include "sim/host_file_reading.h"
 #include "sim/host_nextvesk.h"
 #include "sim/host_vesk2.h"
+#include "sim/host_zandu.h"
 
 namespace sim {
 
@@ -43,6 +46,10 @@ void build_host_content() {
     place_fake_routines();
     place_nextvesk_sites();
     place_vesk2_sites();
+    place_zandu_host();
+    place_file_reader_callers();
+    place_balance_sites();
+    place_nillo_sites();
 }
 
 }  // namespace sim
