@@ -10,8 +10,10 @@
 #include "nextvesk/startup.h"
 #include "platform/export.h"
 
+// A loader that passes no digest gets the same answer as for a wrong one.
 KR_EXPORT bool __cdecl CheckVersion(const uint8_t* digest) {
-    if (std::memcmp(digest, host::kExpectedDigest.data(), host::kExpectedDigest.size()) == 0) return true;
+    if (digest != nullptr && std::memcmp(digest, host::kExpectedDigest.data(), host::kExpectedDigest.size()) == 0)
+        return true;
     MessageBoxA(nullptr, "Incorrect game version", "NextVesk", MB_ICONERROR);
     return false;
 }

@@ -16,6 +16,7 @@
 #include "sim/host_nextvesk.h"
 #include "sim/host_vesk2.h"
 #include "sim/host_window.h"
+#include "sim/settings_summary.h"
 
 namespace demo {
 
@@ -41,6 +42,14 @@ StepEnd load_mod(Session& s, const std::string& name) {
     } else if (!s.loader.mods().back().initialized) {
         s.problems.push_back(name + ": did not start (Initialize answered false)");
     }
+    return StepEnd::kGoOn;
+}
+
+// What chosen NextVesk options became once the script ran (bounded, made absolute, enumerated);
+// nothing when no NextVesk is loaded.
+StepEnd nextvesk_settings(Session&) {
+    std::string summary = sim::nextvesk_settings_summary(GetModuleHandleA("NextVesk.dat"));
+    if (!summary.empty()) say("  " + summary);
     return StepEnd::kGoOn;
 }
 
@@ -133,6 +142,7 @@ std::vector<Step> demo_steps(const Session& session) {
     if (session.mods)
         for (const std::string& mod : *session.mods)
             steps.push_back({"load " + mod, [mod](Session& s) { return load_mod(s, mod); }});
+    steps.push_back({"NextVesk settings", nextvesk_settings});
     steps.push_back({"host start-up block", host_startup});
     for (const std::string& character : characters_with_pattern_files())
         steps.push_back({"host opens " + character + "'s pattern file", [character](Session&) { return open_pattern_file(character); }});

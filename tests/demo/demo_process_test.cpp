@@ -64,12 +64,14 @@ struct CrashCase {
     const char* modstack;  // null: unchanged
     const char* step;
     const char* where;
+    const char* library = nullptr;  // a built library copied into the folder first
 };
 
 class DemoCrash : public DemoProcess, public ::testing::WithParamInterface<CrashCase> {};
 
 TEST_P(DemoCrash, NamesTheRunningStepAndWhereTheFaultWas) {
     const CrashCase& c = GetParam();
+    if (c.library) fs::copy_file(c.library, folder() / fs::path(c.library).filename());
     if (c.modstack) {
         write("modstack.txt", c.modstack);
         write(c.file, c.text);
@@ -87,8 +89,10 @@ TEST_P(DemoCrash, NamesTheRunningStepAndWhereTheFaultWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DemoCrash,
-    ::testing::Values(CrashCase{"InAModsOwnCode", "config/init.lua", "\nread_int32(16)\n", nullptr, "load NextVesk.dat",
-                                "in NextVesk.dat"},
+    // NextVesk's script readers refuse unreadable memory, so the fault in a mod's own code comes
+    // from a mod built to fault.
+    ::testing::Values(CrashCase{"InAModsOwnCode", "config/init.lua", "", "Faulty.dll\n", "load Faulty.dll",
+                                "in Faulty.dll", KR_FAULTY_MOD},
                       CrashCase{"InHostCodeAModWrote", "Memvise.ini",
                                 "[General]\nHash = " KR417_HOST_DIGEST "\n[Load]\nEnabled = 1\n7FB846 = A1 10 00 00 00\n",
                                 "Memvise.dll\n", "host start-up block", "at 0x007FB846 in host code"}),

@@ -1,7 +1,7 @@
 // Every option key of every block, each set alone: it reaches its own field and changes no other
 // byte of the record. The expected field of each key is named here, independently of the readers'
-// tables (a key is named after its field unless a row says otherwise), so two crossed keys, a key
-// read into a neighbour or a wrong width all fail a row. Below the table: one row per enumeration
+// tables (a key is named after its field unless a row says otherwise), so two crossed keys or a key
+// read into a neighbour fail a row. Below the table: one row per enumeration
 // text, bound, derived field and patch-level rule.
 #include <gtest/gtest.h>
 
@@ -35,8 +35,11 @@ struct Given {
 constexpr Given number(double v) { return {Given::Number, v, nullptr}; }
 constexpr Given flag(bool v) { return {Given::Flag, v ? 1.0 : 0.0, nullptr}; }
 constexpr Given text(const char* v) { return {Given::Text, 0.0, v}; }
+// A value as a script gives it, by its type.
 constexpr Given given(bool v) { return flag(v); }
 constexpr Given given(int v) { return number(v); }
+constexpr Given given(double v) { return number(v); }
+constexpr Given given(const char* v) { return text(v); }
 
 // What the field must hold: a number (flags as 0 or 1; NaN for "not a number") or a text.
 struct Expected {
@@ -53,7 +56,9 @@ struct KeyCase {
 };
 
 // A key named after its field: the value it is set to, what the field then holds, and the field's
-// default.
+// default. Plain float keys are set to -7.25 and plain integer keys to -70000, values that an
+// absolute value or any bound of the tables would change, so a key read with the wrong getter
+// fails its row.
 #define FLAG(name) {#name, &S::name, flag(true), {1}, {0}}
 #define OFF(name) {#name, &S::name, flag(false), {0}, {1}}
 #define NUM(name, v, d) {#name, &S::name, number(v), {v}, {d}}
@@ -81,21 +86,21 @@ const KeyCase kEveryKey[] = {
     FLAG(system_weather_river_mist_qel_mode),
     FLAG(system_misc_enable_spirit_usage_handler),
     FLAG(system_enable_universal_interceptor),
-    NUM(system_movement_air_motion_min_height, 7.25, 100.0),
-    NUM(system_counter_hit_framestop, 77, 0),
-    NUM(system_airtech_global_untech_increment, 77, 0),
-    NUM(system_proration_main_scale, 7.25, 1.0),
-    NUM(system_proration_difference_scale, 7.25, 0.0),
-    NUM(system_proration_increment, 77, 0),
+    NUM(system_movement_air_motion_min_height, -7.25, 100.0),
+    NUM(system_counter_hit_framestop, -70000, 0),
+    NUM(system_airtech_global_untech_increment, -70000, 0),
+    NUM(system_proration_main_scale, -7.25, 1.0),
+    NUM(system_proration_difference_scale, -7.25, 0.0),
+    NUM(system_proration_increment, -70000, 0),
     FLAG(system_weather_disable),
-    NUM(global_max_health, 77, 0),
+    NUM(global_max_health, -70000, 0),
     TEXT(system_ui_window_title, "k7"),
     TEXT(system_ui_window_title_append, "k7"),
-    NUM(global_crushed_orb_regen_lv_1, 77, 5),
-    NUM(global_crushed_orb_regen_lv_2, 77, 2),
-    NUM(global_crushed_orb_regen_lv_3, 77, 3),
-    NUM(global_crushed_orb_regen_lv_4, 77, 8),
-    NUM(global_crushed_orb_regen_lv_5, 77, 10),
+    NUM(global_crushed_orb_regen_lv_1, -70000, 5),
+    NUM(global_crushed_orb_regen_lv_2, -70000, 2),
+    NUM(global_crushed_orb_regen_lv_3, -70000, 3),
+    NUM(global_crushed_orb_regen_lv_4, -70000, 8),
+    NUM(global_crushed_orb_regen_lv_5, -70000, 10),
     KEYED("system_weather_disable_timer_during_clear", system_weather_disable, true, false),
     ENUM(system_airtech_set_counter_hit_level, "dust_storm", 1, 0),
 
@@ -200,51 +205,51 @@ const KeyCase kEveryKey[] = {
     FLAG(vorna_backdash_motion_cancelable),
     FLAG(vorna_backdash_attack_cancelable),
     FLAG(vorna_hangeki_forward_launch),
-    NUM(vorna_fja_move_mapped_to_j4a, 77, 0),
-    NUM(vorna_fja_activation_distance, 7.25, 140.0),
-    NUM(vorna_fja_h_multiplier, 7.25, 4.0),
-    NUM(vorna_fja_v_multiplier, 7.25, 4.0),
-    NUM(vorna_fja_initial_gravity_multiplier, 7.25, 4.0),
-    NUM(vorna_fja_gravity_onset, 77, 9),
-    NUM(vorna_fa_activation_distance, 7.25, 140.0),
-    NUM(vorna_fa_doll_speed_init, 7.25, 30.0),
-    NUM(vorna_fa_doll_speed_decr, 7.25, 3.0),
-    NUM(vorna_fa_doll_spawn_offset_x, 77, 0),
-    NUM(vorna_fa_doll_spawn_offset_y, 77, 0),
-    NUM(vorna_fa_doll_initial_subseq, 77, 0),
+    NUM(vorna_fja_move_mapped_to_j4a, -70000, 0),
+    NUM(vorna_fja_activation_distance, -7.25, 140.0),
+    NUM(vorna_fja_h_multiplier, -7.25, 4.0),
+    NUM(vorna_fja_v_multiplier, -7.25, 4.0),
+    NUM(vorna_fja_initial_gravity_multiplier, -7.25, 4.0),
+    NUM(vorna_fja_gravity_onset, -70000, 9),
+    NUM(vorna_fa_activation_distance, -7.25, 140.0),
+    NUM(vorna_fa_doll_speed_init, -7.25, 30.0),
+    NUM(vorna_fa_doll_speed_decr, -7.25, 3.0),
+    NUM(vorna_fa_doll_spawn_offset_x, -70000, 0),
+    NUM(vorna_fa_doll_spawn_offset_y, -70000, 0),
+    NUM(vorna_fa_doll_initial_subseq, -70000, 0),
     NUM(vorna_fa_hit_vector_y, 750, 1500),
     NUM(vorna_fa_card_gain, 137, 20),
     NUM(vorna_fa_untech, 5012, 25),
-    NUM(vorna_dial_a_charge_motion_frame, 77, 0),
+    NUM(vorna_dial_a_charge_motion_frame, -70000, 0),
     NUM(vorna_db_untech, 5012, 25),
     NUM(vorna_db_hit_vector_y, 750, 1500),
     NUM(vorna_spirit_sp_delay_b, 33, 45),
     FLAG(vorna_b_series_disable_return_on_cancel),
     NUM(vorna_b_series_expiration_delay, 77, 30),
-    NUM(vorna_b_series_slow_bullet_speed, 7.25, 0.0),
+    NUM(vorna_b_series_slow_bullet_speed, -7.25, 0.0),
     NUM(vorna_b_series_proration, 965, 980),
     NUM(vorna_b_series_damage, 5039, 100),
-    NUM(vorna_c_series_number_of_bullets, 77, 8),
-    NUM(vorna_c_series_firing_interval, 77, 3),
-    NUM(vorna_c_series_firing_delay, 77, 60),
+    NUM(vorna_c_series_number_of_bullets, -70000, 8),
+    NUM(vorna_c_series_firing_interval, -70000, 3),
+    NUM(vorna_c_series_firing_delay, -70000, 60),
     NUM(vorna_c_series_sp_damage_1, 77, 35),
-    NUM(vorna_c_series_sp_damage_2, 77, 35),
+    NUM(vorna_c_series_sp_damage_2, -70000, 35),
     NUM(vorna_spirit_sp_delay_c, 33, 60),
     NUM(vorna_c_series_card_gain, 142, 30),
     NUM(vorna_c_series_expiration_delay, 77, 60),
     NUM(vorna_c_series_doll_hp_base, 32767, 600),
     NUM(vorna_c_series_exploding_doll_hp_base, 32767, 300),
-    NUM(vorna_c_series_initial_angle, 7.25, 18.0),
-    NUM(vorna_c_series_angle_between_bullets, 7.25, 4.0),
-    NUM(vorna_c_series_radius_4c, 7.25, 4.0),
+    NUM(vorna_c_series_initial_angle, -7.25, 18.0),
+    NUM(vorna_c_series_angle_between_bullets, -7.25, 4.0),
+    NUM(vorna_c_series_radius_4c, -7.25, 4.0),
     NUMX(vorna_c_series_angle_2c, 7.25, -7.25, -4.0),
     NUMX(vorna_c_series_angle_j2c, 7.25, -7.25, -4.0),
-    NUM(vorna_c_series_distance, 7.25, 40.0),
-    NUM(vorna_c_series_distance_4c, 7.25, 35.0),
-    NUM(vorna_c_series_distance_alt_5c, 7.25, 23.5),
+    NUM(vorna_c_series_distance, -7.25, 40.0),
+    NUM(vorna_c_series_distance_4c, -7.25, 35.0),
+    NUM(vorna_c_series_distance_alt_5c, -7.25, 23.5),
     NUM(vorna_c_series_offscreen_x_margin, 47.25, 40.0),
-    NUM(vorna_c_series_alt_5c_spawn_frame, 77, 3),
-    NUM(vorna_doll_arrangement_faster_speed_level, 77, 1),
+    NUM(vorna_c_series_alt_5c_spawn_frame, -70000, 3),
+    NUM(vorna_doll_arrangement_faster_speed_level, -70000, 1),
     NUM(vorna_doll_arrangement_persist_on_hit, 1, 0),
     NUM(vorna_doll_arrangement_recovery_delay, 10, 20),
     NUM(vorna_1000_spear_dolls_b_delay_frames, 21, 43),
@@ -252,56 +257,56 @@ const KeyCase kEveryKey[] = {
     NUMX(vorna_1000_spear_dolls_proration_multiplier, -7.25, 7.25, 0.14285715),
     NUM(vorna_doll_archers_persist_on_hit, 1, 0),
     NUM(vorna_returning_doll_persist_on_hit, 1, 0),
-    NUM(vorna_returning_doll_double_hit_level, 77, 3),
-    NUM(vorna_returning_doll_sp_delay, 77, 120),
-    NUM(vorna_doll_ambush_doll_hp_base, 77, 0),
-    NUM(vorna_doll_ambush_doll_hp_gain, 77, 0),
+    NUM(vorna_returning_doll_double_hit_level, -70000, 3),
+    NUM(vorna_returning_doll_sp_delay, -70000, 120),
+    NUM(vorna_doll_ambush_doll_hp_base, -70000, 0),
+    NUM(vorna_doll_ambush_doll_hp_gain, -70000, 0),
     NUM(vorna_seeker_wire_graze_constant, 64, 1),
     NUM(vorna_seeker_wire_graze_delta, 63, 2),
     NUM(vorna_spirit_sp_delay_skills, 77, 120),
-    NUM(vorna_spirit_flight_cost, 77, 10),
-    NUM(vorna_sp_dolls_attack_cancel_onset, 77, 0),
-    NUM(vorna_sp_dolls_motion_cancel_onset, 77, 0),
-    NUM(vorna_volatile_doll_sticky_level, 77, 2),
-    NUM(vorna_volatile_doll_motion_cancel_frame, 77, 5),
+    NUM(vorna_spirit_flight_cost, -70000, 10),
+    NUM(vorna_sp_dolls_attack_cancel_onset, -70000, 0),
+    NUM(vorna_sp_dolls_motion_cancel_onset, -70000, 0),
+    NUM(vorna_volatile_doll_sticky_level, -70000, 2),
+    NUM(vorna_volatile_doll_motion_cancel_frame, -70000, 5),
     NUM(vorna_volatile_doll_persist_on_hit, 1, 0),
-    NUM(vorna_volatile_doll_reduce_startup, 77, 0),
+    NUM(vorna_volatile_doll_reduce_startup, -70000, 0),
     NUM(vorna_doll_cremation_persist_on_hit, 1, 0),
-    NUM(vorna_qev_doll_hp_base, 77, 0),
-    NUM(vorna_qev_doll_hp_gain, 77, 0),
+    NUM(vorna_qev_doll_hp_base, -70000, 0),
+    NUM(vorna_qev_doll_hp_gain, -70000, 0),
     NUM(vorna_qev_persist_on_hit, 1, 0),
     NUM(vorna_qev_persist_on_creation, 1, 0),
     NUM(vorna_6a_series_blockstop, 7, 0),
     NUMX(vorna_3a_angle_increment, -7.25, 7.25, 13.0),
     NUM(vorna_3a_angle_initial, -2.5, -10.0),
     NUMX(vorna_3a_projection, -25.5, 25.5, 20.0),
-    NUM(vorna_6a_activation_distance, 7.25, 160.0),
-    NUM(vorna_j6a_gravity_onset, 77, 11),
-    NUM(vorna_j6a_land_cancel_frame, 77, 0),
+    NUM(vorna_6a_activation_distance, -7.25, 160.0),
+    NUM(vorna_j6a_gravity_onset, -70000, 11),
+    NUM(vorna_j6a_land_cancel_frame, -70000, 0),
     NUM(vorna_j6a_untech, 5029, 60),
     NUM(vorna_j6a_damage, 8617, 850),
     NUM(vorna_j2a_untech, 5019, 0),
-    NUM(vorna_j8a_drop_frame, 77, 4),
+    NUM(vorna_j8a_drop_frame, -70000, 4),
     NUM(vorna_seeker_dolls_hold_frames, 45, 90),
     NUM(vorna_dolls_war_reduce_startup, 1, 0),
-    NUM(vorna_dolls_war_damage, 77, 0),
-    NUM(vorna_dolls_war_proration, 77, 0),
-    NUM(vorna_dolls_war_limit, 77, 0),
-    NUM(vorna_futuristic_puppet_lifetime, 77, 0),
-    NUM(vorna_tillup_doll_sp_damage, 77, 20),
-    NUM(vorna_tillup_doll_untech, 77, 60),
-    NUM(vorna_little_legion_sp_damage_1, 77, 20),
-    NUM(vorna_little_legion_sp_damage_2, 77, 10),
-    NUM(vorna_bennel_doll_sp_damage, 77, 2),
-    NUM(vorna_bennel_doll_untech, 77, 60),
-    NUM(vorna_fremmet_doll_sp_damage, 77, 10),
-    NUM(vorna_fremmet_doll_lifetime, 77, 500),
-    NUM(vorna_cutie_phalanx_duration_ground, 77, 0),
-    NUM(vorna_cutie_phalanx_duration_air, 77, 0),
-    NUM(vorna_cutie_phalanx_damage, 77, 0),
-    NUM(vorna_cutie_phalanx_proration, 77, 0),
-    NUM(vorna_lemmings_parade_damage, 77, 600),
-    NUM(vorna_lemmings_parade_proration, 77, 930),
+    NUM(vorna_dolls_war_damage, -70000, 0),
+    NUM(vorna_dolls_war_proration, -70000, 0),
+    NUM(vorna_dolls_war_limit, -70000, 0),
+    NUM(vorna_futuristic_puppet_lifetime, -70000, 0),
+    NUM(vorna_tillup_doll_sp_damage, -70000, 20),
+    NUM(vorna_tillup_doll_untech, -70000, 60),
+    NUM(vorna_little_legion_sp_damage_1, -70000, 20),
+    NUM(vorna_little_legion_sp_damage_2, -70000, 10),
+    NUM(vorna_bennel_doll_sp_damage, -70000, 2),
+    NUM(vorna_bennel_doll_untech, -70000, 60),
+    NUM(vorna_fremmet_doll_sp_damage, -70000, 10),
+    NUM(vorna_fremmet_doll_lifetime, -70000, 500),
+    NUM(vorna_cutie_phalanx_duration_ground, -70000, 0),
+    NUM(vorna_cutie_phalanx_duration_air, -70000, 0),
+    NUM(vorna_cutie_phalanx_damage, -70000, 0),
+    NUM(vorna_cutie_phalanx_proration, -70000, 0),
+    NUM(vorna_lemmings_parade_damage, -70000, 600),
+    NUM(vorna_lemmings_parade_proration, -70000, 930),
     FLAG(vorna_artful_sacrifice_haste_1),
     NUM(vorna_artful_sacrifice_damage, 5875, 2250),
     NUM(vorna_trip_wire_reduce_startup, 1, 0),
@@ -323,9 +328,9 @@ const KeyCase kEveryKey[] = {
     NUM(vorna_alt_3c_cprior_in, 77, 20),
     NUM(vorna_alt_3c_cprior_out, 77, 100),
     TEXT(vorna_patch_level, "k7"),
-    KEYED("vorna_fja_gravity_frame_index", vorna_fja_gravity_onset, 77, 9),
+    KEYED("vorna_fja_gravity_frame_index", vorna_fja_gravity_onset, -70000, 9),
     KEYED("vorna_b_series_remain_on_cancel", vorna_b_series_disable_return_on_cancel, true, false),
-    KEYED("vorna_volatile_doll_motion_cancel_onset", vorna_volatile_doll_motion_cancel_frame, 77, 5),
+    KEYED("vorna_volatile_doll_motion_cancel_onset", vorna_volatile_doll_motion_cancel_frame, -70000, 5),
     KEYED("vorna_artful_sacrifice_haste_2", vorna_artful_sacrifice_haste_2, true, false),
     KEYED("vorna_artful_sacrifice_make_faster", vorna_artful_sacrifice_haste_2, true, false),
     ENUM(vorna_b_series_bullet_colors, "palette", 3, 2),
@@ -339,14 +344,14 @@ const KeyCase kEveryKey[] = {
     FLAG(mabrun_sword_of_fate_disable_catch_animation),
     FLAG(mabrun_guardian_keystones_infinite_hold_time),
     FLAG(mabrun_guardian_keystones_infinite_graze_resistance),
-    NUM(mabrun_b_series_drill_hit_count, 77, 0),
-    NUM(mabrun_sword_of_worry_and_joy_delay_1, 77, 120),
-    NUM(mabrun_sword_of_worry_and_joy_delay_2, 77, 240),
-    NUM(mabrun_sword_of_worry_and_joy_delay_3, 77, 420),
-    NUM(mabrun_sword_of_worry_and_joy_delay_4, 77, 520),
-    NUM(mabrun_heaven_and_earth_press_b_min_delay, 77, 12),
-    NUM(mabrun_heaven_and_earth_press_c_min_delay, 77, 18),
-    NUM(mabrun_guardian_keystones_setup_sp_delay, 77, 0),
+    NUM(mabrun_b_series_drill_hit_count, -70000, 0),
+    NUM(mabrun_sword_of_worry_and_joy_delay_1, -70000, 120),
+    NUM(mabrun_sword_of_worry_and_joy_delay_2, -70000, 240),
+    NUM(mabrun_sword_of_worry_and_joy_delay_3, -70000, 420),
+    NUM(mabrun_sword_of_worry_and_joy_delay_4, -70000, 520),
+    NUM(mabrun_heaven_and_earth_press_b_min_delay, -70000, 12),
+    NUM(mabrun_heaven_and_earth_press_c_min_delay, -70000, 18),
+    NUM(mabrun_guardian_keystones_setup_sp_delay, -70000, 0),
 
     // hobra
     FLAG(hobra_dial_a_aaa_drop_fix),
@@ -357,17 +362,17 @@ const KeyCase kEveryKey[] = {
     FLAG(hobra_c_series_enable_bounce),
     FLAG(hobra_spectre_dense_c_disable_armor),
     FLAG(hobra_gnome_thin_cancelable_if_wisp_hits),
-    NUM(hobra_j6a_recoil_x, 7.25, -12.5),
-    NUM(hobra_j6a_recoil_y, 7.25, 6.0),
-    NUM(hobra_j6a_recoil_gravity, 7.25, 0.5),
+    NUM(hobra_j6a_recoil_x, -7.25, -12.5),
+    NUM(hobra_j6a_recoil_y, -7.25, 6.0),
+    NUM(hobra_j6a_recoil_gravity, -7.25, 0.5),
     NUM(hobra_c_series_explosion_delay, 63, 0),
-    NUM(hobra_spectre_dense_b_delay, 77, 14),
-    NUM(hobra_spectre_dense_b_charge_delay, 77, 30),
-    NUM(hobra_spectre_dense_b_charge_suspend, 77, 120),
-    NUM(hobra_spectre_dense_c_delay, 77, 20),
-    NUM(hobra_spectre_dense_c_charge_delay, 77, 30),
-    NUM(hobra_spectre_dense_c_charge_suspend, 77, 120),
-    NUM(hobra_missing_purple_power_duration, 77, 0),
+    NUM(hobra_spectre_dense_b_delay, -70000, 14),
+    NUM(hobra_spectre_dense_b_charge_delay, -70000, 30),
+    NUM(hobra_spectre_dense_b_charge_suspend, -70000, 120),
+    NUM(hobra_spectre_dense_c_delay, -70000, 20),
+    NUM(hobra_spectre_dense_c_charge_delay, -70000, 30),
+    NUM(hobra_spectre_dense_c_charge_suspend, -70000, 120),
+    NUM(hobra_missing_purple_power_duration, -70000, 0),
     NUMX(hobra_missing_purple_power_walking_speed, -7.25, 7.25, 4.0),
     NUMX(hobra_missing_purple_power_jump_speed_x, -7.25, 7.25, 5.0),
     NUMX(hobra_missing_purple_power_jump_speed_y, -7.25, 7.25, 10.0),
@@ -376,7 +381,7 @@ const KeyCase kEveryKey[] = {
     // ostrel
     FLAG(ostrel_flight_force_soft_landing),
     FLAG(ostrel_ja_jaa_ground_bounce),
-    NUM(ostrel_dial_a_aaaa_untech, 77, 0),
+    NUM(ostrel_dial_a_aaaa_untech, -70000, 0),
     NUMX(ostrel_stigmatizer_b_jump_speed_y, -7.25, 7.25, 17.5),
     NUMX(ostrel_stigmatizer_c_jump_speed_y, -7.25, 7.25, 17.5),
 
@@ -393,9 +398,9 @@ const KeyCase kEveryKey[] = {
     FLAG(nadro_remap_special_input_421_to_214),
     FLAG(nadro_remap_special_input_enable_for_nadro),
     FLAG(nadro_remap_special_input_enable_for_effra),
-    NUM(nadro_db_init_speed_x, 7.25, 14.0),
-    NUM(nadro_db_init_speed_y, 7.25, 3.5),
-    NUM(nadro_db_init_gravity, 7.25, 0.75),
+    NUM(nadro_db_init_speed_x, -7.25, 14.0),
+    NUM(nadro_db_init_speed_y, -7.25, 3.5),
+    NUM(nadro_db_init_gravity, -7.25, 0.75),
     OFF(nadro_c_series_jc_land_cancel_delay),
     NUM(nadro_velstra_amulet_b_distance, -1, 114),
     NUM(nadro_velstra_amulet_c_distance, -1, 114),
@@ -403,17 +408,17 @@ const KeyCase kEveryKey[] = {
     NUM(nadro_velstra_amulet_jc_distance, -1, 50),
     NUM(nadro_ascension_kick_b_inv_level, 2, 4),
     OFF(nadro_rain_dance_whiff_cancel),
-    NUM(nadro_flight_speed, 7.25, 10.0),
-    NUM(nadro_dash_speed_hold, 7.25, 8.0),
+    NUM(nadro_flight_speed, -7.25, 10.0),
+    NUM(nadro_dash_speed_hold, -7.25, 8.0),
 
     // pelvo
     FLAG(pelvo_j6a_charge_consume_spirit),
     FLAG(pelvo_j2a_charge_consume_spirit),
-    NUM(pelvo_dash_speed_init, 7.25, 0.0),
-    NUM(pelvo_dash_speed_hold, 7.25, 0.0),
-    NUM(pelvo_da_speed_init, 7.25, 17.5),
-    NUM(pelvo_c_series_x_offset_6c, 77, 44),
-    NUM(pelvo_c_series_x_offset_j6c, 77, 48),
+    NUM(pelvo_dash_speed_init, -7.25, 0.0),
+    NUM(pelvo_dash_speed_hold, -7.25, 0.0),
+    NUM(pelvo_da_speed_init, -7.25, 17.5),
+    NUM(pelvo_c_series_x_offset_6c, -70000, 44),
+    NUM(pelvo_c_series_x_offset_j6c, -70000, 48),
     NUM(pelvo_green_spread_active_on_creation_at_level, 2, 5),
 
     // lumeri
@@ -426,36 +431,36 @@ const KeyCase kEveryKey[] = {
     FLAG(lumeri_parallel_brain_remain_on_cancel),
     FLAG(lumeri_dancing_star_sword_persist_on_cancel),
     OFF(lumeri_sense_of_thrown_motion_cancel_speedup_levle),
-    NUM(lumeri_dancing_star_sword_persist_on_hit, 77, 0),
-    NUM(lumeri_dancing_star_sword_setup_sp_delay, 77, 0),
-    NUM(lumeri_killing_doll_hit_count, 77, 0),
-    NUM(lumeri_bind_2a, 77, 0),
-    NUM(lumeri_bind_b, 77, 0),
-    NUM(lumeri_bind_6b, 77, 0),
-    NUM(lumeri_bind_2b, 77, 0),
-    NUM(lumeri_bind_ja, 77, 0),
-    NUM(lumeri_bind_jb, 77, 0),
-    NUM(lumeri_bind_j2b, 77, 0),
+    NUM(lumeri_dancing_star_sword_persist_on_hit, -70000, 0),
+    NUM(lumeri_dancing_star_sword_setup_sp_delay, -70000, 0),
+    NUM(lumeri_killing_doll_hit_count, -70000, 0),
+    NUM(lumeri_bind_2a, -70000, 0),
+    NUM(lumeri_bind_b, -70000, 0),
+    NUM(lumeri_bind_6b, -70000, 0),
+    NUM(lumeri_bind_2b, -70000, 0),
+    NUM(lumeri_bind_ja, -70000, 0),
+    NUM(lumeri_bind_jb, -70000, 0),
+    NUM(lumeri_bind_j2b, -70000, 0),
 
     // bessa
     FLAG(bessa_lotus_stance_cut_air_usable),
     FLAG(bessa_slashing_a_flower_air_usable),
-    NUM(bessa_dash_speed, 7.25, 15.0),
-    NUM(bessa_backdash_speed, 7.25, 0.0),
-    NUM(bessa_backdash_accel, 7.25, 0.0),
-    NUM(bessa_backdash_initial_displacement, 7.25, 50.0),
-    NUM(bessa_flight_speed, 7.25, 14.5),
-    NUM(bessa_dash_highjump_speed_x, 7.25, 0.0),
-    NUM(bessa_dash_highjump_speed_y, 7.25, 0.0),
-    NUM(bessa_highjump_speed_x, 7.25, 0.0),
-    NUM(bessa_highjump_speed_x_back, 7.25, 0.0),
-    NUM(bessa_highjump_speed_y, 7.25, 0.0),
-    NUM(bessa_highjump_speed_y_diag, 7.25, 0.0),
-    NUM(bessa_jump_speed_x, 7.25, 0.0),
-    NUM(bessa_jump_speed_x_back, 7.25, 0.0),
-    NUM(bessa_jump_speed_y, 7.25, 0.0),
-    NUM(bessa_jump_speed_y_diag, 7.25, 0.0),
-    NUM(bessa_flight_sp_cost, 77, 12),
+    NUM(bessa_dash_speed, -7.25, 15.0),
+    NUM(bessa_backdash_speed, -7.25, 0.0),
+    NUM(bessa_backdash_accel, -7.25, 0.0),
+    NUM(bessa_backdash_initial_displacement, -7.25, 50.0),
+    NUM(bessa_flight_speed, -7.25, 14.5),
+    NUM(bessa_dash_highjump_speed_x, -7.25, 0.0),
+    NUM(bessa_dash_highjump_speed_y, -7.25, 0.0),
+    NUM(bessa_highjump_speed_x, -7.25, 0.0),
+    NUM(bessa_highjump_speed_x_back, -7.25, 0.0),
+    NUM(bessa_highjump_speed_y, -7.25, 0.0),
+    NUM(bessa_highjump_speed_y_diag, -7.25, 0.0),
+    NUM(bessa_jump_speed_x, -7.25, 0.0),
+    NUM(bessa_jump_speed_x_back, -7.25, 0.0),
+    NUM(bessa_jump_speed_y, -7.25, 0.0),
+    NUM(bessa_jump_speed_y_diag, -7.25, 0.0),
+    NUM(bessa_flight_sp_cost, -70000, 12),
     NUM(bessa_lotus_stance_cut_double_hit_level, 2, 4),
     NUM(bessa_b_series_activation_delay, 63, 18),
 
@@ -477,47 +482,47 @@ const KeyCase kEveryKey[] = {
     FLAG(gilmo_butterfly_in_the_zen_temple_cancelable_on_hit),
     FLAG(gilmo_j66_enable_turning),
     FLAG(gilmo_j44_enable_turning),
-    NUM(gilmo_dash_speed_init, 7.25, 11.0),
-    NUM(gilmo_dash_speed_hold, 7.25, 8.0),
-    NUM(gilmo_flight_speed, 7.25, 10.0),
+    NUM(gilmo_dash_speed_init, -7.25, 11.0),
+    NUM(gilmo_dash_speed_hold, -7.25, 8.0),
+    NUM(gilmo_flight_speed, -7.25, 10.0),
     OFF(gilmo_j2a_reset_movement_0_x),
     OFF(gilmo_j2a_reset_movement_0_y),
     OFF(gilmo_j2a_reset_movement_1_x),
     OFF(gilmo_j2a_reset_movement_1_y),
-    NUM(gilmo_j2a_reset_0_multiplier_x, 7.25, 0.0),
-    NUM(gilmo_j2a_reset_0_multiplier_y, 7.25, 0.0),
-    NUM(gilmo_j2a_reset_1_speed_x, 7.25, 7.5),
-    NUM(gilmo_j2a_reset_1_speed_y, 7.25, -7.5),
-    NUM(gilmo_j2a_gravity, 7.25, 0.0),
-    NUM(gilmo_b_series_bullet_speed_2b, 7.25, 10.0),
-    NUM(gilmo_c_series_recoil_x, 7.25, -5.0),
-    NUM(gilmo_c_series_recoil_y, 7.25, 7.5),
-    NUM(gilmo_c_series_recoil_gravity, 7.25, 0.5),
-    NUM(gilmo_gelkovan_b_distance, 77, 300),
-    NUM(gilmo_gelkovan_c_distance, 77, 600),
+    NUM(gilmo_j2a_reset_0_multiplier_x, -7.25, 0.0),
+    NUM(gilmo_j2a_reset_0_multiplier_y, -7.25, 0.0),
+    NUM(gilmo_j2a_reset_1_speed_x, -7.25, 7.5),
+    NUM(gilmo_j2a_reset_1_speed_y, -7.25, -7.5),
+    NUM(gilmo_j2a_gravity, -7.25, 0.0),
+    NUM(gilmo_b_series_bullet_speed_2b, -7.25, 10.0),
+    NUM(gilmo_c_series_recoil_x, -7.25, -5.0),
+    NUM(gilmo_c_series_recoil_y, -7.25, 7.5),
+    NUM(gilmo_c_series_recoil_gravity, -7.25, 0.5),
+    NUM(gilmo_gelkovan_b_distance, -70000, 300),
+    NUM(gilmo_gelkovan_c_distance, -70000, 600),
     NUM(gilmo_ride_the_waves_bigger_gap_at_level, 1, 2),
     OFF(gilmo_eye_of_changes_multiple_c_instances),
     NUM(gilmo_border_between_brains_and_feet_c_delay_max, 63, 60),
     NUM(gilmo_border_between_brains_and_feet_c_delay_delta, 63, 10),
-    NUM(gilmo_flesh_dismantler_b_underground_speed, 7.25, 6.0),
+    NUM(gilmo_flesh_dismantler_b_underground_speed, -7.25, 6.0),
     NUM(gilmo_flesh_dismantler_c_delay_at_level_1, 63, 20),
     NUM(gilmo_flesh_dismantler_c_delay_at_level_2, 63, 16),
     NUM(gilmo_flesh_dismantler_c_delay_at_level_3, 63, 12),
     NUM(gilmo_flesh_dismantler_c_delay_at_level_4, 63, 5),
-    NUM(gilmo_dosk_initial_vector_x, 7.25, 8.0),
-    NUM(gilmo_dosk_initial_vector_y, 7.25, 20.0),
-    NUM(gilmo_bewitching_bait_b_offset_x, 77, 200),
-    NUM(gilmo_bewitching_bait_b_offset_y, 77, 120),
-    NUM(gilmo_bewitching_bait_c_offset_x, 77, 400),
-    NUM(gilmo_bewitching_bait_c_offset_y, 77, 360),
+    NUM(gilmo_dosk_initial_vector_x, -7.25, 8.0),
+    NUM(gilmo_dosk_initial_vector_y, -7.25, 20.0),
+    NUM(gilmo_bewitching_bait_b_offset_x, -70000, 200),
+    NUM(gilmo_bewitching_bait_b_offset_y, -70000, 120),
+    NUM(gilmo_bewitching_bait_c_offset_x, -70000, 400),
+    NUM(gilmo_bewitching_bait_c_offset_y, -70000, 360),
 
     // sotka
     FLAG(sotka_fragrant_wave_reduce_startup),
     FLAG(sotka_colorful_rain_enable_c_movement),
-    NUM(sotka_dash_speed_init, 7.25, 15.0),
-    NUM(sotka_dash_speed_hold, 7.25, 13.5),
-    NUM(sotka_colorful_rain_c_movement_speed, 7.25, 7.0),
-    NUM(sotka_red_cannon_inv_level, 77, 5),
+    NUM(sotka_dash_speed_init, -7.25, 15.0),
+    NUM(sotka_dash_speed_hold, -7.25, 13.5),
+    NUM(sotka_colorful_rain_c_movement_speed, -7.25, 7.0),
+    NUM(sotka_red_cannon_inv_level, -70000, 5),
     NUM(sotka_red_energy_release_c_delay_at_level_1, 63, 50),
     NUM(sotka_red_energy_release_c_delay_at_level_2, 63, 45),
     NUM(sotka_red_energy_release_c_delay_at_level_3, 63, 40),
@@ -532,27 +537,27 @@ const KeyCase kEveryKey[] = {
     FLAG(dervil_bound_spirits_active_on_creation),
     FLAG(dervil_flow_of_the_river_remove_landing_recovery),
     FLAG(dervil_scythe_of_final_judgement_proration_magic),
-    NUM(dervil_6a_pull_in_min_distance, 7.25, 0.0),
-    NUM(dervil_6a_pull_in_multiplier, 7.25, 1.0),
+    NUM(dervil_6a_pull_in_min_distance, -7.25, 0.0),
+    NUM(dervil_6a_pull_in_multiplier, -7.25, 1.0),
     NUM(dervil_c_series_6c_bullet_hp, 63, 3),
     NUM(dervil_scythe_of_exorcism_heal_amount, 63, 15),
 
     // korrish
     FLAG(korrish_phlogistic_pillar_haste_1),
-    NUM(korrish_spirit_sp_delay_b, 77, 40),
-    NUM(korrish_spirit_sp_delay_c, 77, 48),
-    NUM(korrish_spirit_sp_delay_skills, 77, 60),
-    NUM(korrish_summer_red_jb_angle, 7.25, 45.0),
-    NUM(korrish_summer_red_jc_angle, 7.25, 25.0),
-    NUM(korrish_static_green_inv_level, 77, 2),
-    NUM(korrish_fall_slasher_stance_delay, 77, 24),
-    NUM(korrish_condensed_bubble_split_level, 77, 2),
-    NUM(korrish_autumn_edge_homing_level, 77, 1),
-    NUM(korrish_emerald_city_inv_level, 77, 1),
-    NUM(korrish_ja_hit_count, 77, 3),
-    NUM(korrish_bullet_speed_c, 7.25, 5.0),
-    NUM(korrish_bullet_speed_6c, 7.25, 27.5),
-    NUM(korrish_bullet_speed_j2c, 7.25, 20.0),
+    NUM(korrish_spirit_sp_delay_b, -70000, 40),
+    NUM(korrish_spirit_sp_delay_c, -70000, 48),
+    NUM(korrish_spirit_sp_delay_skills, -70000, 60),
+    NUM(korrish_summer_red_jb_angle, -7.25, 45.0),
+    NUM(korrish_summer_red_jc_angle, -7.25, 25.0),
+    NUM(korrish_static_green_inv_level, -70000, 2),
+    NUM(korrish_fall_slasher_stance_delay, -70000, 24),
+    NUM(korrish_condensed_bubble_split_level, -70000, 2),
+    NUM(korrish_autumn_edge_homing_level, -70000, 1),
+    NUM(korrish_emerald_city_inv_level, -70000, 1),
+    NUM(korrish_ja_hit_count, -70000, 3),
+    NUM(korrish_bullet_speed_c, -7.25, 5.0),
+    NUM(korrish_bullet_speed_6c, -7.25, 27.5),
+    NUM(korrish_bullet_speed_j2c, -7.25, 20.0),
 
     // kembo
     FLAG(kembo_shooting_star_modify_angle),
@@ -561,11 +566,11 @@ const KeyCase kEveryKey[] = {
     FLAG(kembo_vengeful_nuclear_spirits_lv1_bullet_count_upgrade),
     FLAG(kembo_nuclear_blaze_geyser_early_motion),
     FLAG(kembo_ground_melt_disable_multiple_instances),
-    NUM(kembo_j66_speed_init, 7.25, 18.5),
-    NUM(kembo_j44_speed_init, 7.25, -18.5),
-    NUM(kembo_dash_speed_init, 7.25, 18.5),
+    NUM(kembo_j66_speed_init, -7.25, 18.5),
+    NUM(kembo_j44_speed_init, -7.25, -18.5),
+    NUM(kembo_dash_speed_init, -7.25, 18.5),
     NUM(kembo_dash_commitment_frames, 63, 20),
-    NUM(kembo_vengeful_nuclear_spirits_lifetime, 77, 420),
+    NUM(kembo_vengeful_nuclear_spirits_lifetime, -70000, 420),
 
     // nillo
     FLAG(nillo_simulator_mode),
@@ -591,19 +596,19 @@ const KeyCase kEveryKey[] = {
     FLAG(nillo_horrid_river_jade_grab_on_startup),
     FLAG(nillo_snake_hears_and_eats_frog_reduce_recovery_on_hit),
     NUM(nillo_j6a_untech, 32767, 0),
-    NUM(nillo_flight_speed_x, 7.25, 8.0),
-    NUM(nillo_flight_speed_y, 7.25, 5.0),
-    NUM(nillo_flight_speed_y_gain, 7.25, 2.1),
-    NUM(nillo_flight_gravity, 7.25, 0.0),
+    NUM(nillo_flight_speed_x, -7.25, 8.0),
+    NUM(nillo_flight_speed_y, -7.25, 5.0),
+    NUM(nillo_flight_speed_y_gain, -7.25, 2.1),
+    NUM(nillo_flight_gravity, -7.25, 0.0),
     NUM(nillo_flight_sp_cost, 63, 50),
     NUM(nillo_flight_sp_regen_delay, 63, 60),
-    NUM(nillo_frog_god_movement_delay, 77, 45),
-    NUM(nillo_toad_god_inv_level, 77, 0),
-    NUM(nillo_toad_god_inv_active_duration, 77, 0),
+    NUM(nillo_frog_god_movement_delay, -70000, 45),
+    NUM(nillo_toad_god_inv_level, -70000, 0),
+    NUM(nillo_toad_god_inv_active_duration, -70000, 0),
     NUM(nillo_ancient_metal_ring_untech, 5029, 60),
-    NUM(nillo_ancient_jade_activation_delay, 77, 0),
-    NUM(nillo_native_scourge_activation_delay, 77, 20),
-    NUM(nillo_native_scourge_growth_rate, 7.25, 0.05),
+    NUM(nillo_ancient_jade_activation_delay, -70000, 0),
+    NUM(nillo_native_scourge_activation_delay, -70000, 20),
+    NUM(nillo_native_scourge_growth_rate, -7.25, 0.05),
     OFF(nillo_snake_hears_and_eats_frog_ground_startup_delay),
 
     // wistel
@@ -613,40 +618,40 @@ const KeyCase kEveryKey[] = {
     FLAG(wistel_c_series_6c_disable_gauge_consumption),
     FLAG(wistel_c_series_j4c_reduce_startup),
     FLAG(wistel_sky_serpent_modify_c_version),
-    NUM(wistel_sky_godess_summon_attack_cooldown_lv_0, 77, 480),
-    NUM(wistel_sky_goddess_summon_attack_cooldown_base, 77, 14),
-    NUM(wistel_sky_goddess_summon_attack_cooldown_delta, 77, 30),
-    NUM(wistel_sky_goddess_summon_wind_cooldown_lv_0, 77, 390),
-    NUM(wistel_sky_goddess_summon_wind_cooldown_base, 77, 13),
-    NUM(wistel_sky_goddess_summon_wind_cooldown_delta, 77, 30),
-    NUM(wistel_sky_goddess_summon_onbashira_cooldown_lv_0, 77, 330),
-    NUM(wistel_sky_goddess_summon_onbashira_cooldown_base, 77, 11),
-    NUM(wistel_sky_goddess_summon_onbashira_cooldown_delta, 77, 30),
-    NUM(wistel_earth_godess_summon_shield_cooldown_lv_0, 77, 330),
-    NUM(wistel_earth_goddess_summon_shield_cooldown_base, 77, 14),
-    NUM(wistel_earth_goddess_summon_shield_cooldown_multiplier, 77, 20),
-    NUM(wistel_earth_goddess_summon_iron_ring_cooldown_lv_0, 77, 230),
-    NUM(wistel_earth_goddess_summon_iron_ring_cooldown_base, 77, 16),
-    NUM(wistel_earth_goddess_summon_iron_ring_cooldown_multiplier, 77, 20),
-    NUM(wistel_earth_goddess_summon_trap_cooldown_lv_0, 77, 390),
-    NUM(wistel_earth_goddess_summon_trap_cooldown_base, 77, 13),
-    NUM(wistel_earth_goddess_summon_trap_cooldown_multiplier, 77, 30),
+    NUM(wistel_sky_godess_summon_attack_cooldown_lv_0, -70000, 480),
+    NUM(wistel_sky_goddess_summon_attack_cooldown_base, -70000, 14),
+    NUM(wistel_sky_goddess_summon_attack_cooldown_delta, -70000, 30),
+    NUM(wistel_sky_goddess_summon_wind_cooldown_lv_0, -70000, 390),
+    NUM(wistel_sky_goddess_summon_wind_cooldown_base, -70000, 13),
+    NUM(wistel_sky_goddess_summon_wind_cooldown_delta, -70000, 30),
+    NUM(wistel_sky_goddess_summon_onbashira_cooldown_lv_0, -70000, 330),
+    NUM(wistel_sky_goddess_summon_onbashira_cooldown_base, -70000, 11),
+    NUM(wistel_sky_goddess_summon_onbashira_cooldown_delta, -70000, 30),
+    NUM(wistel_earth_godess_summon_shield_cooldown_lv_0, -70000, 330),
+    NUM(wistel_earth_goddess_summon_shield_cooldown_base, -70000, 14),
+    NUM(wistel_earth_goddess_summon_shield_cooldown_multiplier, -70000, 20),
+    NUM(wistel_earth_goddess_summon_iron_ring_cooldown_lv_0, -70000, 230),
+    NUM(wistel_earth_goddess_summon_iron_ring_cooldown_base, -70000, 16),
+    NUM(wistel_earth_goddess_summon_iron_ring_cooldown_multiplier, -70000, 20),
+    NUM(wistel_earth_goddess_summon_trap_cooldown_lv_0, -70000, 390),
+    NUM(wistel_earth_goddess_summon_trap_cooldown_base, -70000, 13),
+    NUM(wistel_earth_goddess_summon_trap_cooldown_multiplier, -70000, 30),
     NUM(wistel_c_series_4c_cooldown, 127, 180),
     NUM(wistel_c_series_6c_cooldown, 127, 180),
-    NUM(wistel_b_series_b_jb_spawn_x_radius, 7.25, 50.0),
-    NUM(wistel_b_series_b_jb_spawn_y_radius, 7.25, 100.0),
+    NUM(wistel_b_series_b_jb_spawn_x_radius, -7.25, 50.0),
+    NUM(wistel_b_series_b_jb_spawn_y_radius, -7.25, 100.0),
     NUM(wistel_sky_serpent_b_activation_delay, 63, 20),
     NUM(wistel_sky_serpent_c_activation_delay, 63, 20),
-    NUM(wistel_sky_serpent_c_spawn_x_offset, 77, 0),
-    NUM(wistel_charm_of_good_commerce_spawn_x_scale, 7.25, 0.5),
+    NUM(wistel_sky_serpent_c_spawn_x_offset, -70000, 0),
+    NUM(wistel_charm_of_good_commerce_spawn_x_scale, -7.25, 0.5),
 
     // opik
-    NUM(opik_maple_fan_b_distance, 77, 275),
-    NUM(opik_maple_fan_c_distance, 77, 650),
-    NUM(opik_wind_standing_gravity, 7.25, 0.75),
-    NUM(opik_wind_standing_diag_speed_x, 7.25, 12.0),
-    NUM(opik_wind_standing_diag_speed_y, 7.25, 12.0),
-    NUM(opik_wind_standing_vert_speed_y, 7.25, 16.0),
+    NUM(opik_maple_fan_b_distance, -70000, 275),
+    NUM(opik_maple_fan_c_distance, -70000, 650),
+    NUM(opik_wind_standing_gravity, -7.25, 0.75),
+    NUM(opik_wind_standing_diag_speed_x, -7.25, 12.0),
+    NUM(opik_wind_standing_diag_speed_y, -7.25, 12.0),
+    NUM(opik_wind_standing_vert_speed_y, -7.25, 16.0),
 
     // zandu
     FLAG(zandu_grand_patriots_elixir_mutual_explosion),
@@ -662,28 +667,28 @@ const KeyCase kEveryKey[] = {
     FLAG(jorvi_freezing_light_enable_multihit),
     FLAG(jorvi_ice_kick_manual_control),
     FLAG(jorvi_enable_bugfixes),
-    NUM(jorvi_j6a_initial_gravity, 7.25, 0.0),
-    NUM(jorvi_j6a_slowdown_coefficient_x, 7.25, 0.2),
-    NUM(jorvi_j6a_slowdown_coefficient_y, 7.25, 0.2),
+    NUM(jorvi_j6a_initial_gravity, -7.25, 0.0),
+    NUM(jorvi_j6a_slowdown_coefficient_x, -7.25, 0.2),
+    NUM(jorvi_j6a_slowdown_coefficient_y, -7.25, 0.2),
     NUM(jorvi_j6a_gravity_onset, 63, 0),
     NUM(jorvi_c_series_6c_j6c_activation_delay, 63, 0),
-    NUM(jorvi_c_series_j2c_recoil_gravity, 7.25, 0.6),
-    NUM(jorvi_c_series_j2c_recoil_velocity_x, 7.25, 5.0),
+    NUM(jorvi_c_series_j2c_recoil_gravity, -7.25, 0.6),
+    NUM(jorvi_c_series_j2c_recoil_velocity_x, -7.25, 5.0),
     NUM(jorvi_frost_pillars_persist_on_hit, 1, 0),
-    NUM(jorvi_freeze_touch_me_inv_level, 77, 5),
-    NUM(jorvi_freeze_touch_me_b_spin_duration, 77, 40),
-    NUM(jorvi_freeze_touch_me_c_spin_duration, 77, 48),
-    NUM(jorvi_freezing_light_b_angle, 7.25, 30.0),
-    NUM(jorvi_freezing_light_c_angle, 7.25, 30.0),
-    NUM(jorvi_freezing_light_multihit_delay, 77, 3),
-    NUM(jorvi_freezing_light_hit_count_at_level_0, 77, 0),
-    NUM(jorvi_freezing_light_hit_count_at_level_1, 77, 0),
-    NUM(jorvi_freezing_light_hit_count_at_level_2, 77, 0),
-    NUM(jorvi_freezing_light_hit_count_at_level_3, 77, 0),
-    NUM(jorvi_freezing_light_hit_count_at_level_4, 77, 0),
-    NUM(jorvi_ice_charge_air_usable_level, 77, 2),
+    NUM(jorvi_freeze_touch_me_inv_level, -70000, 5),
+    NUM(jorvi_freeze_touch_me_b_spin_duration, -70000, 40),
+    NUM(jorvi_freeze_touch_me_c_spin_duration, -70000, 48),
+    NUM(jorvi_freezing_light_b_angle, -7.25, 30.0),
+    NUM(jorvi_freezing_light_c_angle, -7.25, 30.0),
+    NUM(jorvi_freezing_light_multihit_delay, -70000, 3),
+    NUM(jorvi_freezing_light_hit_count_at_level_0, -70000, 0),
+    NUM(jorvi_freezing_light_hit_count_at_level_1, -70000, 0),
+    NUM(jorvi_freezing_light_hit_count_at_level_2, -70000, 0),
+    NUM(jorvi_freezing_light_hit_count_at_level_3, -70000, 0),
+    NUM(jorvi_freezing_light_hit_count_at_level_4, -70000, 0),
+    NUM(jorvi_ice_charge_air_usable_level, -70000, 2),
     NUMX(jorvi_ice_kick_manual_control_speed, -7.25, 7.25, 10.0),
-    NUM(jorvi_cold_sprinkler_speed, 7.25, 4.5),
+    NUM(jorvi_cold_sprinkler_speed, -7.25, 4.5),
 };
 
 #undef FLAG
@@ -694,11 +699,11 @@ const KeyCase kEveryKey[] = {
 #undef ENUM
 #undef KEYED
 
-void store(const char* key, const Given& given) {
-    switch (given.kind) {
-        case Given::Number: nextvesk::store_number_option(key, given.number); break;
-        case Given::Flag: nextvesk::store_bool_option(key, given.number != 0.0); break;
-        case Given::Text: nextvesk::store_text_option(key, given.text); break;
+void store(const char* key, const Given& value) {
+    switch (value.kind) {
+        case Given::Number: nextvesk::store_number_option(key, value.number); break;
+        case Given::Flag: nextvesk::store_bool_option(key, value.number != 0.0); break;
+        case Given::Text: nextvesk::store_text_option(key, value.text); break;
     }
 }
 
@@ -746,7 +751,7 @@ bool holds(const S& s, const FieldRef& field, const Expected& e) {
         field);
 }
 
-// Records as the module's own one is at load: every byte zero, strings empty.
+// A record as the module's own is at load (every byte zero, strings empty), filled from the store.
 std::unique_ptr<S> filled_record() {
     auto s = std::make_unique<S>();
     nextvesk::fill_balance_settings(*s);
@@ -816,6 +821,108 @@ TEST_F(OptionKeys, AnEmptyStoreGivesEveryFieldItsDefault) {
     EXPECT_TRUE(nextvesk::dat_file_list.empty());
 }
 
+// Every bounded key at and past both its bounds. Unsigned bounds send a negative value to the
+// upper bound; signed ones keep it below.
+struct BoundCase {
+    const char* key;
+    int32_t S::*field;
+    int32_t min, max;
+    bool is_signed;
+};
+
+#define UNSIGNED(name, lo, hi) {#name, &S::name, lo, hi, false}
+#define SIGNED(name, lo, hi) {#name, &S::name, lo, hi, true}
+
+const BoundCase kBounds[] = {
+    SIGNED(vorna_fa_hit_vector_y, 0, 1500),
+    UNSIGNED(vorna_fa_card_gain, 20, 255),
+    UNSIGNED(vorna_fa_untech, 25, 9999),
+    UNSIGNED(vorna_db_untech, 25, 9999),
+    SIGNED(vorna_db_hit_vector_y, 0, 1500),
+    UNSIGNED(vorna_b_series_proration, 930, 1000),
+    UNSIGNED(vorna_b_series_damage, 80, 9999),
+    UNSIGNED(vorna_c_series_card_gain, 30, 255),
+    UNSIGNED(vorna_c_series_doll_hp_base, 0, 65535),
+    UNSIGNED(vorna_c_series_exploding_doll_hp_base, 0, 65535),
+    UNSIGNED(vorna_doll_arrangement_persist_on_hit, 0, 2),
+    UNSIGNED(vorna_doll_arrangement_recovery_delay, 0, 20),
+    UNSIGNED(vorna_1000_spear_dolls_b_delay_frames, 0, 43),
+    UNSIGNED(vorna_1000_spear_dolls_c_delay_frames, 0, 50),
+    UNSIGNED(vorna_doll_archers_persist_on_hit, 0, 2),
+    UNSIGNED(vorna_returning_doll_persist_on_hit, 0, 2),
+    SIGNED(vorna_seeker_wire_graze_constant, 1, 127),
+    SIGNED(vorna_seeker_wire_graze_delta, 0, 127),
+    UNSIGNED(vorna_volatile_doll_persist_on_hit, 0, 2),
+    UNSIGNED(vorna_doll_cremation_persist_on_hit, 0, 2),
+    UNSIGNED(vorna_qev_persist_on_hit, 0, 2),
+    UNSIGNED(vorna_qev_persist_on_creation, 0, 2),
+    UNSIGNED(vorna_6a_series_blockstop, 2, 10),
+    UNSIGNED(vorna_j6a_untech, 60, 9999),
+    UNSIGNED(vorna_j6a_damage, 850, 16384),
+    UNSIGNED(vorna_j2a_untech, 40, 9999),
+    UNSIGNED(vorna_seeker_dolls_hold_frames, 0, 90),
+    UNSIGNED(vorna_dolls_war_reduce_startup, 0, 2),
+    UNSIGNED(vorna_artful_sacrifice_damage, 1750, 10000),
+    UNSIGNED(vorna_artful_sacrifice_delay, 0, 39),
+    UNSIGNED(vorna_trip_wire_reduce_startup, 0, 2),
+    UNSIGNED(hobra_c_series_explosion_delay, 0, 127),
+    SIGNED(nadro_velstra_amulet_b_distance, -128, 127),
+    SIGNED(nadro_velstra_amulet_c_distance, -128, 127),
+    SIGNED(nadro_velstra_amulet_jb_distance, -128, 127),
+    SIGNED(nadro_velstra_amulet_jc_distance, -128, 127),
+    SIGNED(nadro_ascension_kick_b_inv_level, 0, 4),
+    UNSIGNED(pelvo_green_spread_active_on_creation_at_level, 0, 4),
+    UNSIGNED(bessa_lotus_stance_cut_double_hit_level, 0, 5),
+    UNSIGNED(bessa_b_series_activation_delay, 0, 127),
+    UNSIGNED(gilmo_ride_the_waves_bigger_gap_at_level, 0, 4),
+    UNSIGNED(gilmo_border_between_brains_and_feet_c_delay_max, 0, 127),
+    UNSIGNED(gilmo_border_between_brains_and_feet_c_delay_delta, 0, 127),
+    UNSIGNED(gilmo_flesh_dismantler_c_delay_at_level_1, 0, 127),
+    UNSIGNED(gilmo_flesh_dismantler_c_delay_at_level_2, 0, 127),
+    UNSIGNED(gilmo_flesh_dismantler_c_delay_at_level_3, 0, 127),
+    UNSIGNED(gilmo_flesh_dismantler_c_delay_at_level_4, 0, 127),
+    UNSIGNED(sotka_red_energy_release_c_delay_at_level_1, 0, 127),
+    UNSIGNED(sotka_red_energy_release_c_delay_at_level_2, 0, 127),
+    UNSIGNED(sotka_red_energy_release_c_delay_at_level_3, 0, 127),
+    UNSIGNED(sotka_red_energy_release_c_delay_at_level_4, 0, 127),
+    SIGNED(dervil_c_series_6c_bullet_hp, 0, 127),
+    SIGNED(dervil_scythe_of_exorcism_heal_amount, 0, 127),
+    SIGNED(kembo_dash_commitment_frames, 0, 127),
+    UNSIGNED(nillo_j6a_untech, 0, 65535),
+    SIGNED(nillo_flight_sp_cost, 0, 127),
+    SIGNED(nillo_flight_sp_regen_delay, 0, 127),
+    UNSIGNED(nillo_ancient_metal_ring_untech, 60, 9999),
+    SIGNED(wistel_c_series_4c_cooldown, 0, 255),
+    SIGNED(wistel_c_series_6c_cooldown, 0, 255),
+    UNSIGNED(wistel_sky_serpent_b_activation_delay, 0, 127),
+    UNSIGNED(wistel_sky_serpent_c_activation_delay, 0, 127),
+    UNSIGNED(jorvi_j6a_gravity_onset, 0, 127),
+    UNSIGNED(jorvi_c_series_6c_j6c_activation_delay, 0, 127),
+    UNSIGNED(jorvi_frost_pillars_persist_on_hit, 0, 2),
+};
+
+#undef UNSIGNED
+#undef SIGNED
+
+TEST_F(OptionKeys, EveryBoundedKeyStopsAtBothBounds) {
+    for (const BoundCase& b : kBounds) {
+        struct {
+            double given;
+            int32_t expected;
+        } tries[] = {{double(b.min), b.min},
+                     {double(b.max), b.max},
+                     {double(b.max) + 1, b.max},
+                     // Below an unsigned lower bound of 0 is a negative number, so the upper bound.
+                     {double(b.min) - 1, !b.is_signed && b.min == 0 ? b.max : b.min},
+                     {-1.0e6, b.is_signed ? b.min : b.max}};
+        for (const auto& t : tries) {
+            nextvesk::option_store().clear();
+            nextvesk::store_number_option(b.key, t.given);
+            EXPECT_EQ(filled_record().get()->*b.field, t.expected) << b.key << " = " << t.given;
+        }
+    }
+}
+
 // Rules: keys set together, and what chosen fields then hold. Every other field is left to the
 // table above; the archive list is checked in every row.
 struct Setting {
@@ -834,13 +941,8 @@ struct RuleCase {
     std::vector<std::string> archives{};
 };
 
-#define SET(name, v) Setting{#name, given_value(v)}
+#define SET(name, v) Setting{#name, given(v)}
 #define IS(name, v) FieldIs{&S::name, {double(v)}}
-
-constexpr Given given_value(bool v) { return flag(v); }
-constexpr Given given_value(int v) { return number(v); }
-constexpr Given given_value(double v) { return number(v); }
-constexpr Given given_value(const char* v) { return text(v); }
 
 const RuleCase kRules[] = {
     // Enumerations: every text, exactly and case-sensitively; any other text or a number leaves
@@ -1016,6 +1118,29 @@ TEST_F(OptionKeys, ASecondRunResetsOnlyTheNonZeroDefaults) {
     EXPECT_EQ(s->vorna_fa_untech, 25);
     EXPECT_EQ(s->vorna_patch_level, "i1");
     EXPECT_EQ(s->vorna_c_series_patch_level_value, 9);
+}
+
+// A second run with the store emptied: only an _or getter (or a rule) writes a field whose key is
+// gone, so a field with a zero default keeps what the first run gave unless its key is read by
+// one of those; every other field goes back to its default.
+TEST_F(OptionKeys, ASecondRunWithoutTheKeyResetsOnlyWhatAnOrGetterOrARuleWrites) {
+    const std::set<std::string> written_when_absent = {
+        "vorna_6a_series_blockstop",      "vorna_alt_3c_enable",
+        "vorna_alt_3c_speed_init",        "dervil_6a_pull_in_min_distance",
+        "vorna_artful_sacrifice_haste_2", "vorna_artful_sacrifice_make_faster",
+    };
+    for (const KeyCase& c : kEveryKey) {
+        SCOPED_TRACE(c.key);
+        nextvesk::option_store().clear();
+        store(c.key, c.given);
+        const auto s = filled_record();
+        nextvesk::option_store().clear();
+        nextvesk::fill_balance_settings(*s);
+        const bool zero_default =
+            c.default_value.number == 0.0 && (c.default_value.text == nullptr || *c.default_value.text == '\0');
+        const Expected& kept = zero_default && !written_when_absent.contains(c.key) ? c.expected : c.default_value;
+        EXPECT_TRUE(holds(*s, c.field, kept)) << "field holds " << describe(*s, c.field);
+    }
 }
 
 // Every key the readers know has its row above, so a key added to a reader without a row here
