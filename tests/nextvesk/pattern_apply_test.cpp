@@ -57,6 +57,20 @@ TEST_F(ApplyGenerator, OtherCharactersAreEditedDirectlyAndUnknownNamesFail) {
     EXPECT_TRUE(apply_generator("pelvo", data)) << "an id without a generator";
 }
 
+TEST_F(ApplyGenerator, NillosOptionEditsComeBeforeItsGenerator) {
+    const nextvesk::BalanceSettings saved = nextvesk::balance_settings;
+    // Row 4 of nillo's edits sets frame 3 of (606, 0) to last 1 frame with this option.
+    nextvesk::balance_settings.nillo_snake_hears_and_eats_frog_ground_startup_delay = true;
+    lua("register_pattern_generator('nillo', function(d) seen = d:get_frame(606, 0, 3).duration end)\n");
+    pat_test::PatBuilder b;
+    b.header(4, {}).entry_count(1).subsequence(606, 1, 1, 0, std::vector<pat_test::FrameValues>(4, pat_test::sample_frame(7)), 4);
+    PatternData data = parsed(b.bytes);
+    ASSERT_TRUE(apply_generator("nillo", data));
+    nextvesk::balance_settings = saved;
+    EXPECT_EQ(number("seen"), 1);
+    EXPECT_EQ(data.find_frame(606, 0, 3)->duration, 1);
+}
+
 // Sequence 401 with `subs` subsequences of one frame each (the frame's duration tells them apart).
 std::vector<uint8_t> nadro_file(int subs) {
     pat_test::PatBuilder b;
