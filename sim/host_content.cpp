@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hook/code_writer.h"
+#include "sim/host_balance.h"
 #include "sim/host_file_reading.h"
 #include "sim/host_nextvesk.h"
 #include "sim/host_vesk2.h"
@@ -47,6 +48,8 @@ void build_host_content() {
     place_vesk2_sites();
     place_zandu_host();
     place_file_reader_callers();
+    place_balance_sites();
+    place_nillo_sites();
 }
 
 }  // namespace sim
