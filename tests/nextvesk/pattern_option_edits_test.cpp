@@ -740,11 +740,11 @@ TEST(OptionEditGates, Row16TrimsOnlyASubsequenceLongerThanSevenFrames) {
     const BalanceSettings saved = nextvesk::balance_settings;
     BalanceSettings s = off_settings();
     s.vorna_j2a_reduce_startup = true;
+    // Frames 0-6 stay in each case; only a subsequence that had more than 7 gets its new timing.
     struct Case {
         uint32_t frames;
-        std::vector<uint32_t> kept;
         bool timed;  // frames 5 and 6 last 3
-    } cases[] = {{9, {0, 1, 2, 3, 4, 5, 6}, true}, {8, {0, 1, 2, 3, 4, 5, 6}, true}, {7, {0, 1, 2, 3, 4, 5, 6}, false}};
+    } cases[] = {{9, true}, {8, true}, {7, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frames << " frames");
         std::vector<FrameValues> frames;
@@ -759,7 +759,7 @@ TEST(OptionEditGates, Row16TrimsOnlyASubsequenceLongerThanSevenFrames) {
         apply(d, false, s);
         std::vector<uint32_t> kept;
         for (const Frame& f : d.find_sequence(308, 0)->frames) kept.push_back(f.tex_index);
-        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(kept, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6}));
         EXPECT_EQ(frame_of(d, 308, 0, 5).duration, c.timed ? 3 : sample_frame(5).duration);
         EXPECT_EQ(frame_of(d, 308, 0, 6).duration, c.timed ? 3 : sample_frame(6).duration);
     }
