@@ -3,10 +3,14 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ARGS ?=
 
-.PHONY: test run deps configure build-linux build-windows clean
+.PHONY: test run deps deps-packages configure build-linux build-windows clean
 
 deps:
 	@scripts/install-deps.sh $(BUILD)
+
+# The demo needs the packages only, not the sources the windows build compiles.
+deps-packages:
+	@scripts/install-deps.sh --packages-only $(BUILD)
 
 CONFIGURE_LINUX = cmake -S . -B $(BUILD)/linux-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
@@ -30,7 +34,7 @@ test: build-linux build-windows
 # The demo needs the libraries and itself, not the tests and benchmarks. The build's own output
 # goes to a log, so that what run prints is the demo's; the log's end is shown if the build fails.
 RUN_LOG = $(BUILD)/run-build.log
-run: deps
+run: deps-packages
 	@mkdir -p $(BUILD)
 	@{ test -f $(BUILD)/linux-i386/CMakeCache.txt || $(CONFIGURE_LINUX); } > $(RUN_LOG) 2>&1 \
 	  && cmake --build $(BUILD)/linux-i386 -j $(JOBS) --target demo >> $(RUN_LOG) 2>&1 \

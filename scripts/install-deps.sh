@@ -3,9 +3,12 @@
 # libraries that the windows build compiles for mingw and links into the DLLs (the same versions as
 # the installed i386 packages), unpacked under the build folder. Idempotent and quiet when all is
 # present.
-# usage: install-deps.sh [build folder, default "build"]
+# usage: install-deps.sh [--packages-only] [build folder, default "build"]
+#   --packages-only: only the Debian packages (what the demo needs), no source packages.
 set -euo pipefail
 
+packages_only=0
+if [ "${1:-}" = --packages-only ]; then packages_only=1; shift; fi
 build_dir=${1:-build}
 
 packages=(
@@ -123,4 +126,4 @@ fetch_linked_sources() {
 }
 
 install_packages
-fetch_linked_sources
+if [ "$packages_only" = 0 ]; then fetch_linked_sources; fi

@@ -134,6 +134,12 @@ bash "$script" "$build" > "$work/out" 2>&1
 [ ! -s "$work/out" ] || fail "not quiet: $(cat "$work/out")"
 [ ! -f "$LOG" ] || fail "package manager called although all is installed"
 
+# What the demo asks for: the packages only; an upgraded source package is left for the full run.
+rm -f "$LOG"; echo 5.2.4-4 > "$STATE/lua-version"
+bash "$script" --packages-only "$build" > "$work/out" 2>&1 || fail "packages-only run failed: $(cat "$work/out")"
+[ ! -s "$work/out" ] || fail "packages-only run not quiet: $(cat "$work/out")"
+! grep -q ' source ' "$LOG" 2>/dev/null || fail "packages-only run fetched sources: $(cat "$LOG")"
+
 # An upgraded Lua package: only its source is fetched again, of the new version.
 rm -f "$LOG"; echo 5.2.4-4 > "$STATE/lua-version"
 bash "$script" "$build" > "$work/out" 2>&1
