@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "hook/code_writer.h"
+#include "sim/host_match.h"
 #include "sim/host_nextvesk.h"
+#include "sim/host_roster.h"
 #include "sim/host_vesk2.h"
 
 namespace sim {
@@ -43,6 +45,8 @@ void build_host_content() {
     place_fake_routines();
     place_nextvesk_sites();
     place_vesk2_sites();
+    place_roster_sites();
+    place_match_sites();
 }
 
 }  // namespace sim
