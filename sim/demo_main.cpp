@@ -16,6 +16,7 @@
 #include "sim/host_nextvesk.h"
 #include "sim/host_vesk2.h"
 #include "sim/host_window.h"
+#include "sim/match_play.h"
 #include "sim/mod_loader.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +127,19 @@ int main(int argc, char** argv) {
     int fired = sim::pump_messages(750);
     std::printf("message loop after 750 ms: %d timer(s) fired, title: \"%s\"\n", fired, sim::window_title().c_str());
     report();
+
+    // The example's added character (id 22, on fighter 3, with a patch file) in the host, then two
+    // matches: against its base character (its patch in force on its side only), then a pair of
+    // host characters (the patch taken out again).
+    std::printf("characters in the host\n");
+    for (const auto& line : sim::describe_characters({22, 3})) std::printf("%s\n", line.c_str());
+    report();
+    for (auto [p1, p2] : {std::pair<uint32_t, uint32_t>{22, 3}, {8, 5}}) {
+        std::printf("match %u vs %u\n", p1, p2);
+        std::fflush(stdout);
+        for (const auto& line : sim::play_match(p1, p2)) std::printf("%s\n", line.c_str());
+        report();
+    }
 
     std::printf("shut-down\n");
     loader.shut_down();

@@ -9,6 +9,12 @@ namespace x86 = asmjit::x86;
 namespace sites = host::match_sites;
 
 void place_match_sites() {
+    // The host's data cells start out zeroed, so that a run shows only what it changed.
+    place_bytes(kMatchArgument, std::vector<uint8_t>(4, 0));
+    place_bytes(kSideMarks, std::vector<uint8_t>(8, 0));
+    place_bytes(kSideTotals, std::vector<uint8_t>(8, 0));
+    place_bytes(host::roster_sites::p1_character_id, std::vector<uint8_t>(4, 0));
+    place_bytes(host::roster_sites::p2_character_id, std::vector<uint8_t>(4, 0));
     place_code(kMatchSetUp, [](x86::Assembler& a) {
         a.sub(x86::esp, sites::match_start_frame);
         a.mov(x86::eax, x86::dword_ptr(x86::esp, sites::match_start_frame + 4));
