@@ -30,7 +30,9 @@ std::vector<std::string> describe_characters(const std::vector<int32_t>& ids) {
     NameTableCopy names = run_load_names();
     for (int32_t id : ids) {
         std::string line = "  id " + std::to_string(id) + " -> fighter " + std::to_string(run_fighter_for_id(id));
-        if (names.reached && id >= 0 && static_cast<uint32_t>(id) < host::roster_sites::name_table_entries) {
+        // The host's own characters keep the names the host wrote; only added ones are vesk2's.
+        if (names.reached && id > static_cast<int32_t>(host::roster_sites::last_host_id) &&
+            static_cast<uint32_t>(id) < host::roster_sites::name_table_entries) {
             std::string name = listed_name(names.entry(static_cast<uint32_t>(id)));
             line += name.empty() ? ", no name in the host's list" : ", listed as \"" + name + "\"";
         }
