@@ -3,8 +3,10 @@
 // address. Host instructions are patched to hold the addresses of its fields and hook code reads
 // them in place, so each field has exactly the width the host reads: flags 1 byte, integers and
 // floats 4, doubles 8. Fields are named after their option keys; where two keys share a field it
-// carries the name of the one read first. Blocks follow the key prefixes; within a block the flags
-// come first, then the other fields, each in the order their keys are listed.
+// carries the name of the one read first. Blocks follow the key prefixes: system and global, vorna,
+// then one block per other character. The system block mixes its flags and values in one fixed
+// order; every character block holds its flags first, then its other fields, each in the order
+// their keys are listed, with the fields that no key sets in their fixed places among them.
 #include <cstdint>
 #include <string>
 

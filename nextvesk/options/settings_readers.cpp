@@ -1,19 +1,18 @@
 #include "nextvesk/options/settings_readers.h"
 
+#include "nextvesk/options/option_keys.h"
+
 namespace nextvesk {
 
 namespace {
 
-// The defaults of each block, in record order. The vorna and character blocks add theirs with
-// their readers.
-constexpr SettingsStep kBlockDefaults[] = {
-    set_system_defaults,
-    set_unkeyed_defaults,
-};
+using SettingsStep = void (*)(BalanceSettings&);
 
 // The readers after the defaults, in the order they must run: vorna (which also adds the
 // patch-level archive), then the other characters' blocks, then the system keys last.
 constexpr SettingsStep kOptionReaders[] = {
+    read_vorna_options,
+    read_character_options,
     read_system_options,
 };
 
@@ -34,7 +33,10 @@ void set_unkeyed_defaults(BalanceSettings& s) {
 }
 
 void set_default_settings(BalanceSettings& settings) {
-    for (SettingsStep step : kBlockDefaults) step(settings);
+    set_key_defaults(system_option_keys(), settings);
+    set_key_defaults(vorna_option_keys(), settings);
+    set_key_defaults(character_option_keys(), settings);
+    set_unkeyed_defaults(settings);
 }
 
 void fill_balance_settings(BalanceSettings& settings) {

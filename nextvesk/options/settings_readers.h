@@ -1,18 +1,21 @@
 #pragma once
 // Filling BalanceSettings once the script ran: defaults first, then the option readers in their
-// fixed order. The character blocks' readers join the order where their comments stand.
+// fixed order: vorna, the other characters, the system keys.
 #include "nextvesk/options/balance_settings.h"
 
 namespace nextvesk {
 
-using SettingsStep = void (*)(BalanceSettings&);
-
 // Every field with a non-zero default takes it, block by block, and the fields no key sets take
-// their fixed values.
+// their fixed values; every other field keeps what it holds.
 void set_default_settings(BalanceSettings& settings);
+// The vorna keys; adds the patch-level archive as soon as the level is read.
+void read_vorna_options(BalanceSettings& settings);
+// The blocks from mabrun to jorvi.
+void read_character_options(BalanceSettings& settings);
 // The system_ and global_ keys.
 void read_system_options(BalanceSettings& settings);
-void set_system_defaults(BalanceSettings& settings);
+// Appends config\data\<level>.dat, resolved against the module folder, when the level is not empty.
+void add_patch_level_archive(BalanceSettings& settings);
 // Fields that no option key sets.
 void set_unkeyed_defaults(BalanceSettings& settings);
 
