@@ -7,6 +7,7 @@
 #include "hook/code_writer.h"
 #include "sim/host_match.h"
 #include "sim/host_nextvesk.h"
+#include "sim/host_replay.h"
 #include "sim/host_roster.h"
 #include "sim/host_vesk2.h"
 
@@ -47,6 +48,7 @@ void build_host_content() {
     place_vesk2_sites();
     place_roster_sites();
     place_match_sites();
+    place_replay_sites();
 }
 
 }  // namespace sim

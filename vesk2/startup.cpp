@@ -10,6 +10,7 @@
 #include "vesk2/config/config_script.h"
 #include "vesk2/config/debug_console.h"
 #include "vesk2/load_library_detour.h"
+#include "vesk2/netplay/replay_labels.h"
 #include "vesk2/config/mod_paths.h"
 #include "vesk2/patch/match_hooks.h"
 #include "vesk2/patch/match_patches.h"
@@ -136,8 +137,7 @@ void init_mod(HMODULE module) {
 
     read_file_function = GetProcAddress(LoadLibraryA("KernelBase.dll"), "ReadFile");
 
-    // Replay group: four jumps and the header-read call go here.
-    replay_group.apply_all();
+    install_replay_hooks();
 
     uint32_t order = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(select_order.data()));
     select_screen_group.write_value(sites::select_order_operand, order);

@@ -9,6 +9,7 @@
 #include "hook/code_writer.h"
 #include "host/match_sites.h"
 #include "host/nextvesk_sites.h"
+#include "host/replay_sites.h"
 #include "host/roster_sites.h"
 #include "host/vesk2_sites.h"
 #include "platform/file_access.h"
@@ -105,6 +106,9 @@ protected:
                                    sites::title_site, roster::startup_opcode, roster::nop_site, roster::base_id_site,
                                    roster::name_table_site, match::match_start_site};
         want.insert(want.end(), std::begin(match::side_sites), std::end(match::side_sites));
+        namespace replay = host::replay_sites;
+        want.insert(want.end(), {replay::stamp_site, replay::playback_site, replay::header_read_call,
+                                 replay::label_site, replay::colour_site});
         // The host's own bound is 22: a count of 22 leaves those bytes as they were.
         if (count != 22) want.insert(want.end(), std::begin(roster::count_bytes), std::end(roster::count_bytes));
         std::sort(want.begin(), want.end());
