@@ -9,6 +9,7 @@
 #include "sim/host_nextvesk.h"
 #include "sim/host_replay.h"
 #include "sim/host_roster.h"
+#include "sim/host_select_screen.h"
 #include "sim/host_vesk2.h"
 
 namespace sim {
@@ -49,6 +50,7 @@ void build_host_content() {
     place_roster_sites();
     place_match_sites();
     place_replay_sites();
+    place_select_screen_sites();
 }
 
 }  // namespace sim

@@ -17,6 +17,7 @@
 #include "vesk2/patch/patch_groups.h"
 #include "vesk2/roster/host_registration.h"
 #include "vesk2/roster/roster.h"
+#include "vesk2/roster/select_screen.h"
 #include "vesk2/roster/select_order.h"
 #include "vesk2/version.h"
 
@@ -131,7 +132,7 @@ void init_mod(HMODULE module) {
     deck_choice_group.write_value(sites::deck_loop_count, count);
     // The six deck-choice hooks go here.
 
-    // The four deck-list hooks go here.
+    install_deck_list_hooks();
 
     // Profile decks set-up goes here.
 
@@ -141,7 +142,7 @@ void init_mod(HMODULE module) {
 
     uint32_t order = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(select_order.data()));
     select_screen_group.write_value(sites::select_order_operand, order);
-    // The seven select-screen hooks go here.
+    install_select_screen_hooks();
 }
 
 void at_exit() {

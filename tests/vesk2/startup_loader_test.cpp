@@ -10,6 +10,7 @@
 #include "host/match_sites.h"
 #include "host/nextvesk_sites.h"
 #include "host/replay_sites.h"
+#include "host/select_screen_sites.h"
 #include "host/roster_sites.h"
 #include "host/vesk2_sites.h"
 #include "platform/file_access.h"
@@ -102,13 +103,19 @@ protected:
     void expect_full_host_patches(uint8_t count) {
         namespace roster = host::roster_sites;
         namespace match = host::match_sites;
-        std::vector<uint32_t> want{sites::select_order_operand, sites::deck_choice_jump, sites::deck_loop_count,
+        // The order operand joins the order-length jump that ends four bytes before it.
+        std::vector<uint32_t> want{sites::deck_choice_jump, sites::deck_loop_count,
                                    sites::title_site, roster::startup_opcode, roster::nop_site, roster::base_id_site,
                                    roster::name_table_site, match::match_start_site};
         want.insert(want.end(), std::begin(match::side_sites), std::end(match::side_sites));
         namespace replay = host::replay_sites;
         want.insert(want.end(), {replay::stamp_site, replay::playback_site, replay::header_read_call,
                                  replay::label_site, replay::colour_site});
+        namespace select = host::select_screen_sites;
+        for (const auto& hook : {select::name_item, select::name_sprite, select::slot_sprite, select::slot_select,
+                                 select::compare, select::order_length, select::spacing, select::list_place,
+                                 select::cursor_item, select::list_entry, select::list_sprite})
+            want.push_back(hook.site);
         // The host's own bound is 22: a count of 22 leaves those bytes as they were.
         if (count != 22) want.insert(want.end(), std::begin(roster::count_bytes), std::end(roster::count_bytes));
         std::sort(want.begin(), want.end());

@@ -45,7 +45,7 @@ inline void reset_vesk2_globals() {
     default_decks.clear();
     deck_order = DeckOrder{};
     select_order = vanilla_select_order;
-    saved_select_order = select_order;
+    saved_select_order = vanilla_select_order;
     for (KRMemPatcher* g : {&title_group, &roster_group, &deck_choice_group, &deck_list_group, &select_screen_group,
                             &profile_deck_group_1, &profile_deck_group_2})
         *g = KRMemPatcher{};
