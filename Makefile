@@ -8,8 +8,10 @@ ARGS ?=
 deps:
 	@scripts/install-deps.sh
 
+CONFIGURE_LINUX = cmake -S . -B $(BUILD)/linux-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
 $(BUILD)/linux-i386/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD)/linux-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(CONFIGURE_LINUX)
 
 $(BUILD)/windows-i686/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD)/windows-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/windows-i686.cmake -DCMAKE_BUILD_TYPE=Release
@@ -23,7 +25,14 @@ build-windows: deps $(BUILD)/windows-i686/CMakeCache.txt
 test: build-linux build-windows
 	cd $(BUILD)/linux-i386 && ctest --output-on-failure -j $(JOBS)
 
-run: build-linux
+# The demo needs the libraries and itself, not the tests and benchmarks. The build's own output
+# goes to a log, so that what run prints is the demo's; the log's end is shown if the build fails.
+RUN_LOG = $(BUILD)/run-build.log
+run: deps
+	@mkdir -p $(BUILD)
+	@{ test -f $(BUILD)/linux-i386/CMakeCache.txt || $(CONFIGURE_LINUX); } > $(RUN_LOG) 2>&1 \
+	  && cmake --build $(BUILD)/linux-i386 -j $(JOBS) --target demo >> $(RUN_LOG) 2>&1 \
+	  || { echo "make run: the build failed; the end of $(RUN_LOG):" >&2; tail -n 30 $(RUN_LOG) >&2; exit 1; }
 	@$(BUILD)/linux-i386/demo-command.sh $(ARGS)
 
 clean:

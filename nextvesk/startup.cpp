@@ -1,8 +1,10 @@
 #include "nextvesk/startup.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 #include "hook/code_writer.h"
@@ -55,9 +57,10 @@ void write_host_sites() {
 
 std::vector<uint8_t> startup_block_bytes() {
     uint32_t hook = address_of(reinterpret_cast<const void*>(&load_archives_hook));
-    std::vector<uint8_t> bytes{0xB8, static_cast<uint8_t>(hook), static_cast<uint8_t>(hook >> 8),
-                               static_cast<uint8_t>(hook >> 16), static_cast<uint8_t>(hook >> 24), 0xFF, 0xD0};
-    bytes.resize(host::addr::startup_archive_block_length, 0x90);
+    const uint8_t call[] = {0xB8, static_cast<uint8_t>(hook), static_cast<uint8_t>(hook >> 8),
+                            static_cast<uint8_t>(hook >> 16), static_cast<uint8_t>(hook >> 24), 0xFF, 0xD0};
+    std::vector<uint8_t> bytes(host::addr::startup_archive_block_length, 0x90);
+    std::copy(std::begin(call), std::end(call), bytes.begin());
     return bytes;
 }
 
@@ -78,8 +81,14 @@ void run_startup(HMODULE module) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     // Writable while the script runs (its memory writers rely on it) and while the two sites are
-    // written; each range gets its own protection back at the end, in this order.
+    // written; each range gets its own protection back at the end, in this order. Without it the
+    // script's writes and the sites would each fault or half-land: nothing is written at all.
     host::WritableRanges writable({host::kCode, host::kData, host::kReadOnlyData});
+    if (!writable.ok()) {
+        MessageBoxA(nullptr, "The game's memory cannot be made writable: NextVesk changes nothing.", "NextVesk",
+                    MB_ICONERROR);
+        return;
+    }
 
     nextvesk_folder = module_folder(module);
     std::string script = nextvesk_folder + "\\config" + "\\init.lua";

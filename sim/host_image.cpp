@@ -62,21 +62,22 @@ void HostImage::reset() {
 
 uint8_t HostImage::pristine(uint32_t address) const { return pristine_.at(address - kMapStart); }
 
-std::vector<ByteDiff> HostImage::diff() const {
+std::vector<uint8_t> HostImage::snapshot() const { return std::vector<uint8_t>(image_at(kMapStart), image_at(kMapEnd)); }
+
+std::vector<ByteDiff> HostImage::diff_from(const std::vector<uint8_t>& old) const {
     std::vector<ByteDiff> out;
     const uint8_t* now = image_at(kMapStart);
-    // Pages the process cannot read (a test may protect them) are skipped.
-    for (uint32_t i = 0; i < pristine_.size(); ++i) {
-        if (now[i] == pristine_[i]) continue;
+    for (uint32_t i = 0; i < old.size(); ++i) {
+        if (now[i] == old[i]) continue;
         uint32_t j = i;
         uint32_t last_diff = i;
-        while (j < pristine_.size() && j - last_diff < 8) {
-            if (now[j] != pristine_[j]) last_diff = j;
+        while (j < old.size() && j - last_diff < 8) {
+            if (now[j] != old[j]) last_diff = j;
             ++j;
         }
         ByteDiff d;
         d.address = kMapStart + i;
-        d.before.assign(pristine_.begin() + i, pristine_.begin() + last_diff + 1);
+        d.before.assign(old.begin() + i, old.begin() + last_diff + 1);
         d.after.assign(now + i, now + last_diff + 1);
         out.push_back(std::move(d));
         i = last_diff;

@@ -21,7 +21,11 @@ public:
     // Puts every byte and every protection back as they were after the image was built.
     void reset();
     // Ranges (merged, gaps of less than 8 equal bytes joined) where the image differs from the pristine one.
-    std::vector<ByteDiff> diff() const;
+    std::vector<ByteDiff> diff() const { return diff_from(pristine_); }
+    // The same against an earlier snapshot of the whole image (`before` holds the old bytes).
+    std::vector<ByteDiff> diff_from(const std::vector<uint8_t>& snapshot) const;
+    // Every byte of the image as it is now.
+    std::vector<uint8_t> snapshot() const;
     bool equals_pristine() const { return diff().empty(); }
     // The pristine byte at an address.
     uint8_t pristine(uint32_t address) const;

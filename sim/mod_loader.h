@@ -23,7 +23,8 @@ public:
         bool initialized = false;  // Initialize's answer
     };
 
-    // Loads one mod; false when the library cannot be loaded or lacks the two exports.
+    // Loads one mod; false when the library cannot be loaded (its line gives the Windows error text,
+    // the code and the file looked for) or lacks the two exports.
     // A mod whose CheckVersion answers false is not initialised.
     bool load(const std::wstring& windows_path);
     // Calls AtExit of every loaded mod that exports it, in load order.

@@ -20,11 +20,18 @@ std::vector<kr::winsim::MessageBoxRecord>& boxes() {
     static std::vector<kr::winsim::MessageBoxRecord> b;
     return b;
 }
+kr::winsim::MessageBoxObserver& observer() {
+    static kr::winsim::MessageBoxObserver o;
+    return o;
+}
 
 int record(std::string text, std::string caption, UINT type) {
     {
+        // The observer runs under the lock, so boxes from several threads reach it in the order
+        // they were recorded and never interleaved.
         std::lock_guard<std::mutex> g(lock());
         boxes().push_back({std::move(text), std::move(caption), type});
+        if (observer()) observer()(boxes().back());
     }
     changed().notify_all();
     return IDOK;
@@ -53,6 +60,11 @@ std::vector<MessageBoxRecord> message_boxes() {
 void clear_message_boxes() {
     std::lock_guard<std::mutex> g(lock());
     boxes().clear();
+}
+
+void set_message_box_observer(MessageBoxObserver o) {
+    std::lock_guard<std::mutex> g(lock());
+    observer() = std::move(o);
 }
 
 bool wait_for_message_boxes(size_t count, std::chrono::milliseconds timeout) {

@@ -36,6 +36,16 @@ KR_WINSIM_API std::vector<MessageBoxRecord> message_boxes();
 KR_WINSIM_API void clear_message_boxes();
 // Waits until at least `count` boxes were shown (boxes may come from other threads).
 KR_WINSIM_API bool wait_for_message_boxes(size_t count, std::chrono::milliseconds timeout);
+// Called the moment a box is shown, on the thread that shows it, after the box is recorded; boxes
+// reach it one at a time, in the order they were recorded. An empty function removes it.
+using MessageBoxObserver = std::function<void(const MessageBoxRecord&)>;
+KR_WINSIM_API void set_message_box_observer(MessageBoxObserver observer);
+
+// --- process ------------------------------------------------------------------------------
+// Called by ExitProcess on the calling thread just before the process ends, with the exit code
+// and the address ExitProcess was called from (inside the module that ended the process).
+using ExitProcessObserver = std::function<void(UINT exit_code, const void* caller)>;
+KR_WINSIM_API void set_exit_process_observer(ExitProcessObserver observer);
 
 // --- modules ------------------------------------------------------------------------------
 // A module that lives inside the test program: LoadLibrary of its path or name returns it,

@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{L"C:\\game\\mods", "\\\\?\\C:\\a", L"\\\\?\\C:\\a"},
                       PathCase{L"C:\\game\\mods", "\\\\.\\pipe\\a", L"\\\\.\\pipe\\a"},
                       PathCase{L"C:\\game\\mods", "\\??\\C:\\a", L"\\??\\C:\\a"},
-                      PathCase{L"C:\\game\\mods", "/??/C:/a", L"/??/C:/a"},
+                      PathCase{L"C:\\game\\mods", "/?\?/C:/a", L"/?\?/C:/a"},
                       PathCase{L"C:\\game\\mods", ".\\characters", L"C:\\game\\mods\\.\\characters"},
                       PathCase{L"C:\\game\\mods", "chars", L"C:\\game\\mods\\chars"},
                       PathCase{L"C:\\game\\mods", "..\\x", L"C:\\game\\mods\\..\\x"},

@@ -76,6 +76,14 @@ TEST_F(DeckFile, CrLfLinesReadLikeLfLines) {
     EXPECT_EQ(vesk2::default_decks[30][1].back(), 6);
 }
 
+TEST_F(DeckFile, AByteOrderMarkBeforeTheFirstLineIsNoPartOfItsFirstCard) {
+    dir.write("d.txt", "\xEF\xBB\xBF" + deck(1) + "\n");
+    vesk2::read_deck_file(30, dir.win("d.txt"));
+    ASSERT_EQ(vesk2::default_decks[30].size(), 1u);
+    ASSERT_EQ(vesk2::default_decks[30][0].size(), 20u);
+    EXPECT_EQ(vesk2::default_decks[30][0].front(), 1);
+}
+
 TEST_F(DeckFile, ALastLineWithoutNewlineCountsAndABadLineIsReportedNotStored) {
     dir.write("d.txt", deck(1) + "\n1,2,3\n" + deck(5));
     testing::internal::CaptureStdout();

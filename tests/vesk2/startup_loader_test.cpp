@@ -202,6 +202,20 @@ TEST_F(Startup, FullStartUpInitializesNextVeskWithItsHandleTwiceOver) {
     ASSERT_EQ(loader.log().back(), "AtExit " + kr::platform::wide_to_utf8(game.win("vesk2.dll")));
 }
 
+TEST_F(Startup, ASecondInitializeChangesNothingAndShutDownStillRestoresTheHost) {
+    register_nextvesk(game.win("NextVesk.dat"), true, true);
+    start();
+    auto after_first = sim::host().diff();
+    auto initialize = reinterpret_cast<bool(__cdecl*)(HMODULE)>(GetProcAddress(loader.mods().back().module, "Initialize"));
+    ASSERT_NE(initialize, nullptr);
+    EXPECT_TRUE(initialize(loader.mods().back().module));
+    EXPECT_EQ(FakeNextVesk::initialize_calls, 1) << "NextVesk is bound once";
+    EXPECT_EQ(sim::host().diff().size(), after_first.size());
+    EXPECT_EQ(sim::run_title_site("Game"), "Game [VESK2 v1.00]");
+    loader.shut_down();
+    expect_only_title_hook_left();
+}
+
 TEST_F(Startup, TheFileTheLoaderAlreadyLoadedIsInitializedASecondTime) {
     register_nextvesk(game.win("NextVesk.dat"), true, true);
     ASSERT_TRUE(loader.load(game.win("NextVesk.dat")));
@@ -214,21 +228,18 @@ TEST_F(Startup, TheFileTheLoaderAlreadyLoadedIsInitializedASecondTime) {
 }
 
 TEST_F(Startup, TheRealNextVeskLoadedFirstIsBoundByName) {
-    std::filesystem::copy_file(KR_MODS_DIR "/NextVesk.dat", game.host("NextVesk.dat"));
-    game.write("config/init.lua", "");  // NextVesk ends the process without its script
-    ASSERT_TRUE(loader.load(game.win("NextVesk.dat")));
-    std::string out = start();
-    // The same file: LoadLibraryExW gives the loaded module back; whether start-up goes on
-    // depends on the exports that build of NextVesk has.
+    // The loader took NextVesk from another folder, so vesk2's own path names no file and the
+    // module is found by its file name; start-up goes on whatever exports that build has.
+    std::filesystem::create_directories(game.host("elsewhere"));
+    std::filesystem::copy_file(KR_MODS_DIR "/NextVesk.dat", game.host("elsewhere/NextVesk.dat"));
+    game.write("elsewhere/config/init.lua", "");  // NextVesk ends the process without its script
+    ASSERT_TRUE(loader.load(game.win("elsewhere/NextVesk.dat")));
+    ASSERT_FALSE(std::filesystem::exists(game.host("NextVesk.dat")));
     HMODULE nextvesk = GetModuleHandleA("NextVesk.dat");
     ASSERT_NE(nextvesk, nullptr);
-    if (GetProcAddress(nextvesk, "register_pattern_generator_with_id") == nullptr) {
-        EXPECT_EQ(out, "[error] Update NextVesk version\n");
-        expect_only_title_hook_left();
-    } else {
-        EXPECT_EQ(out, "");
-        expect_full_host_patches(22);
-    }
+    bool has_generator = GetProcAddress(nextvesk, "register_pattern_generator_with_id") != nullptr;
+    EXPECT_EQ(start(), has_generator ? "" : "[error] Update NextVesk version\n");
+    expect_full_host_patches(22);
     loader.shut_down();
     expect_only_title_hook_left();
 }

@@ -13,6 +13,9 @@ void append_number(std::string_view token, std::vector<uint16_t>& out) {
 }
 
 constexpr int kDeckLines = 4;
+// Editors on Windows often save text with a UTF-8 byte-order mark. Left in place it would glue
+// itself to the first card id, which then does not start with a digit and is dropped.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -34,6 +37,7 @@ void read_deck_file(Character id, const std::wstring& path) {
     auto data = kr::platform::read_file(path);
     if (!data) return;
     std::string_view rest = *data;
+    if (rest.substr(0, kUtf8Mark.size()) == kUtf8Mark) rest.remove_prefix(kUtf8Mark.size());
     for (int deck = 0; deck < kDeckLines && !rest.empty(); ++deck) {
         size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);

@@ -1,0 +1,88 @@
+#include "sim/demo/author_paths.h"
+
+#include <cctype>
+#include <system_error>
+
+#include "platform/file_access.h"
+#include "platform/linux/test_control.h"
+
+namespace fs = std::filesystem;
+
+namespace demo {
+
+namespace {
+
+// Characters that cannot be part of a file name inside the folder: the end of the path.
+bool ends_path(char c) { return c == '"' || c == '\'' || c == ':' || c == '<' || c == '>' || c == '|' || c == '\t' || c == '\r'; }
+
+bool file_exists(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(p, ec);
+}
+
+fs::path relative_from(std::string text) {
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    return fs::path(text).lexically_normal();
+}
+
+}  // namespace
+
+AuthorPaths::AuthorPaths(fs::path game_folder, fs::path mod_folder)
+    : game_(std::move(game_folder)), mods_(std::move(mod_folder)) {
+    linux_game_ = game_.string();
+    windows_game_ = kr::platform::wide_to_utf8(kr::winsim::windows_path(linux_game_));
+}
+
+// `start` is just after the game folder and its separator.
+std::string AuthorPaths::author_path(const std::string& line, size_t start) const {
+    size_t end = start;
+    while (end < line.size() && !ends_path(line[end])) ++end;
+    // The longest stretch that names a file of the author's folder; names may hold spaces, so
+    // shorter stretches are tried at each space and at trailing punctuation.
+    std::string text = line.substr(start, end - start);
+    std::string found;
+    bool in_mods = false;
+    for (size_t len = text.size(); len > 0; --len) {
+        if (len < text.size() && !(text[len] == ' ' || text[len] == ',' || text[len] == ')' || text[len] == ';')) continue;
+        fs::path rel = relative_from(text.substr(0, len));
+        if (rel.empty() || rel.is_absolute() || *rel.begin() == "..") continue;
+        if (file_exists(mods_ / rel)) {
+            found = text.substr(0, len);
+            in_mods = true;
+            break;
+        }
+        if (file_exists(game_ / rel)) return {};  // the game folder's own (a built library)
+    }
+    if (!in_mods) {
+        found = text.substr(0, text.find(' '));
+        while (!found.empty() && (found.back() == '.' || found.back() == ',' || found.back() == ')')) found.pop_back();
+        if (found.empty()) return {};
+    }
+    std::string out = (mods_ / relative_from(found)).string();
+    size_t after = start + found.size();
+    if (in_mods && after + 1 < line.size() && line[after] == ':' && std::isdigit(static_cast<unsigned char>(line[after + 1]))) {
+        size_t digits = after + 1;
+        while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits]))) ++digits;
+        out += line.substr(after, digits - after);
+    }
+    if (!in_mods) out += ", which is not there";
+    return out;
+}
+
+std::string AuthorPaths::annotate(const std::string& line) const {
+    std::string notes;
+    for (const std::string* prefix : {&windows_game_, &linux_game_}) {
+        for (size_t at = line.find(*prefix); at != std::string::npos; at = line.find(*prefix, at + 1)) {
+            size_t start = at + prefix->size();
+            if (start >= line.size() || (line[start] != '\\' && line[start] != '/')) continue;
+            std::string path = author_path(line, start + 1);
+            if (path.empty() || notes.find(path) != std::string::npos) continue;
+            notes += notes.empty() ? "   [in your folder: " : "; ";
+            notes += path;
+        }
+    }
+    return notes.empty() ? line : line + notes + "]";
+}
+
+}  // namespace demo

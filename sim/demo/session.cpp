@@ -1,0 +1,106 @@
+#include "sim/demo/session.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "host/image.h"
+#include "platform/linux/test_control.h"
+#include "sim/demo/demo_exit_codes.h"
+#include "sim/demo/fault_text.h"
+#include "sim/demo/session_record.h"
+#include "sim/host_image.h"
+
+namespace demo {
+
+namespace {
+
+std::mutex& print_lock() {
+    static std::mutex m;
+    return m;
+}
+
+void show_box(const kr::winsim::MessageBoxRecord& box) {
+    char style[16];
+    std::snprintf(style, sizeof style, "0x%X", box.type);
+    say("  message box [" + box.caption + "] (style " + style + "): " + box.text);
+    set_text(shared_session_record().last_box, "[" + box.caption + "] " + box.text);
+}
+
+void print_changes(Session& s, const std::string& step) {
+    auto diffs = s.changes->take(step);
+    if (diffs.empty()) say("  host bytes: none changed");
+    char address[16];
+    for (const auto& d : diffs) {
+        std::snprintf(address, sizeof address, "0x%08X", d.address);
+        say(std::string("  host ") + address + ": " + sim::hex(d.before) + " -> " + sim::hex(d.after) + "  (" + step + ")");
+    }
+}
+
+void print_what_stays(const Session& s) {
+    auto left = s.changes->left_from_pristine();
+    if (left.empty()) {
+        say("host image at the end: equal to the pristine image (shut-down restored every byte)");
+        return;
+    }
+    say("host image at the end: not equal to the pristine image; " + std::to_string(left.size()) +
+        " range(s) stay as the mods left them:");
+    char address[16];
+    for (const auto& l : left) {
+        std::snprintf(address, sizeof address, "0x%08X", l.diff.address);
+        say(std::string("  host ") + address + ": " + sim::hex(l.diff.before) + " -> " + sim::hex(l.diff.after) +
+            "  (written by " + (l.writers.empty() ? std::string("an unknown step") : l.writers) + ")");
+    }
+}
+
+std::string verdict(const Session& s) {
+    if (s.problems.empty()) {
+        std::string names;
+        for (const auto& m : *s.mods) names += (names.empty() ? "" : ", ") + m;
+        return "demo: every listed mod loaded and started (" + names + ")";
+    }
+    std::string why;
+    for (const auto& p : s.problems) why += (why.empty() ? "" : "; ") + p;
+    return "demo: not every listed mod started: " + why;
+}
+
+}  // namespace
+
+void say(const std::string& line) {
+    std::lock_guard<std::mutex> g(print_lock());
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+StepEnd host_code_stopped(int signal, uint32_t eip, uint32_t fault_address) {
+    SessionRecord& r = shared_session_record();
+    r.fault_signal = signal == 0 ? -1 : signal;
+    set_text(r.fault, signal > 0 ? describe_fault(signal, eip, fault_address) : "host code did not reach its end");
+    return StepEnd::kStop;
+}
+
+int run_session(Session& s) {
+    kr::winsim::set_message_box_observer(show_box);
+    s.loader.on_log = say;
+    sim::host();
+    char mapped[64];
+    std::snprintf(mapped, sizeof mapped, "host image mapped at 0x%X-0x%X", host::kImageBase, host::kData.end());
+    say(mapped);
+    if (s.show_diff) s.changes.emplace();
+    if (!s.mods) s.problems.push_back("the mod folder has no modstack.txt");
+    else if (s.mods->empty()) s.problems.push_back("modstack.txt lists no mod");
+
+    for (const Step& step : demo_steps(s)) {
+        set_text(shared_session_record().step, step.name);
+        say("[" + step.name + "]");
+        StepEnd end = step.run(s);
+        if (end == StepEnd::kStop) return kCrashed;
+        if (s.changes) print_changes(s, step.name);
+    }
+    if (s.changes) print_what_stays(s);
+    set_text(shared_session_record().step, "");
+    set_text(shared_session_record().verdict, verdict(s));
+    return s.problems.empty() ? kEveryModStarted : kModNotStarted;
+}
+
+}  // namespace demo

@@ -1,0 +1,46 @@
+#pragma once
+// The demo's session: a list of named steps run in order in the simulated host, each printing
+// what happened; with --diff, each followed by the host bytes it changed. A step that finds host
+// code stopped by a fault ends the session; a mod that does not start is noted and the session
+// goes on, as the game would.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/demo/image_changes.h"
+#include "sim/mod_loader.h"
+
+namespace demo {
+
+struct Session {
+    bool show_diff = false;
+    std::optional<std::vector<std::string>> mods;  // modstack.txt's list; nothing when the file is missing
+    sim::ModLoader loader;
+    std::vector<std::string> problems;  // why not every listed mod started
+    std::optional<ImageChanges> changes;
+};
+
+enum class StepEnd {
+    kGoOn,
+    kStop,  // host code stopped by a fault: the game would not go on (the record says why)
+};
+
+struct Step {
+    std::string name;
+    std::function<StepEnd(Session&)> run;
+};
+
+// The demo's steps for this session, in order (demo_steps.cpp).
+std::vector<Step> demo_steps(const Session& session);
+
+// Prints one line at once; safe from any thread.
+void say(const std::string& line);
+// Notes that host code run by a step stopped on a fault (signal 0: it did not reach its end).
+StepEnd host_code_stopped(int signal, uint32_t eip, uint32_t fault_address);
+
+// Runs every step in the session process (working folder: the game folder) and writes the
+// verdict into the shared record; returns the session's exit code.
+int run_session(Session& session);
+
+}  // namespace demo

@@ -1,0 +1,35 @@
+#pragma once
+// What the session process leaves for the demo's supervisor: memory shared across the fork, so
+// it survives a mod that ends the process and a crash. Written by the session only; the
+// supervisor reads it after the session ended.
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace demo {
+
+struct SessionRecord {
+    char step[160] = {};            // the step running now (the last one that started)
+    char last_box[512] = {};        // the last message box's caption and text
+    // A mod called ExitProcess.
+    bool exit_process = false;
+    uint32_t exit_code = 0;
+    char exit_module[160] = {};
+    // A fault stopped the session: a signal in the session, or host code that did not finish.
+    int fault_signal = 0;
+    char fault[320] = {};
+    // The session ran to its end: its verdict for the last line.
+    char verdict[1024] = {};
+};
+
+// A record in memory that the session process shares with the demo after the fork.
+SessionRecord& shared_session_record();
+
+template <size_t N>
+void set_text(char (&field)[N], std::string_view text) {
+    size_t n = text.size() < N - 1 ? text.size() : N - 1;
+    std::memcpy(field, text.data(), n);
+    field[n] = 0;
+}
+
+}  // namespace demo

@@ -1,0 +1,160 @@
+// The demo as a mod author runs it: a process on a mod folder of their own, judged by what it
+// prints, its exit code and the scratch folder it leaves behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "../support/temp_folder.h"
+#include "demo_run.h"
+
+namespace fs = std::filesystem;
+using demo_test::run_demo;
+
+namespace {
+
+class DemoProcess : public ::testing::Test {
+protected:
+    // The example folder under a name with spaces, as an author's own folder might be.
+    void SetUp() override {
+        fs::copy(fs::path(KR_SOURCE_DIR) / "examples", folder(), fs::copy_options::recursive);
+    }
+    fs::path folder() const { return dir.host("my mods"); }
+    void write(const std::string& relative, const std::string& text) const { dir.write("my mods/" + relative, text); }
+    void append(const std::string& relative, const std::string& text) const {
+        std::ofstream(folder() / relative, std::ios::app) << text;
+    }
+    static void expect_no_game_folder_left(const demo_test::DemoRun& run) {
+        ASSERT_FALSE(run.game_folder().empty()) << run.output;
+        EXPECT_FALSE(fs::exists(run.game_folder())) << run.game_folder();
+    }
+    kr_test::TempFolder dir;
+};
+
+TEST_F(DemoProcess, AByteOrderMarkedModStackInAFolderWithSpacesStartsEveryMod) {
+    write("modstack.txt", "\xEF\xBB\xBFNextVesk.dat\r\n# a comment\r\nvesk2.dll\r\n  Memvise.dll  \r\n");
+    auto run = run_demo({folder().string()});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(run.has("load .\\NextVesk.dat\n  CheckVersion -> true\n  Initialize -> true")) << run.output;
+    EXPECT_EQ(run.last_line(), "demo: every listed mod loaded and started (NextVesk.dat, vesk2.dll, Memvise.dll)");
+    expect_no_game_folder_left(run);
+}
+
+TEST_F(DemoProcess, AScriptSyntaxErrorShowsItsBoxAndEndsTheProcess) {
+    write("config/init.lua", "set_config_option(\"system_ui_window_title\", \"x\")\nlocal x = = 3\n");
+    auto run = run_demo({folder().string()});
+    EXPECT_EQ(run.exit_code, 3) << run.output;
+    // The box names the script and line, in the game folder and in the author's own folder.
+    std::string box;
+    for (const auto& line : run.lines)
+        if (line.find("  message box [Error]") == 0) box = line;
+    EXPECT_NE(box.find("init.lua:2:"), std::string::npos) << run.output;
+    EXPECT_NE(box.find("[in your folder: " + (folder() / "config/init.lua").string() + ":2]"), std::string::npos) << box;
+    EXPECT_NE(run.last_line().find("demo: NextVesk.dat ended the process with exit code -1 during step 'load NextVesk.dat'"),
+              std::string::npos)
+        << run.last_line();
+    EXPECT_NE(run.last_line().find("init.lua:2:"), std::string::npos) << "the last line repeats the box";
+    expect_no_game_folder_left(run);
+}
+
+struct CrashCase {
+    const char* name;
+    const char* file;   // appended to, or written when the modstack changes too
+    const char* text;
+    const char* modstack;  // null: unchanged
+    const char* step;
+    const char* where;
+};
+
+class DemoCrash : public DemoProcess, public ::testing::WithParamInterface<CrashCase> {};
+
+TEST_P(DemoCrash, NamesTheRunningStepAndWhereTheFaultWas) {
+    const CrashCase& c = GetParam();
+    if (c.modstack) {
+        write("modstack.txt", c.modstack);
+        write(c.file, c.text);
+    } else {
+        append(c.file, c.text);
+    }
+    auto run = run_demo({folder().string()});
+    EXPECT_EQ(run.exit_code, 4) << run.output;
+    EXPECT_EQ(run.last_line().rfind(std::string("demo: crashed during step '") + c.step + "': Segmentation fault", 0), 0u)
+        << run.last_line();
+    EXPECT_NE(run.last_line().find(c.where), std::string::npos) << run.last_line();
+    EXPECT_NE(run.last_line().find("touching 0x00000010"), std::string::npos) << run.last_line();
+    expect_no_game_folder_left(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DemoCrash,
+    ::testing::Values(CrashCase{"InAModsOwnCode", "config/init.lua", "\nread_int32(16)\n", nullptr, "load NextVesk.dat",
+                                "in NextVesk.dat"},
+                      CrashCase{"InHostCodeAModWrote", "Memvise.ini",
+                                "[General]\nHash = " KR417_HOST_DIGEST "\n[Load]\nEnabled = 1\n7FB846 = A1 10 00 00 00\n",
+                                "Memvise.dll\n", "host start-up block", "at 0x007FB846 in host code"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DemoProcess, DiffPrintsEachChangedRangeOnceUnderTheStepThatChangedIt) {
+    auto run = run_demo({"--diff", folder().string()});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    std::string step;
+    std::map<std::string, std::string> step_of;  // address -> the first step that changed it
+    std::map<std::string, std::string> now;      // address -> its bytes after the last change printed
+    size_t end_line = 0;
+    for (size_t i = 0; i < run.lines.size() && end_line == 0; ++i) {
+        const std::string& line = run.lines[i];
+        if (line.rfind("host image at the end:", 0) == 0) end_line = i;
+        if (line.size() > 2 && line[0] == '[' && line.back() == ']') step = line.substr(1, line.size() - 2);
+        if (line.rfind("  host 0x", 0) != 0) continue;
+        // "  host 0x00467A81: 5B 57 FA FF -> 4B EF BD F6  (load NextVesk.dat)"
+        std::string address = line.substr(7, 10);
+        size_t arrow = line.find(" -> "), tag = line.rfind("  (");
+        ASSERT_TRUE(arrow != std::string::npos && tag != std::string::npos) << line;
+        std::string before = line.substr(19, arrow - 19), after = line.substr(arrow + 4, tag - arrow - 4);
+        EXPECT_EQ(line.substr(tag), "  (" + step + ")") << "tagged with its own step: " << line;
+        EXPECT_NE(before, after) << line;
+        // A range shows up again only when a later step changed it again (a restore at
+        // shut-down), starting from what the earlier step left.
+        if (now.count(address)) {
+            EXPECT_EQ(before, now[address]) << "printed again unchanged under " << step;
+        }
+        now[address] = after;
+        step_of.emplace(address, step);
+    }
+    EXPECT_EQ(step_of["0x00467A81"], "load NextVesk.dat");
+    EXPECT_EQ(step_of["0x007FB6D2"], "load vesk2.dll");
+    EXPECT_EQ(step_of["0x00855000"], "load Memvise.dll");
+    ASSERT_NE(end_line, 0u) << run.output;
+    // What stays after shut-down, each range with the step that wrote it; Memvise's patch stays
+    // for the life of the process.
+    EXPECT_EQ(run.lines[end_line].rfind("host image at the end: not equal to the pristine image;", 0), 0u) << run.lines[end_line];
+    EXPECT_TRUE(run.has("\n  host 0x00855000: CC CC CC CC CC CC -> B8 2A 00 00 00 C3  (written by load Memvise.dll)\n"))
+        << run.output;
+}
+
+TEST_F(DemoProcess, AModTheLoaderCannotFindIsNamedWithTheFileItLookedFor) {
+    write("modstack.txt", "NextVesk.dll\n");
+    auto run = run_demo({folder().string()});
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    EXPECT_EQ(run.last_line().rfind("demo: not every listed mod started: NextVesk.dll: cannot load: the specified module "
+                                    "could not be found (126); looked for Z:\\tmp\\kr417-game-",
+                                    0),
+              0u)
+        << run.last_line();
+    EXPECT_NE(run.last_line().find("\\NextVesk.dll"), std::string::npos) << run.last_line();
+    expect_no_game_folder_left(run);
+}
+
+TEST(DemoArguments, AnythingOutsideTheUsageIsRefusedWithIt) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--dif"}, {"--diff", "-x"}, {KR_SOURCE_DIR "/examples", "extra"}, {"/no/such/folder"}, {""}};
+    for (const auto& args : cases) {
+        auto run = run_demo(args);
+        std::string shown = args.front() + (args.size() > 1 ? " " + args[1] : "");
+        EXPECT_EQ(run.exit_code, 2) << shown << "\n" << run.output;
+        EXPECT_TRUE(run.has("usage: demo [--diff] [mod folder]")) << shown;
+        EXPECT_FALSE(run.has("game folder:")) << shown << ": nothing runs";
+    }
+}
+
+}  // namespace
