@@ -10,6 +10,7 @@
 #include "sim/host_replay.h"
 #include "sim/host_roster.h"
 #include "sim/host_select_screen.h"
+#include "sim/host_session.h"
 #include "sim/host_vesk2.h"
 
 namespace sim {
@@ -51,6 +52,7 @@ void build_host_content() {
     place_match_sites();
     place_replay_sites();
     place_select_screen_sites();
+    place_session_sites();
 }
 
 }  // namespace sim
