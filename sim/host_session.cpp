@@ -158,12 +158,16 @@ SiteResult run_receive_bytes(const std::vector<uint8_t>& datagram) {
     return call_host(kReceiveRoutine, {static_cast<uint32_t>(datagram.size())});
 }
 
-std::optional<uint32_t> run_receive(const UdpEndpoint& at, int timeout_ms) {
+std::optional<uint32_t> run_receive(const UdpEndpoint& at, int timeout_ms, sockaddr_in* from) {
     pollfd p{at.fd(), POLLIN, 0};
     if (::poll(&p, 1, timeout_ms) <= 0) return std::nullopt;
     // Straight into the host's buffer, as the host's recvfrom does: bytes past the datagram stay.
-    ssize_t n = ::recvfrom(at.fd(), host::at(kReceiveBuffer), kReceiveBufferSize, 0, nullptr, nullptr);
+    sockaddr_in sender{};
+    socklen_t sender_length = sizeof sender;
+    ssize_t n = ::recvfrom(at.fd(), host::at(kReceiveBuffer), kReceiveBufferSize, 0, reinterpret_cast<sockaddr*>(&sender),
+                           &sender_length);
     if (n < 0) return std::nullopt;
+    if (from) *from = sender;
     SiteResult r = call_host(kReceiveRoutine, {static_cast<uint32_t>(n)});
     if (!r.reached) return std::nullopt;
     return r.regs.eax;

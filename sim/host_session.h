@@ -42,7 +42,8 @@ int32_t run_request_send(const UdpEndpoint& from, const sockaddr_in& to, const s
 int32_t run_accept_send(const UdpEndpoint& from, const sockaddr_in& to, const std::vector<uint8_t>& packet);
 // The host receives the next datagram waiting at `at` into its receive buffer and runs its
 // receive code on it; answers the datagram's type as the host read it, or nothing when none came.
-std::optional<uint32_t> run_receive(const UdpEndpoint& at, int timeout_ms = 1000);
+// `from` gets the sender.
+std::optional<uint32_t> run_receive(const UdpEndpoint& at, int timeout_ms = 1000, sockaddr_in* from = nullptr);
 // The receive code on a datagram already in the receive buffer (tests of short datagrams).
 SiteResult run_receive_bytes(const std::vector<uint8_t>& datagram);
 
