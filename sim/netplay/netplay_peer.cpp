@@ -24,9 +24,13 @@ namespace {
 constexpr int kWaitMs = 3000;
 constexpr uint32_t kInitRequest = 0x05, kInitSuccess = 0x06, kInitError = 0x07;
 
+// The report's own output; standard output itself (the mods' console) is not shown.
+int report_fd = STDOUT_FILENO;
+
 void say(const PeerPlan& plan, const std::string& line) {
-    std::printf("  %s: %s\n", plan.name.c_str(), line.c_str());
-    std::fflush(stdout);
+    std::string text = "  " + plan.name + ": " + line + "\n";
+    ssize_t ignored = ::write(report_fd, text.data(), text.size());
+    (void)ignored;
 }
 
 std::string hex(const std::string& bytes) {
@@ -123,24 +127,19 @@ int run_peer(const PeerPlan& plan, const sim::UdpEndpoint& socket) {
         return 2;
     }
     sim::host();
-    // Each machine's mods print their own start-up; the report shows only the session.
+    // Each machine's mods print to their own console; the report shows what went over the wire
+    // and what the host shows.
     std::fflush(stdout);
-    int saved_out = ::dup(STDOUT_FILENO);
+    report_fd = ::dup(STDOUT_FILENO);
     int null_out = ::open("/dev/null", O_WRONLY);
-    if (null_out >= 0) {
-        ::dup2(null_out, STDOUT_FILENO);
-        ::close(null_out);
-    }
+    if (report_fd < 0 || null_out < 0) return 2;
+    ::dup2(null_out, STDOUT_FILENO);
+    ::close(null_out);
     sim::ModLoader loader;
     auto mods = sim::read_mod_stack(".");
     std::string loaded;
     for (const auto& mod : mods.value_or(std::vector<std::string>{})) {
         if (loader.load(kr::platform::utf8_to_wide(".\\" + mod))) loaded += " " + mod;
-    }
-    std::fflush(stdout);
-    if (saved_out >= 0) {
-        ::dup2(saved_out, STDOUT_FILENO);
-        ::close(saved_out);
     }
     say(plan, "mods:" + loaded);
     // The connection starts: the host's connect code runs first.
