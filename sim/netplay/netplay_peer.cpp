@@ -33,14 +33,17 @@ void say(const PeerPlan& plan, const std::string& line) {
     (void)ignored;
 }
 
+// A datagram as hex; a long one by its first bytes and its length.
 std::string hex(const std::string& bytes) {
+    constexpr size_t kShown = 8;
     std::string out;
     char b[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(b, sizeof b, "%02X ", c);
+    for (size_t i = 0; i < bytes.size() && i < kShown; ++i) {
+        std::snprintf(b, sizeof b, "%02X ", static_cast<unsigned char>(bytes[i]));
         out += b;
     }
     if (!out.empty()) out.pop_back();
+    if (bytes.size() > kShown) out += " ... (" + std::to_string(bytes.size()) + " bytes)";
     return out;
 }
 
