@@ -3,6 +3,7 @@
 // plays the other machine, checking every datagram byte for byte.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -162,6 +163,25 @@ TEST_F(Handshake, ARefusalIsTakenOnlyAfterThisSideAskedToWatch) {
     EXPECT_EQ(box.text, "Your version:\t1.05a\nOpponent version:\t1.06");
     deliver({0xD5, 1, 6, 0});
     EXPECT_FALSE(kr::winsim::wait_for_message_boxes(2, std::chrono::milliseconds(200))) << "one refusal per request";
+}
+
+TEST_F(Handshake, OneVersionBoxAtATime) {
+    std::atomic<bool> release{false};
+    kr::winsim::set_message_box_observer([&](const kr::winsim::MessageBoxRecord&) {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    testing::internal::CaptureStdout();
+    for (char letter : {'b', 'c', 'd'}) {
+        vesk2::handshake_state = vesk2::kUndecided;
+        deliver(record(0xD3, 1, 5, letter));
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Opponent version:1.05d"), std::string::npos) << "each mismatch is still printed";
+    release = true;
+    wait_for_boxes_to_close();
+    kr::winsim::set_message_box_observer(nullptr);
+    ASSERT_EQ(kr::winsim::message_boxes().size(), 1u);
+    EXPECT_EQ(kr::winsim::message_boxes()[0].text, "Your version:\t1.05a\nOpponent version:\t1.05b");
 }
 
 TEST_F(Handshake, AShortDatagramIsNotReadAsARecord) {

@@ -15,6 +15,7 @@
 #include "platform/win.h"
 #include "vesk2/config/debug_console.h"
 #include "vesk2/patch/patch_groups.h"
+#include "vesk2/patch/queued_jump.h"
 #include "vesk2/roster/select_order.h"
 
 namespace vesk2 {
@@ -214,21 +215,15 @@ void retarget(uint32_t call, const void* target) {
     session_group.add(call + 1, bytes, 4);
 }
 
-void add_jump(uint32_t site, const std::unique_ptr<hook::Stub>& stub, uint32_t length) {
-    if (!stub) return;
-    std::vector<uint8_t> jump = jump_patch_bytes(site, stub->entry(), length);
-    session_group.add(site, jump.data(), length);
-}
-
 }  // namespace
 
 void install_session_hooks() {
     retarget(sites::request_send_call, reinterpret_cast<const void*>(&request_send_hook));
     retarget(sites::accept_send_call, reinterpret_cast<const void*>(&accept_send_hook));
     SessionStubs& stubs = session_stubs();
-    add_jump(sites::receive_site, stubs.receive, sites::receive_site_length);
-    add_jump(sites::connect_site, stubs.connect, sites::connect_site_length);
-    add_jump(sites::connect_end_site, stubs.connect_end, sites::connect_end_site_length);
+    queue_jump(session_group, sites::receive_site, stubs.receive, sites::receive_site_length);
+    queue_jump(session_group, sites::connect_site, stubs.connect, sites::connect_site_length);
+    queue_jump(session_group, sites::connect_end_site, stubs.connect_end, sites::connect_end_site_length);
     session_group.apply_all();
 }
 
