@@ -15,7 +15,8 @@ public:
     ~WritableRanges();
     WritableRanges(const WritableRanges&) = delete;
     WritableRanges& operator=(const WritableRanges&) = delete;
-    // False when some range could not be made writable (what was changed is restored anyway).
+    // False when some range could not be made writable (what was changed is restored anyway);
+    // a caller then writes nothing.
     bool ok() const { return ok_; }
 
 private:
@@ -26,11 +27,5 @@ private:
     std::vector<Region> saved_;
     bool ok_ = true;
 };
-
-template <class F>
-auto with_host_writable(F&& f) {
-    WritableRanges guard;
-    return f();
-}
 
 }  // namespace host

@@ -81,8 +81,14 @@ void run_startup(HMODULE module) {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     // Writable while the script runs (its memory writers rely on it) and while the two sites are
-    // written; each range gets its own protection back at the end, in this order.
+    // written; each range gets its own protection back at the end, in this order. Without it the
+    // script's writes and the sites would each fault or half-land: nothing is written at all.
     host::WritableRanges writable({host::kCode, host::kData, host::kReadOnlyData});
+    if (!writable.ok()) {
+        MessageBoxA(nullptr, "The game's memory cannot be made writable: NextVesk changes nothing.", "NextVesk",
+                    MB_ICONERROR);
+        return;
+    }
 
     nextvesk_folder = module_folder(module);
     std::string script = nextvesk_folder + "\\config" + "\\init.lua";

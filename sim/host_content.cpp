@@ -5,7 +5,11 @@
 #include <cstring>
 
 #include "hook/code_writer.h"
+#include "sim/host_match.h"
 #include "sim/host_nextvesk.h"
+#include "sim/host_replay.h"
+#include "sim/host_roster.h"
+#include "sim/host_select_screen.h"
 #include "sim/host_vesk2.h"
 
 namespace sim {
@@ -43,6 +47,10 @@ void build_host_content() {
     place_fake_routines();
     place_nextvesk_sites();
     place_vesk2_sites();
+    place_roster_sites();
+    place_match_sites();
+    place_replay_sites();
+    place_select_screen_sites();
 }
 
 }  // namespace sim

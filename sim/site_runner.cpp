@@ -257,11 +257,12 @@ SiteResult run_site(const SiteRun& run) {
     return result;
 }
 
-SiteResult call_host(uint32_t routine, const std::vector<uint32_t>& args, Registers regs) {
+SiteResult call_host(uint32_t routine, const std::vector<uint32_t>& args, Registers regs, uint32_t misalign) {
     SiteRun run;
     run.entry = routine;
     run.resume = kReturnTrap;
     run.regs = regs;
+    run.misalign = misalign;
     run.stack.push_back(kReturnTrap);
     run.stack.insert(run.stack.end(), args.begin(), args.end());
     return run_site(run);

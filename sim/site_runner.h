@@ -54,8 +54,8 @@ inline constexpr uint32_t kReturnTrap = host::kCode.end() - 0x10;
 
 // Calls a host routine as host code would: arguments pushed right to left, a return address that
 // ends the run, `regs.ecx` as this for methods. The result's esp shows the callee's cleanup:
-// entry_esp + 4 + (bytes the callee removed).
-SiteResult call_host(uint32_t routine, const std::vector<uint32_t>& args, Registers regs = {});
+// entry_esp + 4 + (bytes the callee removed). `misalign` is esp mod 16 at the routine's entry.
+SiteResult call_host(uint32_t routine, const std::vector<uint32_t>& args, Registers regs = {}, uint32_t misalign = 4);
 
 // The thread block fs: points at during runs with `thread_block` set.
 uint32_t thread_block_address();

@@ -9,7 +9,12 @@
 
 KR_EXPORT bool __cdecl CheckVersion(const uint8_t* digest) { return vesk2::check_version(digest); }
 
+// A second Initialize would save bytes that the first one already patched, and AtExit would then
+// put the patched copies back: it does nothing and answers as the first did.
 KR_EXPORT bool __cdecl Initialize(HMODULE module) {
+    static bool started = false;
+    if (started) return true;
+    started = true;
     try {
         vesk2::init_mod(module);
     } catch (const std::exception& e) {

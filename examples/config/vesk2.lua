@@ -11,8 +11,8 @@ set_nextvesk_path(".\\NextVesk.dat")
 set_characters_dir(".\\characters")
 
 -- One added character: id 22, named Mirel, playing on the host's fighter 3. Its files are looked
--- for in characters\Mirel\: no data archive, generator script or patch file yet, only default decks.
-add_character(22, "Mirel", 3, nil, nil, nil, "decks.txt")
+-- for in characters\Mirel\: no data archive or generator script yet, a patch file and default decks.
+add_character(22, "Mirel", 3, nil, nil, "mirel.asm", "decks.txt")
 
 -- The versions in which Mirel changed, for replay labels.
 set_changelog(22, "1.0", "1.2a")

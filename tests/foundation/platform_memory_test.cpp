@@ -97,6 +97,20 @@ TEST_F(PlatformMemory, WritableRangesRestoreEveryRegionAsItWas) {
     EXPECT_EQ(kr::winsim::page_protection(host::at(0x882000)), static_cast<DWORD>(PAGE_READWRITE));
 }
 
+TEST_F(PlatformMemory, WritableRangesReportARangeThatStaysProtectedAndRestoreTheOthers) {
+    for (int failing : {1, 2, 3}) {
+        SCOPED_TRACE(failing);
+        kr::winsim::fail_nth_virtual_protect(failing);
+        {
+            host::WritableRanges writable;
+            EXPECT_FALSE(writable.ok());
+        }
+        EXPECT_EQ(kr::winsim::page_protection(host::at(0x401000)), static_cast<DWORD>(PAGE_EXECUTE_READ));
+        EXPECT_EQ(kr::winsim::page_protection(host::at(0x857000)), static_cast<DWORD>(PAGE_READONLY));
+        EXPECT_EQ(kr::winsim::page_protection(host::at(0x882000)), static_cast<DWORD>(PAGE_READWRITE));
+    }
+}
+
 TEST_F(PlatformMemory, LibraryCodeReadsAsExecutable) {
     // A page of the stand-in's own code: VirtualProtect's old value must keep it executable, or
     // putting the old value back would make the code unrunnable.

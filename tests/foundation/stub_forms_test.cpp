@@ -21,10 +21,13 @@ struct BodySeen {
 };
 BodySeen seen;
 
+// esp as a body found it on entry, noted by the probe the body is entered through. A call from a
+// 16-byte aligned stack leaves it 4 below a boundary (the return address).
+uint32_t body_entry_esp = 0;
+
 void note(hook::RegFrame* f) {
-    alignas(16) volatile char probe[16];
     seen.called = true;
-    seen.aligned = (reinterpret_cast<uintptr_t>(probe) % 16) == 0;
+    seen.aligned = body_entry_esp % 16 == 12;
     seen.direction_clear = (__builtin_ia32_readeflags_u32() & hook::flags::direction) == 0;
     seen.frame = *f;
 }
@@ -63,12 +66,25 @@ protected:
     void SetUp() override {
         sim::reset_host();
         seen = {};
+        body_entry_esp = 0;
         place_site();
     }
+
+    // The body entered through a probe that notes esp and jumps on to it: the alignment of a
+    // local is something the compiler assumes, and folds, rather than measures.
+    template <class Body>
+    Body probed(Body body) {
+        probes.push_back(hook::assembly([body](x86::Assembler& a) {
+            a.mov(x86::dword_ptr(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&body_entry_esp))), x86::esp);
+            a.jmp(asmjit::imm(reinterpret_cast<uintptr_t>(body)));
+        }));
+        return reinterpret_cast<Body>(static_cast<uintptr_t>(probes.back()->entry()));
+    }
+    std::vector<std::unique_ptr<hook::Stub>> probes;
 };
 
 TEST_P(StubForms, JumpOutRunsBodyThenDisplacedCodeAndCarriesChangesBack) {
-    auto stub = hook::jump_out(&change_registers, hook::copy_of(kSite, 5), kAfterMov);
+    auto stub = hook::jump_out(probed(&change_registers), hook::copy_of(kSite, 5), kAfterMov);
     ASSERT_TRUE(stub);
     ASSERT_TRUE(hook::write_jump(kSite, stub->entry()));
     auto r = sim::run_site(site_run(GetParam()));
@@ -120,22 +136,37 @@ void place_routine() {
 
 TEST_P(StubForms, EarlyReturnLeavesThroughEpilogueOrRunsOn) {
     place_routine();
-    auto stub = hook::early_return(&leave_when_zero, hook::copy_of(kRoutine, 8), kRoutine + 8,
+    auto stub = hook::early_return(probed(&leave_when_zero), hook::copy_of(kRoutine, 8), kRoutine + 8,
                                    [](x86::Assembler& a) { a.ret(8); });
     ASSERT_TRUE(hook::write_jump(kRoutine, stub->entry(), 8));
-    for (uint32_t misalign : {GetParam()}) {
-        (void)misalign;
-        auto left = sim::call_host(kRoutine, {0, 5}, {.ebx = 0x77});
-        ASSERT_TRUE(left.reached) << left.describe();
-        EXPECT_EQ(left.regs.eax, 99u);
-        EXPECT_EQ(left.regs.ebx, 0x77u);
-        EXPECT_EQ(left.regs.esp, left.entry_esp + 4 + 8);
-        auto ran = sim::call_host(kRoutine, {3, 4});
-        ASSERT_TRUE(ran.reached) << ran.describe();
-        EXPECT_EQ(ran.regs.eax, 7u);
-        EXPECT_EQ(ran.regs.esp, ran.entry_esp + 4 + 8);
-    }
+    auto left = sim::call_host(kRoutine, {0, 5}, {.ebx = 0x77}, GetParam());
+    ASSERT_TRUE(left.reached) << left.describe();
+    EXPECT_EQ(left.entry_esp % 16, GetParam());
+    EXPECT_EQ(left.regs.eax, 99u);
+    EXPECT_EQ(left.regs.ebx, 0x77u);
+    EXPECT_EQ(left.regs.esp, left.entry_esp + 4 + 8);
     EXPECT_TRUE(seen.aligned);
+    seen = {};
+    auto ran = sim::call_host(kRoutine, {3, 4}, {}, GetParam());
+    ASSERT_TRUE(ran.reached) << ran.describe();
+    EXPECT_EQ(ran.regs.eax, 7u);
+    EXPECT_EQ(ran.regs.esp, ran.entry_esp + 4 + 8);
+    EXPECT_TRUE(seen.aligned);
+}
+
+TEST_P(StubForms, EarlyReturnReadsOnlyTheLowByteOfTheBodysBool) {
+    place_routine();
+    // A bool lives in al; the rest of eax is whatever the body left there.
+    auto body = hook::assembly([](x86::Assembler& a) {
+        a.mov(x86::eax, 0xFFFFFF00);
+        a.ret();
+    });
+    auto stub = hook::early_return(reinterpret_cast<hook::EarlyReturnBody>(static_cast<uintptr_t>(body->entry())),
+                                   hook::copy_of(kRoutine, 8), kRoutine + 8, [](x86::Assembler& a) { a.ret(8); });
+    ASSERT_TRUE(hook::write_jump(kRoutine, stub->entry(), 8));
+    auto ran = sim::call_host(kRoutine, {3, 4}, {}, GetParam());
+    ASSERT_TRUE(ran.reached) << ran.describe();
+    EXPECT_EQ(ran.regs.eax, 7u) << "false: the routine runs on";
 }
 
 constexpr uint32_t kElsewhere = kScratchCode + 0x200;
@@ -149,7 +180,7 @@ TEST_P(StubForms, DispatchResumesWhereTheBodyChooses) {
         a.mov(x86::edx, 0x77);
         a.nop();
     });
-    auto stub = hook::dispatch(&choose, hook::copy_of(kSite, 5), kAfterMov);
+    auto stub = hook::dispatch(probed(&choose), hook::copy_of(kSite, 5), kAfterMov);
     ASSERT_TRUE(hook::write_jump(kSite, stub->entry()));
 
     auto run = site_run(GetParam());
@@ -160,6 +191,7 @@ TEST_P(StubForms, DispatchResumesWhereTheBodyChooses) {
     EXPECT_EQ(chosen.regs.eax, 0u);  // the displaced mov did not run
     EXPECT_EQ(chosen.regs.esp, chosen.entry_esp);
     EXPECT_EQ(chosen.regs.ebx, 0xBu);
+    EXPECT_TRUE(seen.aligned);
 
     run = site_run(GetParam());
     run.regs.ecx = 1;
@@ -176,10 +208,11 @@ void add_arguments(hook::RegFrame* f) noexcept {
 
 TEST_P(StubForms, ReplacementRemovesItsArguments) {
     constexpr uint32_t kMethod = kScratchCode + 0x300;
-    auto stub = hook::replacement(&add_arguments, 8);
+    auto stub = hook::replacement(probed(&add_arguments), 8);
     ASSERT_TRUE(hook::write_jump(kMethod, stub->entry()));
-    auto r = sim::call_host(kMethod, {1, 2}, {.ecx = 10, .esi = 0x5E});
+    auto r = sim::call_host(kMethod, {1, 2}, {.ecx = 10, .esi = 0x5E}, GetParam());
     ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(r.entry_esp % 16, GetParam());
     EXPECT_EQ(r.regs.eax, 13u);
     EXPECT_EQ(r.regs.esi, 0x5Eu);
     EXPECT_EQ(r.regs.esp, r.entry_esp + 4 + 8);

@@ -91,16 +91,23 @@ TEST_F(Startup, InitializeWritesBothSitesWithTheRangesWritableAndGivesTheProtect
     EXPECT_EQ(kr::winsim::page_protection(host::at(host::kData.start)), DWORD(PAGE_READWRITE));
 }
 
-TEST_F(Startup, ARangeThatCannotBeMadeWritableDoesNotStopStartUp) {
-    ModFolder folder("write_int8(0x4BE000, 7)\n");
-    kr::winsim::fail_nth_virtual_protect(1);  // the code range stays read+execute
-    start(folder);
-    EXPECT_EQ(*host::at<uint8_t>(0x4BE000), 7);
-    EXPECT_EQ(*host::at<uint8_t>(host::addr::startup_archive_block), 0xB8);
-    ASSERT_TRUE(sim::run_host_startup().reached);
-    EXPECT_EQ(added_archives().size(), 3u);
-    EXPECT_EQ(kr::winsim::page_protection(host::at(host::kCode.start)), DWORD(PAGE_EXECUTE_READ));
-    EXPECT_EQ(kr::winsim::page_protection(host::at(host::kData.start)), DWORD(PAGE_READWRITE));
+TEST_F(Startup, ARangeThatCannotBeMadeWritableIsReportedAndNothingIsWritten) {
+    for (int range : {1, 2, 3}) {
+        SCOPED_TRACE(range);
+        ModFolder folder("write_int8(0x4BE000, 7)\n");
+        reset_simulation();
+        kr::winsim::fail_nth_virtual_protect(range);  // code, data or read-only data stays as it is
+        sim::ModLoader loader;
+        ASSERT_TRUE(loader.load(folder.library())) << loader.log().back();
+        EXPECT_TRUE(loader.mods().back().initialized);
+        auto boxes = kr::winsim::message_boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "The game's memory cannot be made writable: NextVesk changes nothing.");
+        EXPECT_TRUE(sim::host().equals_pristine()) << "neither the script nor the two sites wrote";
+        EXPECT_EQ(kr::winsim::page_protection(host::at(host::kCode.start)), DWORD(PAGE_EXECUTE_READ));
+        EXPECT_EQ(kr::winsim::page_protection(host::at(host::kReadOnlyData.start)), DWORD(PAGE_READONLY));
+        EXPECT_EQ(kr::winsim::page_protection(host::at(host::kData.start)), DWORD(PAGE_READWRITE));
+    }
 }
 
 TEST_F(Startup, TheHostsOwnStartupBlockAddsTheBaseArchives) {

@@ -45,7 +45,7 @@ protected:
     vesk2_test::TempFolder dir;
 };
 
-[[maybe_unused]] std::vector<vesk2::Character> ids() {
+std::vector<vesk2::Character> ids() {
     std::vector<vesk2::Character> out;
     for (const auto& [id, record] : vesk2::roster) out.push_back(id);
     return out;
@@ -56,7 +56,7 @@ TEST_F(ConfigFunctions, IdArgumentsTakeIntegersExactFloatsAndNumericStrings) {
         const char* id;
         const char* want;  // add_character's answer
     } cases[] = {{"22", "22"}, {"'23'", "23"}, {"24.0", "24"}, {"25.5", "0"}, {"'26.0'", "26"},
-                 {"2^32 + 27", "27"}, {"math_is_nil", "0"}, {"'x'", "0"}, {"(1 << 32) + 28", "28"}};
+                 {"2^32 + 27", "27"}, {"(1 << 32) + 28", "28"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(result_of(std::string("result = add_character(") + c.id + ", 'N', 3)"), c.want);
@@ -65,6 +65,31 @@ TEST_F(ConfigFunctions, IdArgumentsTakeIntegersExactFloatsAndNumericStrings) {
     EXPECT_EQ(vesk2::roster.at(30).base_id, 4);
     EXPECT_EQ(result_of("result = add_character(31, 'N', 4.5)"), "31") << "an inexact base id reads as 0";
     EXPECT_EQ(vesk2::roster.at(31).base_id, 0);
+}
+
+TEST_F(ConfigFunctions, AnIdThatIsNoNumberIsAScriptErrorNamingTheFunctionAndArgument) {
+    struct Case {
+        const char* code;
+        const char* error;
+    } cases[] = {
+        {"add_character('Zoe', 'N', 3)", "bad argument #1 to 'add_character' (character id expected, got string)"},
+        {"add_character(30, 'N', {})", "bad argument #3 to 'add_character' (character id expected, got table)"},
+        {"add_character(nil, 'N', 3)", "bad argument #1 to 'add_character' (character id expected, got nil)"},
+        {"set_patch_file('Zoe', 'a.asm')", "bad argument #1 to 'set_patch_file' (character id expected, got string)"},
+        {"set_dat_file(true, 'a.dat')", "bad argument #1 to 'set_dat_file' (character id expected, got boolean)"},
+        {"set_changelog({}, 'a')", "bad argument #1 to 'set_changelog' (character id expected, got table)"},
+        {"set_default_deck('x', 0, {})", "bad argument #1 to 'set_default_deck' (character id expected, got string)"},
+        {"set_select_order({1, 2, 'Zoe'})",
+         "bad argument #1 to 'set_select_order' (character id expected at entry 3, got string)"},
+        {"set_deck_order({[0] = {}})", "bad argument #1 to 'set_deck_order' (character id expected at entry 0, got table)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lua(c.code), std::string("[string \"") + c.code + "\"]:1: " + c.error);
+    }
+    EXPECT_EQ(ids().size(), 22u) << "nothing added";
+    EXPECT_TRUE(vesk2::roster.at(0).asm_path.empty()) << "host character 0 is left alone";
+    EXPECT_EQ(vesk2::roster.at(0).dat_path, vesk2::host_roster().at(0).dat_path);
+    EXPECT_EQ(vesk2::select_order, vesk2::vanilla_select_order);
 }
 
 TEST_F(ConfigFunctions, IntegerArgumentsRoundHalvesAwayFromZero) {

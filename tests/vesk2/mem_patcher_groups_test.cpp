@@ -66,9 +66,13 @@ TEST_F(MemPatcher, Group2QueuesWithoutWritingAndAppliesInAddOrder) {
     g.apply_all();
     EXPECT_TRUE(protections_asked.empty()) << "a second apply writes nothing again";
 
+    protections_asked.clear();
     g.restore_all();
     EXPECT_EQ(at(kCode, 12), original);
     EXPECT_TRUE(g.empty());
+    ASSERT_EQ(protections_asked.size(), 4u);
+    EXPECT_EQ(protections_asked[0], static_cast<DWORD>(PAGE_EXECUTE_READWRITE)) << "restore keeps the page executable";
+    EXPECT_EQ(protections_asked[1], static_cast<DWORD>(PAGE_EXECUTE_READ));
 }
 
 TEST_F(MemPatcher, Group2AddAfterApplyKeepsTheAppliedBytesAndOnlyNewPatchesAreWritten) {
@@ -81,8 +85,18 @@ TEST_F(MemPatcher, Group2AddAfterApplyKeepsTheAppliedBytesAndOnlyNewPatchesAreWr
     EXPECT_EQ(g.patches()[1]->saved_bytes, std::vector<uint8_t>{0xAA});
     g.apply_all();
     EXPECT_EQ(at(kCode, 1), std::vector<uint8_t>{0xBB});
-    g.restore_all();  // add order: 1 first, then 0xAA
-    EXPECT_EQ(at(kCode, 1), std::vector<uint8_t>{0xAA}) << "restores run in add order, not reversed";
+    g.restore_all();  // newest first: 0xAA, then the host's 1
+    EXPECT_EQ(at(kCode, 1), std::vector<uint8_t>{1}) << "two records over the same bytes end at the original";
+}
+
+TEST_F(MemPatcher, KeptRecordsOverTheSameBytesRestoreNewestFirst) {
+    KRMemPatcher g;
+    const uint8_t a[] = {0xAA, 0xAA};
+    const uint8_t b[] = {0xBB};
+    g.write(kCode, a, 2);
+    g.write(kCode + 1, b, 1);
+    g.restore_all();
+    EXPECT_EQ(at(kCode, 12), original);
 }
 
 TEST_F(MemPatcher, Group2FailedProtectionKeepsPatchQueuedAndRestoreDropsEverything) {
@@ -97,19 +111,46 @@ TEST_F(MemPatcher, Group2FailedProtectionKeepsPatchQueuedAndRestoreDropsEverythi
     EXPECT_EQ(at(kCode, 1), std::vector<uint8_t>{0xAA});
 
     kr::winsim::fail_nth_virtual_protect(1);
+    testing::internal::CaptureStdout();
     g.restore_all();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[error] cannot restore 1 bytes at 850100: the protection change failed\n");
     EXPECT_EQ(at(kCode, 1), std::vector<uint8_t>{0xAA}) << "those bytes stay";
-    EXPECT_TRUE(g.empty()) << "the record is dropped all the same";
+    ASSERT_EQ(g.patches().size(), 1u) << "the record is kept for another try";
+    g.restore_all();
+    EXPECT_EQ(at(kCode, 1), std::vector<uint8_t>{1});
+    EXPECT_TRUE(g.empty());
     g.restore_all();  // empty: nothing happens
 }
 
-TEST_F(MemPatcher, WriteSavesThenStoresUnderReadWriteAndSkipsAllOnFailure) {
+TEST_F(MemPatcher, ARestoreThatFailsKeepsOnlyThatRecordAndRestoresTheOthers) {
+    KRMemPatcher g;
+    const uint8_t a[] = {0xAA};
+    g.write(kCode, a, 1);
+    g.write(kCode + 4, a, 1);
+    g.write(kCode + 8, a, 1);
+    // Newest first, two protection changes per record: the third is the middle record's.
+    kr::winsim::fail_nth_virtual_protect(3);
+    testing::internal::CaptureStdout();
+    g.restore_all();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[error] cannot restore 1 bytes at 850104: the protection change failed\n");
+    std::vector<uint8_t> want = original;
+    want[4] = 0xAA;
+    EXPECT_EQ(at(kCode, 12), want);
+    ASSERT_EQ(g.patches().size(), 1u);
+    EXPECT_EQ(g.patches()[0]->address, kCode + 4);
+    g.restore_all();
+    EXPECT_EQ(at(kCode, 12), original);
+}
+
+TEST_F(MemPatcher, WriteSavesThenStoresOnAnExecutablePageAndSkipsAllOnFailure) {
     KRMemPatcher g;
     record_protections();
     g.write_value<uint16_t>(kCode + 1, 0xBEEF);
     EXPECT_EQ(at(kCode, 4), (std::vector<uint8_t>{1, 0xEF, 0xBE, 4}));
     ASSERT_EQ(protections_asked.size(), 2u);
-    EXPECT_EQ(protections_asked[0], static_cast<DWORD>(PAGE_READWRITE));
+    EXPECT_EQ(protections_asked[0], static_cast<DWORD>(PAGE_EXECUTE_READWRITE)) << "other threads run code there";
     ASSERT_EQ(g.patches().size(), 1u);
     EXPECT_EQ(g.patches()[0]->saved_bytes, (std::vector<uint8_t>{2, 3}));
 
@@ -121,7 +162,7 @@ TEST_F(MemPatcher, WriteSavesThenStoresUnderReadWriteAndSkipsAllOnFailure) {
 
     record_protections();
     g.restore_all();
-    EXPECT_EQ(protections_asked[0], static_cast<DWORD>(PAGE_READWRITE)) << "restore asks for read-write, not 0x40";
+    EXPECT_EQ(protections_asked[0], static_cast<DWORD>(PAGE_EXECUTE_READWRITE)) << "restore keeps the page executable";
     EXPECT_EQ(at(kCode, 12), original);
 }
 
@@ -133,7 +174,12 @@ TEST_F(MemPatcher, HookWritesTheJumpLayoutAndRunsToItsTarget) {
     });
     sim::place_bytes(kResume, {0x90});
     KRMemPatcher g;
+    record_protections();
     g.hook(kCode, kTarget, 7);
+    ASSERT_EQ(protections_asked.size(), 2u);
+    EXPECT_EQ(protections_asked[0], static_cast<DWORD>(PAGE_EXECUTE_READWRITE));
+    EXPECT_EQ(protections_asked[1], static_cast<DWORD>(PAGE_EXECUTE_READ));
+    kr::winsim::set_virtual_protect_failure({});
     auto bytes = at(kCode, 8);
     int32_t rel = static_cast<int32_t>(kTarget - kCode - 5);
     std::vector<uint8_t> want{0xE9, 0, 0, 0, 0, 0x90, 0x90, 8};
@@ -165,7 +211,10 @@ TEST_F(MemPatcher, HookWithFailedProtectionKeepsTheRecordAndWritesNothing) {
 
 TEST_F(MemPatcher, NopFillMakesOneRecordPerByteAndSkipsBytesItCannotUnprotect) {
     KRMemPatcher g;
+    record_protections();
     vesk2::nop_fill(g, kCode, 9);
+    EXPECT_EQ(protections_asked[0], static_cast<DWORD>(PAGE_EXECUTE_READWRITE));
+    kr::winsim::set_virtual_protect_failure({});
     EXPECT_EQ(g.patches().size(), 9u);
     EXPECT_EQ(at(kCode, 10), (std::vector<uint8_t>{0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 10}));
     g.restore_all();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -112,8 +113,16 @@ TEST_F(PatchCodeBuilder, UndecodableHostBytesBeforeFiveBytesFailThePatch) {
     auto patch = make_patch(5, "nop\n");
     auto out = captured([&] { EXPECT_FALSE(vesk2::prepare_patch(patch)); });
     EXPECT_EQ(out, "[warning] the host instructions cannot be decoded\n850000 = hook : 5. Decoded size: 1\n\n");
+    auto before = sim::host().diff();
+    kr::winsim::reset_counters();
     vesk2::remove_patch(patch);  // nothing kept, nothing written
-    EXPECT_TRUE(sim::host().equals_pristine() || sim::host().diff()[0].after[0] == 0x90);
+    EXPECT_EQ(kr::winsim::virtual_protect_calls(), 0) << "the site is not even unprotected";
+    auto after = sim::host().diff();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].address, before[i].address);
+        EXPECT_EQ(after[i].after, before[i].after);
+    }
 }
 
 TEST_F(PatchCodeBuilder, GuardedPatchRunsItsBodyOnlyForItsSide) {
@@ -213,6 +222,26 @@ TEST_F(PatchCodeBuilder, CodeLargerThanTheLineEstimateStillFitsItsBlock) {
     auto r = run(kSite + 7);
     ASSERT_TRUE(r.reached) << r.describe();
     EXPECT_EQ(r.regs.edx, 7u);
+
+    // The block the site jumps to holds the whole code: a copy past its end would land in
+    // whatever the allocator hands out next.
+    int32_t rel = 0;
+    std::memcpy(&rel, hook::read_bytes(kSite + 1, 4).data(), 4);
+    uint32_t block = kSite + 5 + static_cast<uint32_t>(rel);
+    const uint8_t* code = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(block));
+    void* rx = nullptr;
+    void* rw = nullptr;
+    size_t block_size = 0;
+    ASSERT_EQ(patch->executable_memory->query(const_cast<uint8_t*>(code), &rx, &rw, &block_size), asmjit::kErrorOk);
+    EXPECT_EQ(rx, code);
+    // The code ends with mov edx, 7 and the jump back.
+    const uint8_t tail[] = {0xBA, 0x07, 0x00, 0x00, 0x00, 0xE9};
+    size_t end = 0;
+    for (size_t i = 0; i + sizeof tail <= 512 && end == 0; ++i)
+        if (std::memcmp(code + i, tail, sizeof tail) == 0) end = i + sizeof tail + 4;
+    ASSERT_NE(end, 0u);
+    EXPECT_LE(end, block_size);
+    for (int i = 1; i < 80; ++i) EXPECT_EQ(code[5 + i], i) << "the data the body jumps over";
 }
 
 TEST_F(PatchCodeBuilder, FailedJumpWriteIsReportedAndNotInstalled) {

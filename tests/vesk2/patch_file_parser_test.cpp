@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/linux/test_control.h"
+#include "platform/file_access.h"
 #include "vesk2/patch/patch_file_parser.h"
 
 namespace {
@@ -56,6 +57,20 @@ TEST(PatchFileParser, ReadsFunctionsAndPatches) {
     EXPECT_EQ(p.patches.at(0x4248d1)->line_number, 10u);
 }
 
+TEST(PatchFileParser, AnAddressEndsAtItsFirstCharacterThatIsNoHexDigit) {
+    struct Case {
+        const char* line;
+        uint32_t address;
+    } cases[] = {{"401000h = hook", 0x401000}, {"401000 h = hook", 0x401000}, {"401000\t; site = hook", 0x401000},
+                 {"401fffg = hook", 0x401fff}, {"4010A0H=hook", 0x4010a0}};
+    for (const Case& c : cases) {
+        auto p = parse(std::string("func hook\nnop\nend\n") + c.line + "\n");
+        EXPECT_EQ(p.output, "") << c.line;
+        ASSERT_EQ(p.patches.size(), 1u) << c.line;
+        EXPECT_EQ(p.patches.begin()->first, c.address) << c.line;
+    }
+}
+
 TEST(PatchFileParser, CrlfFileParsesLikeLfWithCarriageReturnsKeptInBodies) {
     auto lf = parse("func hook\nmov eax, 1\nend\n401000 = hook:7\n");
     auto crlf = parse("func hook\r\nmov eax, 1\r\nend\r\n401000 = hook:7\r\n");
@@ -91,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(PatchFileParser, Messages, ::testing::Values(
                 "[warning] line 5: parsing failed 'end\n'\n", true, 1},
     MessageCase{"AddressWithPrefix", kHook + "401000 = hook\n0x401010 = hook\n",
                 "[warning] line 5: address parsing failed '0x401010'\n", true, 1},
-    MessageCase{"AddressWithTrailingJunk", kHook + "401000 = hook\n401010g = hook\n",
-                "[warning] line 5: address parsing failed '401010g'\n", true, 1},
+    MessageCase{"AddressWithoutDigits", kHook + "401000 = hook\ng401010 = hook\n",
+                "[warning] line 5: address parsing failed 'g401010'\n", true, 1},
     MessageCase{"AddressOutsideHostCode", kHook + "401000 = hook\n300000 = hook\n",
                 "[warning] line 5: address parsing failed '300000'\n", true, 1},
     MessageCase{"EmptyAddress", kHook + "401000 = hook\n= hook\n",
@@ -175,6 +190,19 @@ TEST_F(PatchFile, EmptyPathAndMissingFile) {
     EXPECT_EQ(run(patches, L"Z:\\no\\such\"&dir\\x.asm", ok),
               "=====================================\n[parse file] Z:\\no\\such\"&dir\\x.asm\n"
               "[error] file not found \"Z:\\no\\such&\"&&dir\\x.asm\"\n");
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(PatchFile, ARegularFileThatCannotBeReadIsReportedAndCountsNoPatch) {
+    // A regular file whose first byte cannot be read: the process's own memory at address 0.
+    const std::wstring path = L"Z:\\proc\\self\\mem";
+    ASSERT_TRUE(kr::platform::is_regular_file(path));
+    vesk2::PatchMap patches;
+    bool ok = true;
+    EXPECT_EQ(run(patches, path, ok),
+              "=====================================\n[parse file] Z:\\proc\\self\\mem\n"
+              "[error] cannot read file \"Z:\\proc\\self\\mem\"\n"
+              "Patch count: 0\n=====================================\n\n");
     EXPECT_FALSE(ok);
 }
 

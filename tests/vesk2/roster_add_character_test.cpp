@@ -2,6 +2,8 @@
 // for, and what a record holds afterwards.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/file_access.h"
 #include "vesk2_test_support.h"
 
@@ -27,14 +29,23 @@ protected:
     vesk2_test::TempFolder dir;
 };
 
-TEST_F(Roster, HoldsTheTwentyTwoHostCharactersAtLoad) {
-    ASSERT_EQ(vesk2::roster.size(), 22u);
-    for (const auto& [id, r] : vesk2::roster) {
+// The roster as the library built it when it loaded, taken before the first test changes it.
+std::map<vesk2::Character, vesk2::CharacterRecord> roster_at_load;
+class RosterAtLoadSnapshot : public ::testing::Environment {
+    void SetUp() override { roster_at_load = vesk2::roster; }
+};
+[[maybe_unused]] auto* const snapshot = ::testing::AddGlobalTestEnvironment(new RosterAtLoadSnapshot);
+
+TEST(RosterAtLoad, HoldsTheTwentyTwoHostCharactersWithNothingOfTheirOwn) {
+    ASSERT_EQ(roster_at_load.size(), 22u);
+    vesk2::Character expected = 0;
+    for (const auto& [id, r] : roster_at_load) {
+        EXPECT_EQ(id, expected++);
         EXPECT_EQ(r.base_id, id);
-        EXPECT_TRUE(r.name.empty() && r.dat_path.empty() && r.asm_path.empty() && r.lua_path.empty());
-        EXPECT_FALSE(r.generator_registered);
+        EXPECT_TRUE(r.name.empty() && r.dat_path.empty() && r.asm_path.empty() && r.lua_path.empty()) << id;
+        EXPECT_TRUE(r.decks.empty()) << id;
+        EXPECT_FALSE(r.generator_registered) << id;
     }
-    EXPECT_EQ(vesk2::roster_count(), 22);
 }
 
 TEST_F(Roster, RefusalsAnswerZeroWithTheirMessageAndStoreNothing) {
@@ -50,6 +61,8 @@ TEST_F(Roster, RefusalsAnswerZeroWithTheirMessageAndStoreNothing) {
         {21, "Foo", 3, "[error] id is reversed. Name: Foo, id: 21\n"},
         {-5, "Foo", 3, "[error] id is reversed. Name: Foo, id: -5\n"},
         {5, "Foo", 3, "[error] id is reversed. Name: Foo, id: 5\n"},
+        {64, "Foo", 3, "[error] id is beyond the host's name table (22-63). Name: Foo, id: 64\n"},
+        {255, "Foo", 3, "[error] id is beyond the host's name table (22-63). Name: Foo, id: 255\n"},
     };
     for (const Case& c : cases) {
         auto [result, out] = add(c.id, c.name, c.base);

@@ -2,11 +2,16 @@
 // simulated host, for every way the binding of NextVesk can go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
 #include "hook/code_writer.h"
+#include "host/match_sites.h"
 #include "host/nextvesk_sites.h"
+#include "host/replay_sites.h"
+#include "host/select_screen_sites.h"
+#include "host/roster_sites.h"
 #include "host/vesk2_sites.h"
 #include "platform/file_access.h"
 #include "sim/host_image.h"
@@ -96,8 +101,25 @@ protected:
     }
 
     void expect_full_host_patches(uint8_t count) {
-        EXPECT_EQ(diff_addresses(), (std::vector<uint32_t>{sites::select_order_operand, sites::deck_choice_jump,
-                                                           sites::deck_loop_count, sites::title_site}));
+        namespace roster = host::roster_sites;
+        namespace match = host::match_sites;
+        // The order operand joins the order-length jump that ends four bytes before it.
+        std::vector<uint32_t> want{sites::deck_choice_jump, sites::deck_loop_count,
+                                   sites::title_site, roster::startup_opcode, roster::nop_site, roster::base_id_site,
+                                   roster::name_table_site, match::match_start_site};
+        want.insert(want.end(), std::begin(match::side_sites), std::end(match::side_sites));
+        namespace replay = host::replay_sites;
+        want.insert(want.end(), {replay::stamp_site, replay::playback_site, replay::header_read_call,
+                                 replay::label_site, replay::colour_site});
+        namespace select = host::select_screen_sites;
+        for (const auto& hook : {select::name_item, select::name_sprite, select::slot_sprite, select::slot_select,
+                                 select::compare, select::order_length, select::spacing, select::list_place,
+                                 select::cursor_item, select::list_entry, select::list_sprite})
+            want.push_back(hook.site);
+        // The host's own bound is 22: a count of 22 leaves those bytes as they were.
+        if (count != 22) want.insert(want.end(), std::begin(roster::count_bytes), std::end(roster::count_bytes));
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(diff_addresses(), want);
         EXPECT_EQ(hook::read_bytes(sites::deck_choice_jump, 6), (std::vector<uint8_t>{0xE9, 0x37, 0x04, 0x00, 0x00, 0x90}));
         EXPECT_EQ(hook::read_bytes(sites::deck_loop_count, 1), std::vector<uint8_t>{count});
         EXPECT_EQ(load_library_code()[0], 0xE9) << "the LoadLibraryW detour is attached";
@@ -154,7 +176,10 @@ TEST_F(Startup, AModuleFoundByNameWithoutTheGeneratorExportStartsFullyWithoutIni
 TEST_F(Startup, FullStartUpInitializesNextVeskWithItsHandleTwiceOver) {
     HMODULE nextvesk = register_nextvesk(game.win("NextVesk.dat"), true, true);
     write_config("set_debug_mode(true)\nset_version('2.1b')\nadd_character(30, 'Foo', 3)\n");
-    EXPECT_EQ(start(), "");
+    EXPECT_EQ(start(),
+              "###########################################################################################\n\n"
+              "=====================================\n[parse file] \n[error] path is empty\n")
+        << "the debug self-test of Foo's patch file, which it has not";
     expect_full_host_patches(31);
     EXPECT_EQ(FakeNextVesk::initialize_calls, 1);
     EXPECT_EQ(FakeNextVesk::first_argument, nextvesk);
@@ -177,6 +202,20 @@ TEST_F(Startup, FullStartUpInitializesNextVeskWithItsHandleTwiceOver) {
     ASSERT_EQ(loader.log().back(), "AtExit " + kr::platform::wide_to_utf8(game.win("vesk2.dll")));
 }
 
+TEST_F(Startup, ASecondInitializeChangesNothingAndShutDownStillRestoresTheHost) {
+    register_nextvesk(game.win("NextVesk.dat"), true, true);
+    start();
+    auto after_first = sim::host().diff();
+    auto initialize = reinterpret_cast<bool(__cdecl*)(HMODULE)>(GetProcAddress(loader.mods().back().module, "Initialize"));
+    ASSERT_NE(initialize, nullptr);
+    EXPECT_TRUE(initialize(loader.mods().back().module));
+    EXPECT_EQ(FakeNextVesk::initialize_calls, 1) << "NextVesk is bound once";
+    EXPECT_EQ(sim::host().diff().size(), after_first.size());
+    EXPECT_EQ(sim::run_title_site("Game"), "Game [VESK2 v1.00]");
+    loader.shut_down();
+    expect_only_title_hook_left();
+}
+
 TEST_F(Startup, TheFileTheLoaderAlreadyLoadedIsInitializedASecondTime) {
     register_nextvesk(game.win("NextVesk.dat"), true, true);
     ASSERT_TRUE(loader.load(game.win("NextVesk.dat")));
@@ -189,21 +228,18 @@ TEST_F(Startup, TheFileTheLoaderAlreadyLoadedIsInitializedASecondTime) {
 }
 
 TEST_F(Startup, TheRealNextVeskLoadedFirstIsBoundByName) {
-    std::filesystem::copy_file(KR_MODS_DIR "/NextVesk.dat", game.host("NextVesk.dat"));
-    game.write("config/init.lua", "");  // NextVesk ends the process without its script
-    ASSERT_TRUE(loader.load(game.win("NextVesk.dat")));
-    std::string out = start();
-    // The same file: LoadLibraryExW gives the loaded module back; whether start-up goes on
-    // depends on the exports that build of NextVesk has.
+    // The loader took NextVesk from another folder, so vesk2's own path names no file and the
+    // module is found by its file name; start-up goes on whatever exports that build has.
+    std::filesystem::create_directories(game.host("elsewhere"));
+    std::filesystem::copy_file(KR_MODS_DIR "/NextVesk.dat", game.host("elsewhere/NextVesk.dat"));
+    game.write("elsewhere/config/init.lua", "");  // NextVesk ends the process without its script
+    ASSERT_TRUE(loader.load(game.win("elsewhere/NextVesk.dat")));
+    ASSERT_FALSE(std::filesystem::exists(game.host("NextVesk.dat")));
     HMODULE nextvesk = GetModuleHandleA("NextVesk.dat");
     ASSERT_NE(nextvesk, nullptr);
-    if (GetProcAddress(nextvesk, "register_pattern_generator_with_id") == nullptr) {
-        EXPECT_EQ(out, "[error] Update NextVesk version\n");
-        expect_only_title_hook_left();
-    } else {
-        EXPECT_EQ(out, "");
-        expect_full_host_patches(22);
-    }
+    bool has_generator = GetProcAddress(nextvesk, "register_pattern_generator_with_id") != nullptr;
+    EXPECT_EQ(start(), has_generator ? "" : "[error] Update NextVesk version\n");
+    expect_full_host_patches(22);
     loader.shut_down();
     expect_only_title_hook_left();
 }

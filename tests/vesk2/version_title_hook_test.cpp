@@ -3,6 +3,10 @@
 // the site.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include "hook/code_writer.h"
 #include "host/vesk2_sites.h"
 #include "sim/host_image.h"
@@ -11,6 +15,22 @@
 #include "vesk2_test_support.h"
 
 namespace sites = host::vesk2_sites;
+
+// Allocation that can be made to fail, for the title's fallback. Every allocation of this test
+// program goes through here; it fails only while a test asks it to.
+namespace {
+std::atomic<bool> refuse_allocations{false};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (!refuse_allocations.load()) {
+        if (void* p = std::malloc(size ? size : 1)) return p;
+    }
+    throw std::bad_alloc();
+}
+// Not inlined, so no caller's new-expression is seen paired with free.
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -52,6 +72,16 @@ TEST_F(TitleHook, AppendsTheVersionAndRunsTheDisplacedInstruction) {
     EXPECT_EQ(r.regs.edi, 0xD1u);
     EXPECT_EQ(r.regs.ebp, 0xBBu);
     EXPECT_EQ(r.flags() & 1u, 1u);
+}
+
+TEST_F(TitleHook, WhenTheTitleCannotBeBuiltTheHostsOwnTitleIsShown) {
+    vesk2::set_version("1.0", vesk2::TitleSuffix::keep);
+    vesk2::title_text = "kept";
+    refuse_allocations = true;
+    const char* shown = vesk2::build_title_text(host_title);
+    refuse_allocations = false;
+    EXPECT_EQ(shown, host_title);
+    EXPECT_EQ(vesk2::title_text, "kept");
 }
 
 TEST_F(TitleHook, ShowsTheVersionAtTheTimeTheHostRuns) {

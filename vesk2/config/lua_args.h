@@ -11,7 +11,9 @@
 namespace vesk2::lua_args {
 
 // A character id: a Lua integer, a string that reads as an integer, or a float with an exact
-// integer value; anything else gives 0. Cut to 32 bits.
+// integer value; any other number gives 0. Cut to 32 bits. A value that is no number at all (a
+// name, a table, nil) is a script error naming the function and the argument: read as 0 it would
+// silently change host character 0.
 int32_t id(lua_State* L, int index);
 // An integer: a Lua integer, otherwise the number rounded to nearest with halves away from zero
 // (strings that read as numbers included; anything else 0). Cut to 32 bits.
@@ -21,7 +23,8 @@ bool flag(lua_State* L, int index);
 // A string, or a number as its text; anything else is a script error.
 std::string text(lua_State* L, int index);
 // A table read as a sequence: entry 0 when there is one, then 1, 2, ... up to the first missing
-// one, each converted by `convert`. Anything but a table is a script error.
+// one, each converted by `convert`. Anything but a table is a script error, and so is an entry
+// that is no number when the entries are ids.
 std::vector<int32_t> list(lua_State* L, int index, int32_t (*convert)(lua_State*, int));
 
 // Runs `body`, which must not call Lua. A C++ exception becomes the Lua error value on the stack

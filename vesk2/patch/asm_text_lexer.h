@@ -37,6 +37,14 @@ struct CharClasses {
 };
 inline constexpr CharClasses kCharClasses;
 inline CharClass class_of(char c) { return kCharClasses.of[static_cast<uint8_t>(c)]; }
+inline bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+// "$1F": a hexadecimal number, not a name.
+inline bool is_dollar_hex(std::string_view word) {
+    if (word.size() < 2 || word[0] != '$') return false;
+    for (char c : word.substr(1))
+        if (!is_hex_digit(c)) return false;
+    return true;
+}
 }  // namespace detail
 
 // A text split into lines of tokens in one pass; each line's tokens end with two end tokens, so
@@ -83,7 +91,7 @@ struct TokenizedText {
                 }
                 while (cur != end && class_of(*cur) >= kWordStart) ++cur;
                 std::string_view word(start, static_cast<size_t>(cur - start));
-                if (cls == kDigit) tokens.push_back({TokenKind::kNumber, word, nullptr});
+                if (cls == kDigit || is_dollar_hex(word)) tokens.push_back({TokenKind::kNumber, word, nullptr});
                 else tokens.push_back({TokenKind::kWord, word, find_keyword(word)});
             }
             tokens.push_back(end_token);
@@ -133,14 +141,22 @@ inline std::optional<uint64_t> digits_value(const char* p, const char* end, unsi
 }
 }  // namespace detail
 
-// The value of a number token: decimal, 0x.. hexadecimal, 0b.. binary, or ..h hexadecimal.
-// Nothing for malformed digits or values beyond 64 bits.
+// The value of a number token, in the spellings patch files are written and tested with:
+// hexadecimal as 0x1F, $1F or 1Fh; binary as 0b101 or 101b; octal as 17o, 17q or with a leading
+// zero (017 is 15); decimal otherwise. Nothing for malformed digits or values beyond 64 bits.
 inline std::optional<uint64_t> number_value(std::string_view text) {
     const char* p = text.data();
     const char* end = p + text.size();
-    if (text.size() > 1 && (end[-1] == 'h' || end[-1] == 'H')) return detail::digits_value(p, end - 1, 16);
-    if (text.size() > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return detail::digits_value(p + 2, end, 16);
-    if (text.size() > 2 && p[0] == '0' && (p[1] == 'b' || p[1] == 'B')) return detail::digits_value(p + 2, end, 2);
+    const size_t n = text.size();
+    const char last = n ? static_cast<char>(end[-1] | 0x20) : 0;
+    if (n > 1 && p[0] == '$') return detail::digits_value(p + 1, end, 16);
+    if (n > 2 && p[0] == '0' && (p[1] | 0x20) == 'x') return detail::digits_value(p + 2, end, 16);
+    if (n > 1 && last == 'h') return detail::digits_value(p, end - 1, 16);
+    if (n > 2 && p[0] == '0' && (p[1] | 0x20) == 'b')
+        if (auto binary = detail::digits_value(p + 2, end, 2)) return binary;
+    if (n > 1 && last == 'b') return detail::digits_value(p, end - 1, 2);
+    if (n > 1 && (last == 'o' || last == 'q')) return detail::digits_value(p, end - 1, 8);
+    if (n > 1 && p[0] == '0') return detail::digits_value(p + 1, end, 8);
     return detail::digits_value(p, end, 10);
 }
 

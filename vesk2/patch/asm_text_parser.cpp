@@ -34,6 +34,38 @@ bool has_two_register_x87_form(asmjit::InstId id) {
     }
 }
 
+// Where ST0 stands when an x87 instruction with one register operand is written with both: on
+// the right for the popping arithmetic forms and the stores ("faddp st1, st0", "fst st1, st0"),
+// on the left for the rest ("fld st0, st1", "fcomi st0, st2", "fxch st0, st1", "fcmovb st0, st1").
+// The other order names an operation that does not exist, and reading it as its mirror would
+// store or subtract the wrong way round.
+bool st0_on_the_right(asmjit::InstId id) {
+    switch (id) {
+        case x86::Inst::kIdFaddp:
+        case x86::Inst::kIdFmulp:
+        case x86::Inst::kIdFsubp:
+        case x86::Inst::kIdFsubrp:
+        case x86::Inst::kIdFdivp:
+        case x86::Inst::kIdFdivrp:
+        case x86::Inst::kIdFst:
+        case x86::Inst::kIdFstp:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Jumps and calls take a 32-bit target; a wider one would wrap to a different address.
+bool is_branch(asmjit::InstId id) {
+    return id == x86::Inst::kIdCall || (id >= x86::Inst::kIdJa && id <= x86::Inst::kIdJz);
+}
+
+bool fits_32_bits(const Operand& op) {
+    if (!op.isImm()) return true;
+    int64_t value = op.as<asmjit::Imm>().value();
+    return value >= INT32_MIN && value <= int64_t(UINT32_MAX);
+}
+
 // ah has al's register number, and the assembler takes the short absolute-address form of mov
 // (al only) for it: "mov ah, [0x880000]" would come out as a load into al. Such a mov gets the
 // ModR/M form instead.
@@ -73,6 +105,7 @@ struct LineParser {
     x86::Assembler& a;
     Lexer lex;
     bool short_form = false;
+    bool long_form = false;
 
     asmjit::CodeHolder& code() { return *a.code(); }
 
@@ -138,6 +171,9 @@ struct LineParser {
                 const Token& sign = lex.next();
                 if (!sign.is('+') && !sign.is('-')) return kSyntaxError;
                 negative = sign.is('-');
+                // A second sign before a number: "[eax+-4]", "[eax--4]".
+                if ((lex.peek().is('-') || lex.peek().is('+')) && lex.peek(1).kind == TokenKind::kNumber)
+                    negative = negative != lex.next().is('-');
             }
             first = false;
             const Token& t = lex.next();
@@ -181,6 +217,7 @@ struct LineParser {
             }
         }
         lex.next();  // ']'
+        if (first) return asmjit::kErrorInvalidAddress;  // "[]" names no address
         if (disp < INT32_MIN || disp > int64_t(UINT32_MAX)) return asmjit::kErrorInvalidDisplacement;
         int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(disp));
         uint64_t absolute = static_cast<uint32_t>(offset);
@@ -218,6 +255,7 @@ struct LineParser {
                 short_form = true;
                 lex.next();
             } else if (t.is(Kind::kNear)) {
+                long_form = true;
                 lex.next();
             } else {
                 break;
@@ -329,6 +367,7 @@ struct LineParser {
             }
         }
         if (short_form) options |= asmjit::InstOptions::kShortForm;
+        if (long_form) options |= asmjit::InstOptions::kLongForm;
         if (count == 0) {
             if (auto s = find_string_instruction(LowerWord(mnemonic).view())) {
                 a.addInstOptions(options);
@@ -338,11 +377,13 @@ struct LineParser {
         asmjit::InstId id = find_instruction(mnemonic);
         if (id == x86::Inst::kIdNone) return asmjit::kErrorInvalidInstruction;
         if (count == 2 && is_st(ops[0]) && is_st(ops[1]) && !has_two_register_x87_form(id)) {
-            if (!is_st0(ops[0]) && !is_st0(ops[1])) return asmjit::kErrorInvalidInstruction;
-            if (!is_st0(ops[1])) ops[0] = ops[1];
+            bool right = st0_on_the_right(id);
+            if (!is_st0(ops[right ? 1 : 0])) return asmjit::kErrorInvalidInstruction;
+            if (!right) ops[0] = ops[1];
             ops[1].reset();
             count = 1;
         }
+        if (is_branch(id) && !fits_32_bits(ops[0])) return asmjit::kErrorInvalidImmediate;
         options |= mov_high_byte_form(id, ops[0], ops[1]);
         a.addInstOptions(options);
         // All six operands are defined (unused ones are none), which is what the assembler's

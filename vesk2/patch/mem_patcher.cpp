@@ -1,5 +1,7 @@
 #include "vesk2/patch/mem_patcher.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/win.h"
@@ -7,6 +9,10 @@
 namespace vesk2 {
 
 namespace {
+
+// Host threads keep running code on the pages vesk2 writes (the network code's pages are patched
+// while its threads run), so a page being written stays executable.
+constexpr DWORD kWriteWindow = PAGE_EXECUTE_READWRITE;
 
 uint8_t* at(uint32_t address) { return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address)); }
 
@@ -36,6 +42,24 @@ private:
     bool ok_ = false;
 };
 
+// A record whose bytes cannot go back stays in its group, so a later restore can try again; the
+// host would otherwise keep a jump into code that is about to be unloaded.
+void report_stuck_restore(uint32_t address, size_t size) {
+    std::printf("[error] cannot restore %u bytes at %x: the protection change failed\n", static_cast<unsigned>(size),
+                address);
+}
+
+// Restores the newest record first, so records over the same bytes end at the oldest saved
+// bytes; a record whose restore fails is kept, the others are dropped.
+template <class Patch, class Restore>
+void restore_newest_first(std::vector<std::shared_ptr<Patch>>& patches, Restore restore) {
+    std::vector<std::shared_ptr<Patch>> kept;
+    for (auto it = patches.rbegin(); it != patches.rend(); ++it)
+        if (!restore(**it)) kept.push_back(*it);
+    std::reverse(kept.begin(), kept.end());
+    patches = std::move(kept);
+}
+
 }  // namespace
 
 std::vector<uint8_t> jump_patch_bytes(uint32_t address, uint32_t target, uint32_t size) {
@@ -58,7 +82,7 @@ void KRMemPatcher2::add(uint32_t address, const uint8_t* bytes, uint32_t size) {
 void KRMemPatcher2::apply_all() {
     for (const auto& patch : patches_) {
         if (patch->applied) continue;
-        Unprotected guard(patch->address, patch->size, PAGE_EXECUTE_READWRITE);
+        Unprotected guard(patch->address, patch->size, kWriteWindow);
         if (!guard.ok()) continue;
         std::memcpy(at(patch->address), patch->new_bytes.data(), patch->size);
         patch->applied = true;
@@ -66,14 +90,17 @@ void KRMemPatcher2::apply_all() {
 }
 
 void KRMemPatcher2::restore_all() {
-    for (const auto& patch : patches_) {
-        if (!patch->applied) continue;
-        Unprotected guard(patch->address, patch->size, PAGE_EXECUTE_READWRITE);
-        if (!guard.ok()) continue;
-        std::memcpy(at(patch->address), patch->saved_bytes.data(), patch->size);
-        patch->applied = false;
-    }
-    patches_.clear();
+    restore_newest_first(patches_, [](Patch& patch) {
+        if (!patch.applied) return true;
+        Unprotected guard(patch.address, patch.size, kWriteWindow);
+        if (!guard.ok()) {
+            report_stuck_restore(patch.address, patch.size);
+            return false;
+        }
+        std::memcpy(at(patch.address), patch.saved_bytes.data(), patch.size);
+        patch.applied = false;
+        return true;
+    });
 }
 
 void KRMemPatcher::save(uint32_t address, uint32_t size) {
@@ -84,7 +111,7 @@ void KRMemPatcher::save(uint32_t address, uint32_t size) {
 }
 
 void KRMemPatcher::write(uint32_t address, const uint8_t* value, uint32_t width) {
-    Unprotected guard(address, width, PAGE_READWRITE);
+    Unprotected guard(address, width, kWriteWindow);
     if (!guard.ok()) return;
     save(address, width);
     std::memcpy(at(address), value, width);
@@ -93,24 +120,27 @@ void KRMemPatcher::write(uint32_t address, const uint8_t* value, uint32_t width)
 void KRMemPatcher::hook(uint32_t address, uint32_t target, uint32_t size) {
     if (size < 5) return;  // a jump does not fit: leave the host alone
     save(address, size);
-    Unprotected guard(address, size, PAGE_EXECUTE_READWRITE);
+    Unprotected guard(address, size, kWriteWindow);
     if (!guard.ok()) return;
     std::vector<uint8_t> jump = jump_patch_bytes(address, target, size);
     std::memcpy(at(address), jump.data(), size);
 }
 
 void KRMemPatcher::restore_all() {
-    for (const auto& patch : patches_) {
-        Unprotected guard(patch->address, static_cast<uint32_t>(patch->saved_bytes.size()), PAGE_READWRITE);
-        if (!guard.ok()) continue;
-        std::memcpy(at(patch->address), patch->saved_bytes.data(), patch->saved_bytes.size());
-    }
-    patches_.clear();
+    restore_newest_first(patches_, [](Patch& patch) {
+        Unprotected guard(patch.address, static_cast<uint32_t>(patch.saved_bytes.size()), kWriteWindow);
+        if (!guard.ok()) {
+            report_stuck_restore(patch.address, patch.saved_bytes.size());
+            return false;
+        }
+        std::memcpy(at(patch.address), patch.saved_bytes.data(), patch.saved_bytes.size());
+        return true;
+    });
 }
 
 void nop_fill(KRMemPatcher& group, uint32_t address, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
-        Unprotected guard(address + i, 1, PAGE_READWRITE);
+        Unprotected guard(address + i, 1, kWriteWindow);
         if (!guard.ok()) continue;
         group.save(address + i, 1);
         *at(address + i) = 0x90;

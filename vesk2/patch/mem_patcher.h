@@ -1,7 +1,8 @@
 #pragma once
 // Patch groups: every fixed change vesk2 makes to the host keeps the bytes it replaced, so that a
-// whole group can be taken back at once. No operation reports failure: a protection change that
-// fails skips that entry.
+// whole group can be taken back at once. A protection change that fails skips that entry; a
+// restore that fails keeps its record (and says so on standard output) so the group can try again.
+// Every write window is read-write-execute: other host threads may run code on the same page.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -23,7 +24,8 @@ public:
     void add(uint32_t address, const uint8_t* bytes, uint32_t size);
     // Writes every queued patch that is not applied yet, in add order.
     void apply_all();
-    // Puts the saved bytes of every applied patch back, in add order, then drops every record.
+    // Puts the saved bytes of every applied patch back, newest first, and drops every record
+    // except those whose bytes could not go back.
     void restore_all();
 
     const std::vector<std::shared_ptr<Patch>>& patches() const { return patches_; }
@@ -42,7 +44,7 @@ public:
     };
 
     void save(uint32_t address, uint32_t size);
-    // Protect (read-write), save, store the value bytes, unprotect; nothing at all when the
+    // Protect, save, store the value bytes, unprotect; nothing at all when the
     // protection cannot be changed.
     void write(uint32_t address, const uint8_t* value, uint32_t width);
     template <class T>
@@ -53,7 +55,8 @@ public:
     // the protection cannot be changed the record stays (it holds the unchanged bytes) and
     // nothing is written.
     void hook(uint32_t address, uint32_t target, uint32_t size);
-    // Puts every record's bytes back in the order they were kept, then drops every record.
+    // Puts every record's bytes back, newest first, and drops every record except those whose
+    // bytes could not go back.
     void restore_all();
 
     const std::vector<std::shared_ptr<Patch>>& patches() const { return patches_; }

@@ -54,14 +54,11 @@ std::string line_prefix(const char* kind, uint64_t line) {
 
 void warn(uint64_t line, const std::string& text) { print_text(line_prefix("[warning]", line) + text + "\n"); }
 
-// The address of a patch line: hexadecimal digits only, inside the host's code. The text runs
-// up to the "=" less any blanks before it, so "4248d1=hook" and "4248d1 = hook" agree.
+// The address of a patch line: the hexadecimal digits it starts with (the first other character
+// ends the number, so "401000h" and "401000 ; site" read 401000), inside the host's code; "0x..."
+// reads as 0 and is refused there. The text runs up to the "=" less any blanks before it, so
+// "4248d1=hook" and "4248d1 = hook" agree.
 std::optional<uint32_t> parse_site_address(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    for (char c : text) {
-        bool hex_digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!hex_digit) return std::nullopt;
-    }
     auto address = parse_u32(text, 16);
     if (!address || !host::kCode.contains(*address)) return std::nullopt;
     return address;
