@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "hook/code_writer.h"
+#include "sim/host_decks.h"
 #include "sim/host_match.h"
 #include "sim/host_nextvesk.h"
+#include "sim/host_profile_decks.h"
 #include "sim/host_replay.h"
 #include "sim/host_roster.h"
 #include "sim/host_select_screen.h"
@@ -51,6 +53,8 @@ void build_host_content() {
     place_match_sites();
     place_replay_sites();
     place_select_screen_sites();
+    place_deck_sites();
+    place_profile_deck_sites();
 }
 
 }  // namespace sim
