@@ -1,6 +1,7 @@
 #include "sim/host_decks.h"
 
 #include <array>
+#include <cstdio>
 #include <memory>
 
 #include "host/deck_sites.h"
@@ -111,6 +112,9 @@ void place_deck_sites() {
         a.ret();
     });
 
+    // The deck object, constructed: its fixed array holds empty containers.
+    place_bytes(kDeckObject, std::vector<uint8_t>(sites::fixed_array_offset + sites::fixed_array_row * sites::host_deck_characters, 0));
+
     // The fixed-array walk: `lea esi, [esi+0x1BC]` at its start, `add esi, 0x50; cmp eax, 0x14` at
     // each step, with the jump after it.
     place_bytes(sites::array_start_site, {0x8D, 0xB6, 0xBC, 0x01, 0x00, 0x00});
@@ -134,7 +138,9 @@ bool run_deck_loading(uint32_t object) {
     run.regs.ecx = object;
     run.stack = {kReturnTrap};
     run.thread_block = true;
-    return run_site(run).reached;
+    SiteResult r = run_site(run);
+    if (!r.reached) std::fprintf(stderr, "sim: the deck-loading routine did not come back: %s\n", r.describe().c_str());
+    return r.reached;
 }
 
 std::vector<uint16_t> container_cards(uint32_t container) {
