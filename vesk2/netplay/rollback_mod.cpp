@@ -54,8 +54,7 @@ bool code_matches(uint32_t address, const uint8_t* expected, uint32_t length) {
 }
 
 // Shown without holding the lock: the box waits for the user.
-void show_unsupported_once(bool* show) {
-    if (!*show) return;
+void show_unsupported_box() {
     MessageBoxA(nullptr,
                 "The rollback mod found in this process has other code at the places vesk2 patches; it is left as it is "
                 "and may not see added characters.",
@@ -131,12 +130,12 @@ bool patch_locked() {
     return true;
 }
 
-// Under the lock: true when a message about unsupported code is due (once per process).
-bool patch_or_report_locked() {
-    if (patch_locked()) return false;
-    bool show = !rollback_unsupported_box_shown;
+// Under the lock: patches, or marks the message about unsupported code as due (once per process).
+bool patch_or_report_locked(bool* show_unsupported) {
+    if (patch_locked()) return true;
+    *show_unsupported = !rollback_unsupported_box_shown;
     rollback_unsupported_box_shown = true;
-    return show;
+    return false;
 }
 
 }  // namespace
@@ -151,9 +150,9 @@ void patch_rollback_module() {
     bool show = false;
     {
         std::lock_guard<std::mutex> lock(rollback_mutex);
-        show = patch_or_report_locked();
+        patch_or_report_locked(&show);
     }
-    show_unsupported_once(&show);
+    if (show) show_unsupported_box();
 }
 
 bool detect_rollback_mod() {
@@ -167,8 +166,7 @@ bool detect_rollback_mod() {
             if (rollback_base != 0 || base_of != nullptr) {
                 rollback_patched = true;
                 if (base_of != nullptr) rollback_base = reinterpret_cast<uint32_t(__cdecl*)()>(base_of)();
-                show_unsupported = patch_or_report_locked();
-                patched = true;
+                patched = patch_or_report_locked(&show_unsupported);
             } else {
                 // The box would block the host at every match start: once per process is enough.
                 show_reorder = !rollback_reorder_box_shown;
@@ -178,13 +176,12 @@ bool detect_rollback_mod() {
             rollback_base = hook::address_of(GetModuleHandleA(sites::plain_module_name));
             if (rollback_base != 0) {
                 rollback_patched = true;
-                show_unsupported = patch_or_report_locked();
-                patched = true;
+                patched = patch_or_report_locked(&show_unsupported);
             }
         }
     }
     if (show_reorder) MessageBoxA(nullptr, kReorderText, nullptr, 0);
-    show_unsupported_once(&show_unsupported);
+    if (show_unsupported) show_unsupported_box();
     return patched;
 }
 
