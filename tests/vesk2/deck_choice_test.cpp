@@ -169,11 +169,13 @@ TEST_F(DeckChoice, TheFixedArrayWalkFollowsTheRecordsUnlessTheHostAsksForItsOwnR
     ASSERT_TRUE(records.reached) << records.describe();
     EXPECT_EQ(records.regs.esi, vesk2::deck_container_address(sim::kDeckObject, 0, 0) + sites::container_address_offset);
 
+    // An index past the roster gets the row given last (30's here).
+    uint32_t row_30 = vesk2::deck_container_address(sim::kDeckObject, 30, 0) + sites::container_address_offset;
     struct Case {
         uint32_t index;
         uint32_t esi;  // 0: the record's container of the index
         bool below;    // carry after the compare
-    } cases[] = {{5, 0, true}, {30, 0, true}, {31, 0x1234, false}};
+    } cases[] = {{5, 0, true}, {30, 0, true}, {31, row_30, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         sim::SiteRun run;

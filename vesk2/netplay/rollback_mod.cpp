@@ -31,8 +31,9 @@ constexpr char kReorderText[] =
 constexpr wchar_t kModuleNameWide[] = L"QELVeskRoll.dll";
 
 // The detour runs on whichever thread loads a library, the match start on the host's thread:
-// both change the rollback-mod group and the base.
-std::mutex rollback_mutex;
+// both change the rollback-mod group and the base. Recursive: the module's export, called with
+// the lock held, may itself load a library through the detour.
+std::recursive_mutex rollback_mutex;
 
 // Where the hooks go on, from the base (or module handle) at the time they were queued.
 uint32_t character_id_resume = 0;
@@ -149,7 +150,7 @@ Character base_id_for(Character id) noexcept {
 void patch_rollback_module() {
     bool show = false;
     {
-        std::lock_guard<std::mutex> lock(rollback_mutex);
+        std::lock_guard<std::recursive_mutex> lock(rollback_mutex);
         patch_or_report_locked(&show);
     }
     if (show) show_unsupported_box();
@@ -158,7 +159,7 @@ void patch_rollback_module() {
 bool detect_rollback_mod() {
     bool show_reorder = false, show_unsupported = false, patched = false;
     {
-        std::lock_guard<std::mutex> lock(rollback_mutex);
+        std::lock_guard<std::recursive_mutex> lock(rollback_mutex);
         if (rollback_patched) return false;
         HMODULE module = GetModuleHandleA(sites::module_name);
         if (module != nullptr) {
@@ -188,7 +189,7 @@ bool detect_rollback_mod() {
 void on_library_loaded(LPCWSTR name, HMODULE module) {
     if (name == nullptr || module == nullptr || !ends_with_module_name(name)) return;
     if (GetProcAddress(module, sites::base_export) != nullptr) return;
-    std::lock_guard<std::mutex> lock(rollback_mutex);
+    std::lock_guard<std::recursive_mutex> lock(rollback_mutex);
     uint32_t handle = hook::address_of(module);
     uint32_t site = handle + sites::capture_offset;
     RollbackStubs& s = stubs();
@@ -200,7 +201,7 @@ void on_library_loaded(LPCWSTR name, HMODULE module) {
 }
 
 void remove_rollback_patches() {
-    std::lock_guard<std::mutex> lock(rollback_mutex);
+    std::lock_guard<std::recursive_mutex> lock(rollback_mutex);
     rollback_mod_group.restore_all();
 }
 

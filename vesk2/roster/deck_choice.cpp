@@ -33,6 +33,8 @@ namespace {
 HostDeckRecord spare_container{};
 // The value the fixed-array walk compares its index with, chosen by its hook.
 uint32_t array_step_bound = sites::host_character_bound;
+// The row the walk was last given: an index past the roster gets it again.
+uint32_t array_step_row = 0;
 
 uint32_t* words_of(uint32_t container) { return reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(container)); }
 
@@ -77,7 +79,7 @@ void array_start_body(hook::RegFrame* f) noexcept {
     if (deck_fixed_flag != 0)
         f->esi = deck_array_object + sites::fixed_array_offset;
     else
-        f->esi = deck_container_address(deck_array_object, 0, 0) + sites::container_address_offset;
+        f->esi = array_step_row = deck_container_address(deck_array_object, 0, 0) + sites::container_address_offset;
 }
 
 void array_step_body(hook::RegFrame* f) noexcept {
@@ -87,8 +89,9 @@ void array_step_body(hook::RegFrame* f) noexcept {
         return;
     }
     if (f->eax < character_count)
-        f->esi = deck_container_address(deck_array_object, static_cast<Character>(f->eax), 0) +
-                 sites::container_address_offset;
+        array_step_row = deck_container_address(deck_array_object, static_cast<Character>(f->eax), 0) +
+                         sites::container_address_offset;
+    f->esi = array_step_row;
     array_step_bound = character_count;
 }
 
