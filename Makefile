@@ -2,6 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ARGS ?=
+NETPLAY_ARGS ?=
 
 .PHONY: test run deps configure build-linux build-windows clean
 
@@ -31,9 +32,10 @@ RUN_LOG = $(BUILD)/run-build.log
 run: deps
 	@mkdir -p $(BUILD)
 	@{ test -f $(BUILD)/linux-i386/CMakeCache.txt || $(CONFIGURE_LINUX); } > $(RUN_LOG) 2>&1 \
-	  && cmake --build $(BUILD)/linux-i386 -j $(JOBS) --target demo >> $(RUN_LOG) 2>&1 \
+	  && cmake --build $(BUILD)/linux-i386 -j $(JOBS) --target demo netplay >> $(RUN_LOG) 2>&1 \
 	  || { echo "make run: the build failed; the end of $(RUN_LOG):" >&2; tail -n 30 $(RUN_LOG) >&2; exit 1; }
 	@$(BUILD)/linux-i386/demo-command.sh $(ARGS)
+	@$(BUILD)/linux-i386/netplay-command.sh $(NETPLAY_ARGS)
 
 clean:
 	rm -rf $(BUILD)

@@ -12,6 +12,7 @@
 #include "sim/host_replay.h"
 #include "sim/host_roster.h"
 #include "sim/host_select_screen.h"
+#include "sim/host_session.h"
 #include "sim/host_vesk2.h"
 
 namespace sim {
@@ -55,6 +56,7 @@ void build_host_content() {
     place_select_screen_sites();
     place_deck_sites();
     place_profile_deck_sites();
+    place_session_sites();
 }
 
 }  // namespace sim

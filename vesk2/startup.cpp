@@ -14,6 +14,7 @@
 #include "vesk2/netplay/rollback_mod.h"
 #include "vesk2/roster/deck_choice.h"
 #include "vesk2/roster/profile_decks.h"
+#include "vesk2/netplay/session_handshake.h"
 #include "vesk2/config/mod_paths.h"
 #include "vesk2/patch/match_hooks.h"
 #include "vesk2/patch/match_patches.h"
@@ -127,8 +128,7 @@ void init_mod(HMODULE module) {
 
     install_match_start_hooks();
 
-    // Session group: the two send retargets and the receive/connect jumps go here.
-    session_group.apply_all();
+    install_session_hooks();
 
     uint8_t count = roster_count();
     deck_choice_group.write(sites::deck_choice_jump, sites::deck_choice_jump_bytes, sizeof sites::deck_choice_jump_bytes);

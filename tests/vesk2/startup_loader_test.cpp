@@ -13,6 +13,7 @@
 #include "host/select_screen_sites.h"
 #include "host/deck_sites.h"
 #include "host/profile_deck_sites.h"
+#include "host/session_sites.h"
 #include "host/roster_sites.h"
 #include "host/vesk2_sites.h"
 #include "platform/file_access.h"
@@ -113,6 +114,9 @@ protected:
         namespace replay = host::replay_sites;
         want.insert(want.end(), {replay::stamp_site, replay::playback_site, replay::header_read_call,
                                  replay::label_site, replay::colour_site});
+        namespace session = host::session_sites;
+        want.insert(want.end(), {session::accept_send_call + 1, session::request_send_call + 1, session::connect_site,
+                                 session::receive_site, session::connect_end_site});
         namespace select = host::select_screen_sites;
         for (const auto& hook : {select::name_item, select::name_sprite, select::slot_sprite, select::slot_select,
                                  select::compare, select::order_length, select::spacing, select::list_place,

@@ -17,6 +17,7 @@
 #include "vesk2/config/debug_console.h"
 #include "vesk2/roster/default_decks.h"
 #include "vesk2/config/mod_paths.h"
+#include "vesk2/netplay/session_handshake.h"
 #include "vesk2/patch/current_side.h"
 #include "vesk2/patch/match_patches.h"
 #include "vesk2/patch/patch_groups.h"
@@ -69,6 +70,10 @@ inline void reset_vesk2_globals() {
     rollback_patched = false;
     rollback_reorder_box_shown = rollback_unsupported_box_shown = false;
     nextvesk_register_generator = nullptr;
+    handshake_state = kUndecided;
+    spectate_refused = false;
+    order_saved = false;
+    spectate_requested = false;
     kr::winsim::reset_console();
 }
 

@@ -11,6 +11,7 @@
 #include "hook/stub.h"
 #include "host/replay_sites.h"
 #include "vesk2/patch/patch_groups.h"
+#include "vesk2/patch/queued_jump.h"
 #include "vesk2/roster/host_registration.h"
 #include "vesk2/startup.h"
 
@@ -163,20 +164,14 @@ ReplayStubs& replay_stubs() {
     return stubs;
 }
 
-void add_jump(uint32_t site, const std::unique_ptr<hook::Stub>& stub, uint32_t length) {
-    if (!stub) return;
-    std::vector<uint8_t> jump = jump_patch_bytes(site, stub->entry(), length);
-    replay_group.add(site, jump.data(), length);
-}
-
 }  // namespace
 
 void install_replay_hooks() {
     ReplayStubs& stubs = replay_stubs();
-    add_jump(sites::stamp_site, stubs.stamp, sites::stamp_site_length);
-    add_jump(sites::playback_site, stubs.playback, sites::playback_site_length);
-    add_jump(sites::label_site, stubs.label, sites::label_site_length);
-    add_jump(sites::colour_site, stubs.colour, sites::colour_site_length);
+    queue_jump(replay_group, sites::stamp_site, stubs.stamp, sites::stamp_site_length);
+    queue_jump(replay_group, sites::playback_site, stubs.playback, sites::playback_site_length);
+    queue_jump(replay_group, sites::label_site, stubs.label, sites::label_site_length);
+    queue_jump(replay_group, sites::colour_site, stubs.colour, sites::colour_site_length);
     std::vector<uint8_t> call = jump_patch_bytes(sites::header_read_call,
                                                  hook::address_of(&replay_header_read), sites::header_read_call_length);
     call[0] = 0xE8;

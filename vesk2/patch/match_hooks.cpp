@@ -12,6 +12,7 @@
 #include "vesk2/patch/current_side.h"
 #include "vesk2/patch/match_patches.h"
 #include "vesk2/patch/patch_groups.h"
+#include "vesk2/patch/queued_jump.h"
 #include "vesk2/roster/host_registration.h"
 
 namespace vesk2 {
@@ -56,18 +57,13 @@ MatchStubs& match_stubs() {
     return stubs;
 }
 
-void add_jump(uint32_t site, const std::unique_ptr<hook::Stub>& stub, uint32_t length) {
-    if (!stub) return;
-    std::vector<uint8_t> jump = jump_patch_bytes(site, stub->entry(), length);
-    match_start_group.add(site, jump.data(), length);
-}
-
 }  // namespace
 
 void install_match_start_hooks() {
     MatchStubs& stubs = match_stubs();
-    add_jump(sites::match_start_site, stubs.match_start, sites::match_start_site_length);
-    for (size_t i = 0; i < 3; ++i) add_jump(sites::side_sites[i], stubs.sides[i], sites::side_site_length);
+    queue_jump(match_start_group, sites::match_start_site, stubs.match_start, sites::match_start_site_length);
+    for (size_t i = 0; i < 3; ++i)
+        queue_jump(match_start_group, sites::side_sites[i], stubs.sides[i], sites::side_site_length);
     match_start_group.apply_all();
 }
 

@@ -19,7 +19,8 @@ void set_select_order(const std::vector<Character>& ids) {
     std::vector<Character> order = ids;
     if (order.back() != kSelectOrderEnd) order.push_back(kSelectOrderEnd);
     if (order.size() > SelectOrder::kCapacity) {
-        debug_print("[warning] select order of %zu ids is cut to %zu\n", order.size(), SelectOrder::kCapacity);
+        debug_print("[warning] select order of %u ids is cut to %u\n", static_cast<unsigned>(order.size()),
+                    static_cast<unsigned>(SelectOrder::kCapacity));
         order.resize(SelectOrder::kCapacity - 1);
         order.push_back(kSelectOrderEnd);
     }
