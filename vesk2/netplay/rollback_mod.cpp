@@ -11,6 +11,7 @@
 #include "hook/stub.h"
 #include "host/rollback_sites.h"
 #include "vesk2/patch/patch_groups.h"
+#include "vesk2/patch/queued_jump.h"
 #include "vesk2/roster/roster.h"
 
 namespace vesk2 {
@@ -101,11 +102,6 @@ RollbackStubs& stubs() {
     return s;
 }
 
-void queue_jump(uint32_t site, const std::unique_ptr<hook::Stub>& stub, uint32_t length) {
-    std::vector<uint8_t> jump = jump_patch_bytes(site, stub->entry(), length);
-    rollback_mod_group.add(site, jump.data(), length);
-}
-
 bool ends_with_module_name(LPCWSTR name) {
     size_t length = std::wcslen(name);
     size_t suffix = std::wcslen(kModuleNameWide);
@@ -125,8 +121,8 @@ bool patch_locked() {
     character_id_resume = rollback_base + sites::character_id_resume;
     id_compare_taken = rollback_base + sites::id_compare_taken;
     id_compare_resume = rollback_base + sites::id_compare_resume;
-    queue_jump(character_site, s.character_id, sites::character_id_length);
-    queue_jump(compare_site, s.id_compare, sites::id_compare_length);
+    queue_jump(rollback_mod_group, character_site, s.character_id, sites::character_id_length);
+    queue_jump(rollback_mod_group, compare_site, s.id_compare, sites::id_compare_length);
     rollback_mod_group.apply_all();
     return true;
 }
@@ -196,7 +192,7 @@ void on_library_loaded(LPCWSTR name, HMODULE module) {
     // A release with other set-up code is left alone; the match start then asks for an update.
     if (!s.capture || !code_matches(site, sites::capture_code, sites::capture_length)) return;
     capture_resume = handle + sites::capture_resume;
-    queue_jump(site, s.capture, sites::capture_length);
+    queue_jump(rollback_mod_group, site, s.capture, sites::capture_length);
     rollback_mod_group.apply_all();
 }
 

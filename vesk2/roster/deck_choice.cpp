@@ -10,6 +10,7 @@
 #include "hook/stub.h"
 #include "host/deck_sites.h"
 #include "vesk2/patch/patch_groups.h"
+#include "vesk2/patch/stub_hook.h"
 #include "vesk2/roster/default_decks.h"
 #include "vesk2/roster/host_registration.h"
 #include "vesk2/roster/roster.h"
@@ -157,10 +158,6 @@ DeckChoiceStubs& stubs() {
     return s;
 }
 
-void hook_if_built(uint32_t site, const std::unique_ptr<hook::Stub>& stub, uint32_t length) {
-    if (stub) deck_choice_group.hook(site, stub->entry(), length);
-}
-
 }  // namespace
 
 bool copy_default_deck(Character id, int32_t deck_id, uint32_t container) {
@@ -199,12 +196,12 @@ void install_deck_choice_hooks() {
     // The hooks only look records up: every id the loop visits gets its record here, once.
     for (uint32_t id = 0; id < character_count; ++id) roster[static_cast<Character>(id)];
     DeckChoiceStubs& s = stubs();
-    hook_if_built(sites::owner_site, s.owner, sites::owner_site_length);
-    hook_if_built(sites::load_step_site, s.load_step, sites::load_step_site_length);
-    hook_if_built(sites::second_lookup_site, s.second_lookup, sites::second_lookup_site_length);
-    hook_if_built(sites::lookup_site, s.lookup, sites::lookup_site_length);
-    hook_if_built(sites::array_start_site, s.array_start, sites::array_start_site_length);
-    hook_if_built(sites::array_step_site, s.array_step, sites::array_step_site_length);
+    hook_stub(deck_choice_group, sites::owner_site, s.owner, sites::owner_site_length);
+    hook_stub(deck_choice_group, sites::load_step_site, s.load_step, sites::load_step_site_length);
+    hook_stub(deck_choice_group, sites::second_lookup_site, s.second_lookup, sites::second_lookup_site_length);
+    hook_stub(deck_choice_group, sites::lookup_site, s.lookup, sites::lookup_site_length);
+    hook_stub(deck_choice_group, sites::array_start_site, s.array_start, sites::array_start_site_length);
+    hook_stub(deck_choice_group, sites::array_step_site, s.array_step, sites::array_step_site_length);
 }
 
 }  // namespace vesk2
