@@ -7,6 +7,7 @@
 #include "host/image.h"
 #include "host/profile_deck_sites.h"
 #include "host/vesk2_sites.h"
+#include "sim/deck_play.h"
 #include "sim/host_decks.h"
 #include "sim/host_image.h"
 #include "sim/host_match.h"
@@ -80,6 +81,13 @@ TEST_F(StartupDecksRollback, DecksDeckOrderAndTheRollbackModuleFromStartUpToShut
     screen.thread_block = true;
     ASSERT_TRUE(sim::run_site(screen).reached);
     EXPECT_EQ(sim::host_deck_order(), (std::vector<uint32_t>{30, 3, 0}));
+
+    // What the demo shows: every deck of the character empty in the host's file, so all four are
+    // its defaults.
+    std::vector<std::string> shown = sim::play_deck_loading(30);
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[1], "  character 30 deck 1: 200 200 201 201 202 202 203 203 204 204 205 205 206 206 207 207 208 208 209 209");
+    EXPECT_EQ(shown[4], "  deck screen order: 30 3 0");
 
     // The rollback module loads after vesk2, through the detour start-up attached.
     sim::RollbackModule rollback = sim::load_rollback_module(L"Z:\\game\\QELVeskRoll.dll", false);
