@@ -1,14 +1,17 @@
-// NextVesk's start-up (state with the whole API, a script that sets every system and global key,
-// the settings record, the two host sites) against a bare Lua state running an empty script.
+// NextVesk's start-up (state with the whole API, a script that sets every option key, the settings
+// record, the two host sites, the host ranges unprotected and protected again) against a bare Lua
+// state running the same script. Target: at most three times the reference.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "nextvesk/extra_archives.h"
 #include "nextvesk/script/pattern_lua.h"
+#include "nextvesk/options/option_keys.h"
 #include "nextvesk/options/option_store.h"
 #include "nextvesk/startup.h"
 #include "platform/linux/test_control.h"
@@ -16,29 +19,28 @@
 
 namespace {
 
-const char* kScript = R"(
-for _, k in ipairs{'system_misc_alt_reigeki', 'system_movement_enable_airjump',
-    'system_movement_disable_hard_landing', 'system_movement_enable_dash_cancel',
-    'system_movement_disable_up_flight', 'system_proration_disable', 'system_combo_limit_disable',
-    'system_combo_correction_disable', 'system_input_reader_enable_236_via_4136',
-    'system_misc_force_max_skill_level', 'system_misc_conditional_framestop',
-    'system_misc_conditional_attack_stun', 'system_misc_border_disable_counter', 'system_weather_disable',
-    'system_weather_disable_timer_during_clear', 'system_weather_river_mist_qel_mode',
-    'system_misc_enable_spirit_usage_handler', 'system_enable_universal_interceptor'} do
-  set_config_option(k, true)
-end
-set_config_option('system_movement_air_motion_min_height', 90)
-set_config_option('system_airtech_set_counter_hit_level', 'dust_storm')
-set_config_option('system_counter_hit_framestop', 3)
-set_config_option('system_airtech_global_untech_increment', 2)
-set_config_option('system_proration_main_scale', 0.9)
-set_config_option('system_proration_difference_scale', 0.1)
-set_config_option('system_proration_increment', 5)
-set_config_option('global_max_health', 12000)
-set_config_option('system_ui_window_title', 'Bench')
-set_config_option('system_ui_window_title_append', ' [bench]')
-for i = 1, 5 do set_config_option('global_crushed_orb_regen_lv_' .. i, i) end
-)";
+// One set_config_option line per key that a reader knows, about six hundred, each with a value of
+// its getter's kind.
+std::string every_key_script() {
+    std::string script;
+    for (auto table : {nextvesk::system_option_keys(), nextvesk::vorna_option_keys(), nextvesk::character_option_keys()}) {
+        for (const nextvesk::OptionKey& row : table) {
+            std::string value;
+            switch (row.getter) {
+                case nextvesk::Getter::Bool:
+                case nextvesk::Getter::BoolOr:
+                case nextvesk::Getter::RuleOnly: value = "true"; break;
+                case nextvesk::Getter::String: value = "'i1'"; break;
+                case nextvesk::Getter::Enumeration: value = "'fan'"; break;
+                default: value = "3.5"; break;
+            }
+            script += "set_config_option('" + std::string(row.key) + "', " + value + ")\n";
+        }
+    }
+    return script;
+}
+
+const std::string kScript = every_key_script();
 
 // A module folder with the script, and an in-process module whose file lies in it.
 struct ModuleFolder {
@@ -70,17 +72,19 @@ void BM_nextvesk_initialize(benchmark::State& state) {
     }
 }
 
-void BM_bare_lua_empty_script(benchmark::State& state) {
+// The reference: the same script in a state with the standard libraries, whose set_config_option
+// does nothing.
+void BM_bare_lua_same_script(benchmark::State& state) {
     for (auto _ : state) {
         lua_State* L = luaL_newstate();
         luaL_openlibs(L);
-        luaL_loadstring(L, "");
-        lua_pcall(L, 0, 0, 0);
+        lua_register(L, "set_config_option", [](lua_State*) { return 0; });
+        if (luaL_loadstring(L, kScript.c_str()) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) state.SkipWithError("script failed");
         lua_close(L);
     }
 }
 
-BENCHMARK(BM_bare_lua_empty_script);
+BENCHMARK(BM_bare_lua_same_script);
 BENCHMARK(BM_nextvesk_initialize);
 
 }  // namespace

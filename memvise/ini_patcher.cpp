@@ -19,28 +19,25 @@ struct KeyPatch {
     std::vector<uint8_t> bytes;
 };
 
-// A NUL-separated list read within the list limit. The list is read with two spare characters so
-// that a list the limit would cut can be told from one that fits exactly.
-struct NameList {
-    std::vector<std::string> names;  // the names that fit the limit whole
-    bool cut = false;                // some names lay beyond the limit
-};
-
-NameList read_list(const char* section, const std::string& ini_path) {
-    std::vector<char> buffer(kListChars + 2);
-    DWORD length = GetPrivateProfileStringA(section, nullptr, "", buffer.data(), static_cast<DWORD>(buffer.size()),
-                                            ini_path.c_str());
-    NameList list;
-    list.cut = length + 1 > kListChars;
-    size_t used = 0;
+// A NUL-separated list, read whole: the buffer starts at the list limit and grows until the list
+// fits, as the profile call's result tells (it gives size - 2 when it had to cut). A cut name would
+// be another key, and so another address.
+std::vector<std::string> read_list(const char* section, const std::string& ini_path) {
+    std::vector<char> buffer(kListChars);
+    DWORD length = 0;
+    for (;;) {
+        length = GetPrivateProfileStringA(section, nullptr, "", buffer.data(), static_cast<DWORD>(buffer.size()),
+                                          ini_path.c_str());
+        if (length + 2 < buffer.size()) break;
+        buffer.resize(buffer.size() * 2);
+    }
+    std::vector<std::string> names;
     for (size_t pos = 0; pos < length && buffer[pos] != 0;) {
         size_t n = std::strlen(buffer.data() + pos);
-        if (used + n + 1 > kListChars - 1) break;
-        list.names.emplace_back(buffer.data() + pos, n);
-        used += n + 1;
+        names.emplace_back(buffer.data() + pos, n);
         pos += n + 1;
     }
-    return list;
+    return names;
 }
 
 // The value of a key, or nothing when the value limit would cut it: a cut value would parse as a
@@ -67,12 +64,11 @@ std::string ini_path_beside(HMODULE self) {
 
 bool apply_section(const std::string& ini_path, const std::string& section) {
     if (GetPrivateProfileIntA(section.c_str(), kEnabledKey, 0, ini_path.c_str()) == 0) return false;
-    NameList keys = read_list(section.c_str(), ini_path);
-    // Some keys out of reach: applying the rest would leave the section half done.
-    if (keys.names.empty() || keys.cut) return false;
+    std::vector<std::string> keys = read_list(section.c_str(), ini_path);
+    if (keys.empty()) return false;
 
     std::vector<KeyPatch> patches;
-    for (const auto& key : keys.names) {
+    for (const auto& key : keys) {
         auto address = parse_address_key(key);
         if (!address) continue;
         auto value = read_value(section, key, ini_path);
@@ -100,9 +96,8 @@ bool apply_ini(const std::string& ini_path, const StoredDigest& digest) {
     auto wanted = parse_digest(hash);
     if (!wanted || *wanted != digest.bytes) return false;
 
-    NameList sections = read_list(nullptr, ini_path);
     bool wrote = false;
-    for (const auto& section : sections.names) {
+    for (const auto& section : read_list(nullptr, ini_path)) {
         if (lstrcmpiA(section.c_str(), kGeneral) == 0) continue;
         if (apply_section(ini_path, section)) wrote = true;
     }

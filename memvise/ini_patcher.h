@@ -14,7 +14,8 @@ struct StoredDigest {
     Digest bytes{};
 };
 
-// Read limits of the ini texts, in characters with the terminating NUL.
+// Read limits of the ini texts, in characters with the terminating NUL. The lists of sections and
+// of keys start at their limit and are read whole however long they are.
 inline constexpr DWORD kHashChars = 64;
 inline constexpr DWORD kListChars = 1024;
 inline constexpr DWORD kValueChars = 1024;

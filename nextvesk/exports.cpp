@@ -5,12 +5,15 @@
 
 #include "host/digest.h"
 #include "nextvesk/script/lua_environment.h"
+#include "nextvesk/script/pattern_generators.h"
 #include "nextvesk/script/pattern_lua.h"
 #include "nextvesk/startup.h"
 #include "platform/export.h"
 
+// A loader that passes no digest gets the same answer as for a wrong one.
 KR_EXPORT bool __cdecl CheckVersion(const uint8_t* digest) {
-    if (std::memcmp(digest, host::kExpectedDigest.data(), host::kExpectedDigest.size()) == 0) return true;
+    if (digest != nullptr && std::memcmp(digest, host::kExpectedDigest.data(), host::kExpectedDigest.size()) == 0)
+        return true;
     MessageBoxA(nullptr, "Incorrect game version", "NextVesk", MB_ICONERROR);
     return false;
 }
@@ -27,6 +30,17 @@ KR_EXPORT bool __cdecl Initialize(HMODULE module, HMODULE) {
         nextvesk::fatal_script_error("unknown error during start-up");
     }
     return true;
+}
+
+// vesk2 calls this once for every added character that has a generator file, after start-up.
+KR_EXPORT void __cdecl register_pattern_generator_with_id(const char* name, int32_t id, const char* lua_path) {
+    try {
+        nextvesk::register_generator_file(name, id, lua_path);
+    } catch (const std::exception& e) {
+        nextvesk::fatal_script_error(e.what());
+    } catch (...) {
+        nextvesk::fatal_script_error("unknown error while registering a pattern generator");
+    }
 }
 
 KR_DLL_ENTRY DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }

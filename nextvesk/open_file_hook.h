@@ -1,7 +1,8 @@
 #pragma once
-// The target of the host's pattern-file open call at 0x467A80. It has exactly the form of the
-// host's game_open_file: the reader slot as the method receiver, the path as its one stack
-// argument, removed by the callee, a bool answer.
+// The target of the host's pattern-file open call at 0x467A80: a character's pattern file that
+// has a generator is served from memory, everything else goes to the host's own routine. It has
+// exactly the form of the host's game_open_file: the reader slot as the method receiver, the path
+// as its one stack argument, removed by the callee, a bool answer.
 #include "host/nextvesk_sites.h"
 
 namespace nextvesk {

@@ -31,6 +31,7 @@ FAKE_ENTRY void* HOST_CDECL fake_operator_new(uint32_t size) {
     if (h.allocations_before_failure == 0) return nullptr;
     if (h.allocations_before_failure > 0) --h.allocations_before_failure;
     void* p = std::calloc(1, size ? size : 1);
+    if (h.new_block_fill >= 0) std::memset(p, h.new_block_fill, size);
     h.live_blocks.emplace_back(u32(p), size);
     return p;
 }
@@ -113,6 +114,7 @@ void FakeHost::reset() {
     allocations_before_failure = -1;
     random_values.clear();
     random_counter = 0;
+    new_block_fill = -1;
 }
 
 void place_fake_routines() {

@@ -27,6 +27,8 @@ public:
     // Values handed out by game_random before the fallback (a counter modulo n).
     std::deque<uint32_t> random_values;
     uint32_t random_counter = 0;
+    // The byte new blocks are filled with; -1 leaves them zeroed. The host's heap makes no promise.
+    int new_block_fill = -1;
     // Live blocks of the host allocator (address -> size).
     std::vector<std::pair<uint32_t, uint32_t>> live_blocks;
 

@@ -7,6 +7,7 @@
 #include "hook/code_writer.h"
 #include "sim/host_decks.h"
 #include "sim/host_match.h"
+#include "sim/host_file_reading.h"
 #include "sim/host_nextvesk.h"
 #include "sim/host_profile_decks.h"
 #include "sim/host_replay.h"
@@ -14,6 +15,7 @@
 #include "sim/host_select_screen.h"
 #include "sim/host_session.h"
 #include "sim/host_vesk2.h"
+#include "sim/host_zandu.h"
 
 namespace sim {
 
@@ -57,6 +59,8 @@ void build_host_content() {
     place_deck_sites();
     place_profile_deck_sites();
     place_session_sites();
+    place_zandu_host();
+    place_file_reader_callers();
 }
 
 }  // namespace sim

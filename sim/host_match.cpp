@@ -62,6 +62,8 @@ SideTotals run_both_sides() {
     out.reached = first && second;
     out.side1 = totals[0];
     out.side2 = totals[1];
+    // The cells are the run's own scratch: zero again, so that an image diff shows only the code.
+    totals[0] = totals[1] = 0;
     return out;
 }
 

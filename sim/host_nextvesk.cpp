@@ -27,15 +27,19 @@ constexpr uint32_t kPatternOpenEntry = host::addr::pattern_open_call - 3;
 uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 FAKE_ENTRY FakeHostReader* HOST_THISCALL reader_destroy(FakeHostReader* self, uint32_t flags) {
+    fake_host().calls.push_back({"host_reader_destroy", u32(self), {flags}, {}});
     std::free(self->data);
     self->data = nullptr;
     if (flags & 1) std::free(self);
     return self;
 }
 
+uint32_t read_limit = UINT32_MAX;
+
 FAKE_ENTRY bool HOST_THISCALL reader_read(FakeHostReader* self, void* destination, uint32_t n) {
     uint32_t left = self->position < self->size ? self->size - self->position : 0;
     uint32_t k = n < left ? n : left;
+    if (k > read_limit) k = read_limit;
     if (k) std::memcpy(destination, self->data + self->position, k);
     self->position += k;
     self->last_read = k;
@@ -77,7 +81,16 @@ std::map<std::string, std::vector<uint8_t>>& host_files() {
     return files;
 }
 
-void reset_host_files() { host_files().clear(); }
+void reset_host_files() {
+    host_files().clear();
+    read_limit = UINT32_MAX;
+}
+
+void limit_host_reads(uint32_t bytes) { read_limit = bytes; }
+
+bool is_host_reader(uint32_t reader) {
+    return reinterpret_cast<const FakeHostReader*>(static_cast<uintptr_t>(reader))->vtable == reader_vtable;
+}
 
 void place_nextvesk_sites() {
     using namespace host::addr;

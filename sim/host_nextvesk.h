@@ -17,6 +17,9 @@ void place_nextvesk_sites();
 // the real game). Cleared by reset_host_files.
 std::map<std::string, std::vector<uint8_t>>& host_files();
 void reset_host_files();
+// The most one read of a host reader delivers (a reader that stops early, like a damaged archive);
+// no limit after reset_host_files.
+void limit_host_reads(uint32_t bytes);
 
 // Runs the host's start-up block at 0x7FB846 up to the instruction after it (0x7FB867): the host's
 // own three archive calls in the pristine image, NextVesk's call of its archive hook once
@@ -26,6 +29,9 @@ SiteResult run_host_startup();
 // Runs the host code around the pattern-file open call at 0x467A80: ecx = out, the path pushed,
 // the call, stopping after it (al = the routine's answer).
 SiteResult run_pattern_open(uint32_t out, const char* path);
+
+// True when the reader is one the fake game_open_file handed out.
+bool is_host_reader(uint32_t reader);
 
 // The host reader object that the fake game_open_file hands out (host interface, five slots:
 // deleting destructor, read, last_read, seek, size).

@@ -20,11 +20,6 @@ void nop_to(x86::Assembler& a, uint32_t length) {
 }  // namespace
 
 void place_select_screen_sites() {
-    uint32_t setup = kSpriteSetup;
-    place_bytes(host::sprite_setup_slot, {static_cast<uint8_t>(setup), static_cast<uint8_t>(setup >> 8),
-                                          static_cast<uint8_t>(setup >> 16), static_cast<uint8_t>(setup >> 24)});
-    place_code(kSpriteSetup, [](x86::Assembler& a) { a.ret(); });
-
     // The host's instructions at each site, as long as the jump that replaces them.
     place_code(sites::name_item.site, [](x86::Assembler& a) { nop_to(a, sites::name_item.length); });
     place_code(sites::name_sprite.site, [](x86::Assembler& a) {

@@ -1,6 +1,7 @@
 #pragma once
 // The host code of the character-select screen and of the profile deck screen's list at the
-// sites vesk2 hooks, and the host's sprite vtable (slot 5 sets a sprite up).
+// sites vesk2 hooks. The host's sprite vtable (slot 5 sets a sprite up) is laid out with the
+// other host objects' vtables.
 #include <cstdint>
 
 namespace sim {
@@ -8,8 +9,6 @@ namespace sim {
 // Called from build_host_content.
 void place_select_screen_sites();
 
-// The host's sprite set-up routine that vtable slot 5 points to.
-inline constexpr uint32_t kSpriteSetup = 0x855F00;
 // The host's own fixed list of list entries (what the cursor site reads without vesk2).
 inline constexpr uint32_t kHostListEntries = 0x89A800;
 

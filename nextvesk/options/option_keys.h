@@ -123,7 +123,8 @@ void read_keys(std::span<const OptionKey> table, BalanceSettings& settings);
 // Every field of the table whose default is not zero takes it.
 void set_key_defaults(std::span<const OptionKey> table, BalanceSettings& settings);
 
-// The blocks' tables, in record order within each block.
+// The blocks' tables, each in its reader's order: the record order, but for the vorna patch level,
+// which is read first.
 std::span<const OptionKey> system_option_keys();
 std::span<const OptionKey> vorna_option_keys();
 std::span<const OptionKey> character_option_keys();

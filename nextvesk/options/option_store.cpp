@@ -11,13 +11,14 @@ OptionStore& option_store() {
 
 namespace {
 
+// One descent of the tree whether the key is new or not.
 void put(std::string_view key, OptionValue value) {
     OptionStore& store = option_store();
-    auto it = store.find(key);
-    if (it == store.end())
-        store.emplace(std::string(key), std::move(value));
-    else
+    auto it = store.lower_bound(key);
+    if (it != store.end() && it->first == key)
         it->second = std::move(value);
+    else
+        store.emplace_hint(it, std::string(key), std::move(value));
 }
 
 }  // namespace

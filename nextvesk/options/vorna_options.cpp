@@ -71,14 +71,14 @@ void skills_sp_delay(S& s, const char* key) {
     s.vorna_spirit_sp_delay_skills = at_most_unsigned(s.vorna_spirit_sp_delay_skills, 120);
 }
 
-// In this order, right after the delay is read: haste 1 with no delay waits 29 frames, and any
-// delay but the host's 39 needs haste 1.
+// In this order, right after the delay is read: haste 1 with a delay of 0 makes the delay 29, and
+// any delay other than 39 turns haste 1 on.
 void artful_sacrifice_delay_rules(S& s, const char*) {
     if (s.vorna_artful_sacrifice_haste_1 && s.vorna_artful_sacrifice_delay == 0) s.vorna_artful_sacrifice_delay = 29;
     if (s.vorna_artful_sacrifice_delay != 39) s.vorna_artful_sacrifice_haste_1 = true;
 }
 
-// Haste 2 is set by either of two keys: its own, then the older name, which can only add to it.
+// Haste 2 is on when either of its two keys is true: its own key sets it, the second can only add.
 void haste_2_from_key(S& s, const char* key) {
     bool on = false;
     get_bool(key, on);

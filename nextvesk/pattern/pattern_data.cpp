@@ -12,10 +12,23 @@ uint32_t PatternData::run_length(uint32_t first) const {
 
 SequenceEntry* PatternData::sequence_at(uint32_t i) { return i < sequences.size() ? &sequences[i] : nullptr; }
 
-SequenceEntry* PatternData::find_sequence(int32_t id, uint32_t sub) {
+std::optional<uint32_t> PatternData::resolve_first(int32_t id) const {
     auto it = index.find(id);
-    if (it == index.end()) return nullptr;
-    const uint32_t first = it->second.first_sequence;
+    // An alias follows its target as the target is now: a target added again after the alias was
+    // made is reached through it, not the old entries the writer no longer writes. A chain that
+    // loops or ends at an id the index lacks resolves to nothing.
+    for (size_t hops = 0; it != index.end() && it->second.is_mapping; ++hops) {
+        if (hops > index.size() || it->second.slot >= mappings.size()) return std::nullopt;
+        it = index.find(mappings[it->second.slot].target);
+    }
+    if (it == index.end()) return std::nullopt;
+    return it->second.first_sequence;
+}
+
+SequenceEntry* PatternData::find_sequence(int32_t id, uint32_t sub) {
+    const std::optional<uint32_t> resolved = resolve_first(id);
+    if (!resolved) return nullptr;
+    const uint32_t first = *resolved;
     if (first >= sequences.size()) return nullptr;
     // Walk the run instead of adding sub blindly: a sub past the last subsequence must not reach
     // the entries of the next move.

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -93,8 +95,10 @@ struct Mapping {
 
 struct SequenceIndexEntry {
     bool is_mapping = false;
-    uint32_t slot = 0;            // position in mappings, or of the sequence's first entry
-    uint32_t first_sequence = 0;  // first entry of the sequence the id resolves to
+    uint32_t slot = 0;  // position in mappings, or of the sequence's first entry
+    // First entry of the sequence; for a mapping, its target's at the time it was indexed
+    // (lookups follow the target as it is now instead: resolve_first).
+    uint32_t first_sequence = 0;
 };
 
 class ISerializable {
@@ -116,16 +120,20 @@ public:
     std::map<int32_t, SequenceIndexEntry> index;
 
     // Fills a freshly created model. False when the data is not a whole pattern file (a record
-    // cut off by the end of the data, or fewer records than the file announces); *error then
-    // says where, and the model holds what was read. Nothing outside the reader's data is read
-    // either way.
+    // cut off by the end of the data); *error then says where, and the model holds what was
+    // read. Fewer records than the file announces is not an error: entry_count then holds how
+    // many were read. Nothing outside the reader's data is read either way.
     bool deserialize(nextvesk::IReader& in, std::string* error = nullptr);
     // Writes every entry the index reaches, sorted by id, each sequence with its subsequences.
+    // Throws PatternWriteError, having written nothing, when a frame has more boxes in a list
+    // than the file's one-byte count holds.
     void serialize(nextvesk::IWriter& out) const override;
     // The exact number of bytes serialize writes.
     size_t serialized_size() const;
 
     SequenceEntry* sequence_at(uint32_t i);
+    // Position of the first entry of the sequence id designates now, following aliases.
+    std::optional<uint32_t> resolve_first(int32_t id) const;
     // Subsequence `sub` of the sequence `id` resolves to (a mapped id gives its target's), or null.
     SequenceEntry* find_sequence(int32_t id, uint32_t sub);
     Frame* find_frame(int32_t id, uint32_t sub, uint32_t i);
@@ -141,8 +149,15 @@ public:
     uint32_t run_length(uint32_t first) const;
 };
 
+// What serialize and write_frame refuse to write.
+class PatternWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // One frame record each; version decides the trailing extra blocks. read_frame returns false when
-// the record is cut off by the end of the data.
+// the record is cut off by the end of the data; write_frame throws PatternWriteError, having
+// written nothing, for a box list longer than kMaxBoxes.
 bool read_frame(nextvesk::IReader& in, uint8_t version, Frame& out);
 void write_frame(const Frame& frame, nextvesk::IWriter& out, uint8_t version);
 

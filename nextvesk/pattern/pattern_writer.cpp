@@ -1,8 +1,10 @@
 // Writing a ".pat" file, byte for byte in the host's layout: the output is served to the host in
 // place of its own file.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "nextvesk/pattern/byte_streams.h"
 #include "nextvesk/pattern/pattern_data.h"
@@ -29,11 +31,10 @@ struct FieldWriter {
         (*this)(b.x2);
         (*this)(b.y2);
     }
-    // A count is one byte in the file, so a longer list would leave boxes the host reads as
-    // the next fields: at most kMaxBoxes are written.
+    // Lists longer than a one-byte count were refused before anything was written.
     template <class Box_>
     static uint8_t count_of(const std::vector<Box_>& list) {
-        return static_cast<uint8_t>(std::min(list.size(), kMaxBoxes));
+        return static_cast<uint8_t>(list.size());
     }
     void boxes(const std::vector<Box>& list) {
         const uint8_t n = count_of(list);
@@ -41,6 +42,22 @@ struct FieldWriter {
         for (uint8_t i = 0; i < n; ++i) box(list[i]);
     }
 };
+
+// A count is one byte in the file: a longer list cannot be written, and cutting it would silently
+// lose boxes. `where` names the frame for the message.
+void check_box_counts(const Frame& fr, const std::string& where) {
+    const struct {
+        const char* name;
+        size_t count;
+    } lists[] = {{"collision", fr.collision.size()}, {"hurtbox", fr.hurtbox.size()}, {"attackbox", fr.attackbox.size()}};
+    for (const auto& list : lists) {
+        if (list.count <= kMaxBoxes) continue;
+        char text[200];
+        std::snprintf(text, sizeof text, "%s has %zu %s boxes; a pattern file holds at most %zu", where.c_str(),
+                      list.count, list.name, kMaxBoxes);
+        throw PatternWriteError(text);
+    }
+}
 
 struct CountingSink {
     size_t total = 0;
@@ -139,6 +156,20 @@ uint32_t records_written(const PatternData& d) {
     return n;
 }
 
+// Every frame the writer would write, checked before the first byte goes out.
+void check_writable(const PatternData& d) {
+    for (const auto& [id, at] : d.index) {
+        if (at.is_mapping) continue;
+        const uint32_t length = d.run_length(at.first_sequence);
+        for (uint32_t sub = 0; sub < length; ++sub) {
+            const auto& frames = d.sequences[at.first_sequence + sub].frames;
+            for (size_t i = 0; i < frames.size(); ++i)
+                check_box_counts(frames[i], "frame (" + std::to_string(id) + ", " + std::to_string(sub) + ", " +
+                                                std::to_string(i) + ")");
+        }
+    }
+}
+
 template <class W>
 void write_model(const PatternData& d, W& sink) {
     FieldWriter<W> w{sink};
@@ -170,6 +201,7 @@ void write_model(const PatternData& d, W& sink) {
 }  // namespace
 
 void write_frame(const Frame& frame, nextvesk::IWriter& out, uint8_t version) {
+    check_box_counts(frame, "the frame");
     FieldWriter<IWriter> w{out};
     write_frame_to(w, frame, version);
 }
@@ -181,6 +213,7 @@ size_t PatternData::serialized_size() const {
 }
 
 void PatternData::serialize(nextvesk::IWriter& out) const {
+    check_writable(*this);
     if (auto* stream = dynamic_cast<MemoryStream*>(&out)) {
         const size_t n = serialized_size();
         uint8_t* region = stream->extend(n);

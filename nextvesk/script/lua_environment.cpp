@@ -16,9 +16,6 @@
 
 namespace nextvesk {
 
-namespace {
-
-// The error value as text: strings and numbers convert, anything else gives an empty text.
 std::string error_text(lua_State* L) {
     int type = lua_type(L, -1);
     if (type != LUA_TSTRING && type != LUA_TNUMBER) return std::string();
@@ -26,6 +23,8 @@ std::string error_text(lua_State* L) {
     const char* text = lua_tolstring(L, -1, &length);
     return std::string(text, length);
 }
+
+namespace {
 
 // What the file loader of the script language skips before the chunk: a UTF-8 byte-order mark,
 // and a first line starting with '#'. Before text its line break stays, so line numbers hold; a

@@ -17,6 +17,10 @@ lua_State* new_script_state();
 // the error message on the stack when it cannot be read or does not compile.
 bool load_script_file(lua_State* L, const std::string& path);
 
+// The error value on the top of the stack as text: strings and numbers convert, anything else
+// gives an empty text.
+std::string error_text(lua_State* L);
+
 // Runs the script at path in a new state kept for the process, then fills the record. Returns only
 // when the script ran: a load or run error shows the "Error" box and ends the process (-1).
 void run_init_script(const std::string& path, BalanceSettings& settings);

@@ -7,13 +7,41 @@
 
 #include "hook/code_writer.h"
 #include "nextvesk/script/lua_arguments.h"
+#include "platform/win.h"
 
 namespace nextvesk {
 
 namespace {
 
+constexpr DWORD kReadableProtections = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                                       PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+
+// Whether every byte from address on lies in committed memory that may be read.
+bool readable(uintptr_t address, uint32_t width) {
+    const uint64_t end = static_cast<uint64_t>(address) + width;
+    if (end > 0x100000000ull) return false;
+    uint64_t at = address;
+    while (at < end) {
+        MEMORY_BASIC_INFORMATION info;
+        if (VirtualQuery(reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(at)), &info, sizeof info) == 0 ||
+            info.State != MEM_COMMIT || (info.Protect & (PAGE_GUARD | PAGE_NOACCESS)) != 0 ||
+            (info.Protect & kReadableProtections) == 0 || info.RegionSize == 0)
+            return false;
+        at = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(info.BaseAddress)) + info.RegionSize;
+    }
+    return true;
+}
+
+// A reader given memory it cannot read raises a script error naming the caller's line, instead of
+// ending the game with an access fault.
 template <class T>
-T read_at(uintptr_t address) {
+T read_at(lua_State* L, uintptr_t address) {
+    if (!readable(address, sizeof(T))) {
+        char text[96];
+        std::snprintf(text, sizeof text, "cannot read %u bytes at address 0x%X", static_cast<unsigned>(sizeof(T)),
+                      static_cast<uint32_t>(address));
+        luaL_error(L, "%s", text);
+    }
     T value;
     std::memcpy(&value, reinterpret_cast<const void*>(address), sizeof value);
     return value;
@@ -57,15 +85,15 @@ void push_address(lua_State* L, uintptr_t address) {
 }
 
 int read_int8(lua_State* L) {
-    lua_pushinteger(L, read_at<int8_t>(check_address(L, 1)));
+    lua_pushinteger(L, read_at<int8_t>(L, check_address(L, 1)));
     return 1;
 }
 int read_int16(lua_State* L) {
-    lua_pushinteger(L, read_at<int16_t>(check_address(L, 1)));
+    lua_pushinteger(L, read_at<int16_t>(L, check_address(L, 1)));
     return 1;
 }
 int read_int32(lua_State* L) {
-    lua_pushinteger(L, read_at<int32_t>(check_address(L, 1)));
+    lua_pushinteger(L, read_at<int32_t>(L, check_address(L, 1)));
     return 1;
 }
 
@@ -91,13 +119,13 @@ int write_int64(lua_State* L) {
 }
 
 int read_float(lua_State* L) {
-    uintptr_t cell = read_at<uint32_t>(check_address(L, 1));
-    lua_pushnumber(L, static_cast<lua_Number>(read_at<float>(cell)));
+    uintptr_t cell = read_at<uint32_t>(L, check_address(L, 1));
+    lua_pushnumber(L, static_cast<lua_Number>(read_at<float>(L, cell)));
     return 1;
 }
 int read_double(lua_State* L) {
-    uintptr_t cell = read_at<uint32_t>(check_address(L, 1));
-    lua_pushnumber(L, static_cast<lua_Number>(read_at<double>(cell)));
+    uintptr_t cell = read_at<uint32_t>(L, check_address(L, 1));
+    lua_pushnumber(L, static_cast<lua_Number>(read_at<double>(L, cell)));
     return 1;
 }
 

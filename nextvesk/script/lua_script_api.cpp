@@ -7,6 +7,7 @@
 
 #include "nextvesk/extra_archives.h"
 #include "nextvesk/script/lua_arguments.h"
+#include "nextvesk/script/pattern_generators.h"
 #include "nextvesk/module_paths.h"
 #include "nextvesk/options/option_store.h"
 #include "platform/win.h"
@@ -85,7 +86,8 @@ constexpr Function kScriptFunctions[] = {
     {"set_config_option", set_config_option},
     {"append_dat_file", append_dat_file},
     {"remove_dat_file", remove_dat_file},
-    // register_pattern_generator and register_pattern_generator_with_id go here.
+    {"register_pattern_generator", lua_register_pattern_generator},
+    {"register_pattern_generator_with_id", lua_register_pattern_generator_with_id},
     {"show_message_box", show_message_box},
 };
 

@@ -4,9 +4,8 @@ struct lua_State;
 
 namespace nextvesk {
 
-// Publishes set_config_option, append_dat_file, remove_dat_file and show_message_box (the
-// pattern generators' two registration functions join between the archive functions and the
-// message box when generators land).
+// Publishes set_config_option, append_dat_file, remove_dat_file, register_pattern_generator,
+// register_pattern_generator_with_id and show_message_box, in that order.
 void publish_script_functions(lua_State* L);
 
 }  // namespace nextvesk

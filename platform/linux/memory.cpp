@@ -1,12 +1,18 @@
 // VirtualProtect and friends over mprotect. Linux cannot be asked for a page's protection, so the
 // stand-in keeps a table of the protections it set, and reads /proc/self/maps for pages it has
-// never touched and to learn which pages are mapped at all.
+// never touched and to learn which pages are mapped at all. A call works on whole ranges and reads
+// the maps at most once (VirtualProtect not at all over pages whose protection it set itself):
+// making the host image writable and back is a handful of calls over a thousand pages each.
 #include <elf.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -19,6 +25,9 @@
 namespace {
 
 constexpr uintptr_t kPage = 0x1000;
+constexpr size_t kPageCount = size_t(1) << 20;  // 4 KiB pages of the 32-bit address space
+
+size_t page_index(uintptr_t page) { return page / kPage; }
 
 struct MappedRange {
     uintptr_t begin, end;
@@ -28,7 +37,8 @@ struct MappedRange {
 
 struct State {
     std::mutex mutex;
-    std::map<uintptr_t, DWORD> pages;  // page address -> protection we set
+    // The protection we set on each page, 0 where we never set one.
+    std::vector<uint8_t> pages = std::vector<uint8_t>(kPageCount, 0);
     std::map<uintptr_t, SIZE_T> allocations;  // VirtualAlloc base -> size
     kr::winsim::ProtectFailure failure;
     int fail_countdown = 0;
@@ -89,16 +99,62 @@ const std::vector<std::pair<uint32_t, uint32_t>>& executable_file_ranges(const c
     return it->second;
 }
 
+// One line of the maps file: "begin-end perms offset device inode [path]", numbers in hex.
+bool parse_maps_line(const char* line, unsigned long long& b, unsigned long long& e, char (&perms)[8],
+                     unsigned long long& offset, char* path, size_t path_size) {
+    char* at = nullptr;
+    b = std::strtoull(line, &at, 16);
+    if (at == line || *at != '-') return false;
+    const char* from = at + 1;
+    e = std::strtoull(from, &at, 16);
+    if (at == from || *at != ' ') return false;
+    ++at;
+    size_t n = 0;
+    while (*at != ' ' && *at != '\0' && n + 1 < sizeof perms) perms[n++] = *at++;
+    perms[n] = '\0';
+    if (n < 3) return false;
+    while (*at == ' ') ++at;
+    offset = std::strtoull(at, &at, 16);
+    // Device and inode, then the path if there is one.
+    for (int field = 0; field < 2; ++field) {
+        while (*at == ' ') ++at;
+        while (*at != ' ' && *at != '\0' && *at != '\n') ++at;
+    }
+    while (*at == ' ') ++at;
+    n = 0;
+    while (*at != '\0' && *at != '\n' && *at != ' ' && n + 1 < path_size) path[n++] = *at++;
+    path[n] = '\0';
+    return true;
+}
+
+// The whole maps file in as few reads as the kernel allows.
+std::string read_maps_text() {
+    std::string text;
+    int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char block[16384];
+    for (;;) {
+        ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(block, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
+
 std::vector<MappedRange> read_maps() {
     std::vector<MappedRange> out;
-    std::FILE* f = std::fopen("/proc/self/maps", "r");
-    if (f == nullptr) return out;
-    char line[512];
-    while (std::fgets(line, sizeof line, f)) {
+    const std::string text = read_maps_text();
+    // Each field's parser stops at the end of its line.
+    for (const char* next = text.c_str(); *next != '\0';) {
+        const char* line = next;
+        const char* end_of_line = std::strchr(line, '\n');
+        next = end_of_line != nullptr ? end_of_line + 1 : line + std::strlen(line);
         unsigned long long b, e, offset = 0;
         char perms[8] = {};
         char path[400] = {};
-        if (std::sscanf(line, "%llx-%llx %7s %llx %*s %*s %399s", &b, &e, perms, &offset, path) < 3) continue;
+        if (!parse_maps_line(line, b, e, perms, offset, path, sizeof path)) continue;
         if (b > 0xFFFFFFFFull) continue;
         if (e > 0x100000000ull) e = 0x100000000ull;
         bool r = perms[0] == 'r', w = perms[1] == 'w', x = perms[2] == 'x';
@@ -130,24 +186,39 @@ std::vector<MappedRange> read_maps() {
         }
         if (at < end || (end == 0 && at != 0)) push(at, end, false);
     }
-    std::fclose(f);
     return out;
 }
 
+// The maps file lists ranges in address order, so a range is found by its begin.
 const MappedRange* find_range(const std::vector<MappedRange>& maps, uintptr_t page) {
-    for (const auto& r : maps)
-        if (page >= r.begin && page < r.end) return &r;
-    return nullptr;
+    auto after = std::upper_bound(maps.begin(), maps.end(), page,
+                                  [](uintptr_t p, const MappedRange& r) { return p < r.begin; });
+    if (after == maps.begin()) return nullptr;
+    const MappedRange& r = *(after - 1);
+    return page < r.end || r.end == 0 ? &r : nullptr;
 }
 
 DWORD protection_of(State& s, const std::vector<MappedRange>& maps, uintptr_t page) {
     const MappedRange* r = find_range(maps, page);
     if (r == nullptr) {
-        s.pages.erase(page);
+        // Unmapped since we set it: what we knew of the page is gone.
+        s.pages[page_index(page)] = 0;
         return 0;
     }
-    auto it = s.pages.find(page);
-    return it != s.pages.end() ? it->second : r->protect;
+    uint8_t set = s.pages[page_index(page)];
+    return set != 0 ? set : r->protect;
+}
+
+// Whether every page from first to last (page addresses) lies in some mapping.
+bool all_mapped(const std::vector<MappedRange>& maps, uint64_t first, uint64_t last) {
+    uint64_t at = first;
+    while (at <= last) {
+        const MappedRange* r = find_range(maps, static_cast<uintptr_t>(at));
+        if (r == nullptr) return false;
+        if (r->end == 0) return true;  // reaches the top of the address space
+        at = r->end;
+    }
+    return true;
 }
 
 }  // namespace
@@ -176,19 +247,35 @@ extern "C" BOOL WINAPI VirtualProtect(LPVOID address, SIZE_T size, DWORD new_pro
     }
     auto start = reinterpret_cast<uintptr_t>(address) & ~(kPage - 1);
     uint64_t last = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(address)) + (size ? size : 1) - 1) & ~uint64_t(kPage - 1);
-    auto maps = read_maps();
-    for (uint64_t p = start; p <= last; p += kPage) {
-        if (protection_of(s, maps, static_cast<uintptr_t>(p)) == 0) {
-            SetLastError(ERROR_INVALID_ADDRESS);
-            return FALSE;
-        }
-    }
-    DWORD first_old = protection_of(s, maps, start);
-    if (::mprotect(reinterpret_cast<void*>(start), static_cast<size_t>(last - start + kPage), posix) != 0) {
+    if (last > 0xFFFFFFFFull) {
         SetLastError(ERROR_INVALID_ADDRESS);
         return FALSE;
     }
-    for (uint64_t p = start; p <= last; p += kPage) s.pages[static_cast<uintptr_t>(p)] = new_protect & 0xFF;
+    auto first = s.pages.begin() + static_cast<ptrdiff_t>(page_index(start));
+    auto past = s.pages.begin() + static_cast<ptrdiff_t>(page_index(static_cast<uintptr_t>(last)) + 1);
+    DWORD first_old = *first;
+    // Pages that all carry a protection we set were mapped when we set it; mprotect itself tells
+    // whether one went away since. Only other ranges need the maps file, so that a range with a
+    // hole fails before any of it changes.
+    bool known = std::find(first, past, uint8_t{0}) == past;
+    if (!known) {
+        auto maps = read_maps();
+        if (!all_mapped(maps, start, last)) {
+            SetLastError(ERROR_INVALID_ADDRESS);
+            return FALSE;
+        }
+        first_old = protection_of(s, maps, start);
+    }
+    if (::mprotect(reinterpret_cast<void*>(start), static_cast<size_t>(last - start + kPage), posix) != 0) {
+        if (known) {
+            // Forget what the maps file no longer shows.
+            auto maps = read_maps();
+            for (uint64_t p = start; p <= last; p += kPage) protection_of(s, maps, static_cast<uintptr_t>(p));
+        }
+        SetLastError(ERROR_INVALID_ADDRESS);
+        return FALSE;
+    }
+    std::fill(first, past, static_cast<uint8_t>(new_protect & 0xFF));
     *old_protect = first_old;
     return TRUE;
 }
@@ -247,7 +334,7 @@ extern "C" LPVOID WINAPI VirtualAlloc(LPVOID address, SIZE_T size, DWORD, DWORD 
     State& s = state();
     std::lock_guard<std::mutex> g(s.mutex);
     for (uintptr_t q = reinterpret_cast<uintptr_t>(p); q < reinterpret_cast<uintptr_t>(p) + size; q += kPage)
-        s.pages[q] = protect & 0xFF;
+        s.pages[page_index(q)] = static_cast<uint8_t>(protect & 0xFF);
     s.allocations[reinterpret_cast<uintptr_t>(p)] = size;
     return p;
 }
@@ -265,7 +352,7 @@ extern "C" BOOL WINAPI VirtualFree(LPVOID address, SIZE_T size, DWORD free_type)
     ::munmap(address, length);
     s.allocations.erase(it);
     for (uintptr_t q = reinterpret_cast<uintptr_t>(address); q < reinterpret_cast<uintptr_t>(address) + length; q += kPage)
-        s.pages.erase(q);
+        s.pages[page_index(q)] = 0;
     return TRUE;
 }
 

@@ -57,3 +57,4 @@ KR_WINAPI_DECL BOOL WINAPI SetCurrentDirectoryW(LPCWSTR path);
 #include "platform/linux/win_api_profile.h"
 #include "platform/linux/win_api_window.h"
 #include "platform/linux/win_api_console.h"
+#include "platform/linux/win_api_sync.h"

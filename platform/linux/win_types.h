@@ -73,6 +73,7 @@ static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4);
 #define PAGE_EXECUTE_READ 0x20
 #define PAGE_EXECUTE_READWRITE 0x40
 #define PAGE_EXECUTE_WRITECOPY 0x80
+#define PAGE_GUARD 0x100
 
 #define MEM_COMMIT 0x1000
 #define MEM_RESERVE 0x2000

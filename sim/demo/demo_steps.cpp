@@ -1,16 +1,24 @@
 // The steps the demo plays, in the order the game goes through them. A new step is a function
 // taking the session and one line in demo_steps().
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "platform/file_access.h"
 #include "platform/win.h"
+#include "sim/character_framework.h"
 #include "sim/demo/session.h"
 #include "sim/deck_play.h"
+#include "sim/demo_pattern_file.h"
 #include "sim/fake_host.h"
 #include "sim/host_nextvesk.h"
 #include "sim/host_vesk2.h"
 #include "sim/host_window.h"
 #include "sim/match_play.h"
+#include "sim/settings_summary.h"
 
 namespace demo {
 
@@ -39,6 +47,14 @@ StepEnd load_mod(Session& s, const std::string& name) {
     return StepEnd::kGoOn;
 }
 
+// What chosen NextVesk options became once the script ran (bounded, made absolute, enumerated);
+// nothing when no NextVesk is loaded.
+StepEnd nextvesk_settings(Session&) {
+    std::string summary = sim::nextvesk_settings_summary(GetModuleHandleA("NextVesk.dat"));
+    if (!summary.empty()) say("  " + summary);
+    return StepEnd::kGoOn;
+}
+
 // The game's own start-up block, where it adds its archives (NextVesk's archive hook once
 // NextVesk is in, which also installs the balance patches and starts the title timer).
 StepEnd host_startup(Session&) {
@@ -49,6 +65,40 @@ StepEnd host_startup(Session&) {
         if (calls[i].routine == "game_add_archive") say("  archive added: " + calls[i].text);
     if (!run.reached) return host_code_stopped(run.signal, run.fault_eip, run.fault_address);
     return StepEnd::kGoOn;
+}
+
+// A match loads a character: the host opens its pattern file (its archive holds it, here the
+// file of the same name in the character's folder), which NextVesk serves through the
+// character's generator when it has one.
+StepEnd open_pattern_file(const std::string& character) {
+    const std::string source = "characters/" + character + "/" + character + ".pat";
+    std::ifstream in(source, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string path = "data/character/" + character + "/" + character + ".pat";
+    say("  " + path + ": " + std::to_string(file.size()) + " bytes, first hit's damage " +
+        std::to_string(sim::first_frame_damage(file)));
+    auto opened = sim::host_open_pattern_file(path, file);
+    if (!opened.open.reached) return host_code_stopped(opened.open.signal, opened.open.fault_eip, opened.open.fault_address);
+    if (!opened.opened) {
+        say("  the host could not open it");
+        return StepEnd::kGoOn;
+    }
+    say(std::string("  the host read ") + std::to_string(opened.bytes.size()) + " bytes through " +
+        (opened.proxy ? "NextVesk's file proxy" : "its own reader") + ", first hit's damage " +
+        std::to_string(sim::first_frame_damage(opened.bytes)));
+    return StepEnd::kGoOn;
+}
+
+// The characters of the mod folder that bring a pattern file (characters/<name>/<name>.pat).
+std::vector<std::string> characters_with_pattern_files() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("characters", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (std::filesystem::is_regular_file(entry.path() / (name + ".pat"), ec)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The game window, titled by the host's title code (vesk2's title hook adds its suffix there).
@@ -88,6 +138,12 @@ StepEnd match(uint32_t p1, uint32_t p2) {
     return StepEnd::kGoOn;
 }
 
+// The character framework loads Quimbel for a match: sizes, one character, two ticks, release.
+StepEnd character_framework(Session&) {
+    sim::demo_character_framework(L".\\Quimbel.dll", say);
+    return StepEnd::kGoOn;
+}
+
 StepEnd shut_down(Session& s) {
     s.loader.shut_down();
     return StepEnd::kGoOn;
@@ -108,13 +164,17 @@ std::vector<Step> demo_steps(const Session& session) {
     if (session.mods)
         for (const std::string& mod : *session.mods)
             steps.push_back({"load " + mod, [mod](Session& s) { return load_mod(s, mod); }});
+    steps.push_back({"NextVesk settings", nextvesk_settings});
     steps.push_back({"host start-up block", host_startup});
+    for (const std::string& character : characters_with_pattern_files())
+        steps.push_back({"host opens " + character + "'s pattern file", [character](Session&) { return open_pattern_file(character); }});
     steps.push_back({"game window", game_window});
     steps.push_back({"message loop", message_loop});
     steps.push_back({"characters in the host", characters_in_host});
     steps.push_back({"decks in the host", decks_in_host});
     steps.push_back({"match 22 vs 3", [](Session&) { return match(22, 3); }});
     steps.push_back({"match 8 vs 5", [](Session&) { return match(8, 5); }});
+    steps.push_back({"character framework", character_framework});
     steps.push_back({"shut-down", shut_down});
     steps.push_back({"title code after shut-down", title_after_shut_down});
     return steps;

@@ -77,8 +77,11 @@ void report(const PeerPlan& plan, size_t sends_before) {
         if (calls[i].routine == "game_sendto") say(plan, "sent " + hex(calls[i].text));
     say(plan, "select screen order: " + select_order_text());
     kr::winsim::wait_for_message_boxes(1, std::chrono::milliseconds(300));
-    for (const auto& box : kr::winsim::message_boxes())
-        say(plan, "message box [" + box.caption + "]: " + box.text);
+    for (const auto& box : kr::winsim::message_boxes()) {
+        std::string text;  // on one line: its line breaks as " | ", its tabs as blanks
+        for (char c : box.text) text += c == '\n' ? std::string(" | ") : std::string(1, c == '\t' ? ' ' : c);
+        say(plan, "message box [" + box.caption + "]: " + text);
+    }
 }
 
 // The accepting side: every datagram goes through the host's receive code; each INIT_REQUEST is

@@ -64,12 +64,14 @@ struct CrashCase {
     const char* modstack;  // null: unchanged
     const char* step;
     const char* where;
+    const char* library = nullptr;  // a built library copied into the folder first
 };
 
 class DemoCrash : public DemoProcess, public ::testing::WithParamInterface<CrashCase> {};
 
 TEST_P(DemoCrash, NamesTheRunningStepAndWhereTheFaultWas) {
     const CrashCase& c = GetParam();
+    if (c.library) fs::copy_file(c.library, folder() / fs::path(c.library).filename());
     if (c.modstack) {
         write("modstack.txt", c.modstack);
         write(c.file, c.text);
@@ -87,8 +89,10 @@ TEST_P(DemoCrash, NamesTheRunningStepAndWhereTheFaultWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, DemoCrash,
-    ::testing::Values(CrashCase{"InAModsOwnCode", "config/init.lua", "\nread_int32(16)\n", nullptr, "load NextVesk.dat",
-                                "in NextVesk.dat"},
+    // NextVesk's script readers refuse unreadable memory, so the fault in a mod's own code comes
+    // from a mod built to fault.
+    ::testing::Values(CrashCase{"InAModsOwnCode", "config/init.lua", "", "Faulty.dll\n", "load Faulty.dll",
+                                "in Faulty.dll", KR_FAULTY_MOD},
                       CrashCase{"InHostCodeAModWrote", "Memvise.ini",
                                 "[General]\nHash = " KR417_HOST_DIGEST "\n[Load]\nEnabled = 1\n7FB846 = A1 10 00 00 00\n",
                                 "Memvise.dll\n", "host start-up block", "at 0x007FB846 in host code"}),
@@ -104,7 +108,9 @@ TEST_F(DemoProcess, DiffPrintsEachChangedRangeOnceUnderTheStepThatChangedIt) {
     for (size_t i = 0; i < run.lines.size() && end_line == 0; ++i) {
         const std::string& line = run.lines[i];
         if (line.rfind("host image at the end:", 0) == 0) end_line = i;
-        if (line.size() > 2 && line[0] == '[' && line.back() == ']') step = line.substr(1, line.size() - 2);
+        // A step's own line is "[name]"; a mod's line may start with a bracket too ("[parse file] ...").
+        if (line.size() > 2 && line[0] == '[' && line.back() == ']' && line.find('[', 1) == std::string::npos)
+            step = line.substr(1, line.size() - 2);
         if (line.rfind("  host 0x", 0) != 0) continue;
         // "  host 0x00467A81: 5B 57 FA FF -> 4B EF BD F6  (load NextVesk.dat)"
         std::string address = line.substr(7, 10);

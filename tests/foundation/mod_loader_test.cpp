@@ -4,6 +4,7 @@
 #include "platform/linux/test_control.h"
 #include "sim/host_image.h"
 #include "sim/mod_loader.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -11,8 +12,13 @@ std::wstring mod_path(const char* file) { return kr::winsim::windows_path(std::s
 
 TEST(ModLoader, CallsCheckVersionThenInitializeAndAtExit) {
     sim::reset_host();
+    // vesk2 starts the NextVesk beside it, which needs its script.
+    kr_test::TempFolder game;
+    for (const char* file : {"vesk2.dll", "NextVesk.dat"})
+        std::filesystem::copy_file(std::filesystem::path(KR_MODS_DIR) / file, game.host(file));
+    game.write("config/init.lua", "");
     sim::ModLoader loader;
-    ASSERT_TRUE(loader.load(mod_path("vesk2.dll")));
+    ASSERT_TRUE(loader.load(game.win("vesk2.dll")));
     ASSERT_EQ(loader.mods().size(), 1u);
     EXPECT_TRUE(loader.mods()[0].accepted);
     EXPECT_TRUE(loader.mods()[0].initialized);

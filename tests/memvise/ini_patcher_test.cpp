@@ -134,6 +134,14 @@ TEST_F(IniPatcher, RestoresEachPageOwnProtection) {
     EXPECT_EQ(protection(kReadOnlyDataEnd), static_cast<DWORD>(PAGE_READWRITE));
 }
 
+// Both code pages open for the write, and both are read-only code again after it.
+TEST_F(IniPatcher, APatchAcrossTwoCodePagesOpensBoth) {
+    EXPECT_TRUE(apply(general() + "[Cross]\r\nEnabled=1\r\n401FFE=11 22 33 44\r\n"));
+    EXPECT_EQ(bytes_at(kOtherCodePage - 2, 4), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44}));
+    EXPECT_EQ(protection(kOtherCodePage - 1), static_cast<DWORD>(PAGE_EXECUTE_READ));
+    EXPECT_EQ(protection(kOtherCodePage), static_cast<DWORD>(PAGE_EXECUTE_READ));
+}
+
 TEST_F(IniPatcher, ASectionWithAPageThatWillNotOpenWritesNothing) {
     kr::winsim::set_virtual_protect_failure([](const void* address, SIZE_T, DWORD) {
         auto a = reinterpret_cast<uintptr_t>(address);
@@ -160,28 +168,33 @@ TEST_F(IniPatcher, AValueTheReadLimitWouldCutIsSkipped) {
     EXPECT_EQ(sim::host().diff().size(), 1u);
 }
 
-TEST_F(IniPatcher, ASectionWhoseKeysPassTheListLimitWritesNothing) {
-    // 25 keys of 50 characters: the first 19 would fit the 1024-character list.
+// Lists longer than the list limit are read whole, and every key and section in them applies.
+TEST_F(IniPatcher, KeysPastTheListLimitAreApplied) {
+    // 25 keys of 50 characters: only the first 19 would fit the 1024-character list, and the 20th
+    // would be cut to another key.
     std::string keys;
     for (int i = 0; i < 25; ++i) {
         char key[64];
-        std::snprintf(key, sizeof key, "%050X=90\r\n", 0x401000 + i);
+        std::snprintf(key, sizeof key, "%050X=%02X\r\n", 0x401000 + i, 0x80 + i);
         keys += key;
     }
     EXPECT_TRUE(apply(general() + "[Long]\r\nEnabled=1\r\n" + keys + "[Short]\r\nEnabled=1\r\n403000=92\r\n"));
-    EXPECT_EQ(bytes_at(kCodePage, 25), pristine(kCodePage, 25));
+    std::vector<uint8_t> written;
+    for (int i = 0; i < 25; ++i) written.push_back(static_cast<uint8_t>(0x80 + i));
+    EXPECT_EQ(bytes_at(kCodePage, 25), written);
     EXPECT_EQ(bytes_at(kThirdCodePage, 1), std::vector<uint8_t>{0x92});
+    EXPECT_EQ(sim::host().diff().size(), 2u);
 }
 
-TEST_F(IniPatcher, SectionsPastTheListLimitAreNotApplied) {
-    // "General", "Target" and "Other" take 21 of the 1023 characters, the fillers 995; the last name
-    // is cut to "Target" by the limit and must neither apply that section a second time nor its own.
+TEST_F(IniPatcher, SectionsPastTheListLimitAreApplied) {
+    // "General", "Target" and "Other" take 21 of the 1023 characters, the fillers 995; the limit
+    // would cut the last name to "Target".
     std::string ini = general() + "[Target]\r\nEnabled=1\r\n401000=11\r\n[Other]\r\nEnabled=1\r\n401000=22\r\n";
     for (int i = 0; i < 9; ++i) ini += "[F" + std::string(97, 'x') + std::to_string(i) + "]\r\n";
     ini += "[G" + std::string(93, 'y') + "]\r\n[Target2]\r\nEnabled=1\r\n402000=33\r\n";
     EXPECT_TRUE(apply(ini));
     EXPECT_EQ(bytes_at(kCodePage, 1), std::vector<uint8_t>{0x22});
-    EXPECT_EQ(bytes_at(kOtherCodePage, 1), pristine(kOtherCodePage, 1));
+    EXPECT_EQ(bytes_at(kOtherCodePage, 1), std::vector<uint8_t>{0x33});
 }
 
 TEST_F(IniPatcher, TheExampleFileMatchesThisBuild) {

@@ -80,6 +80,44 @@ TEST_F(LuaMemory, EveryByteOfAWriteMustLieInsideOneRegion) {
     }
 }
 
+// Every byte a reader takes, and for the float readers the cell the pointer names, must be
+// readable; otherwise the reader raises a script error at the caller's line.
+TEST_F(LuaMemory, ReadersRefuseMemoryTheyCannotRead) {
+    const uint32_t last = host::kData.end() - 1;  // the host image's last byte; nothing is mapped after it
+    const uint32_t pointers = sim::kScratchData;
+    std::memcpy(host::at(pointers), "\0\0\0\0", 4);  // names address 0
+    const uint32_t near_end = last - 3;
+    std::memcpy(host::at(pointers + 4), &near_end, 4);  // a float fits there, a double does not
+    const uint32_t locked = sim::kScratchData + 0x1000;
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(host::at(locked), 1, PAGE_NOACCESS, &old));
+    struct Case {
+        std::string call;
+        const char* error;  // nullptr: the read passes
+    } cases[] = {
+        {"read_int32(0)", "snippet:1: cannot read 4 bytes at address 0x0"},
+        {"read_int8(" + std::to_string(last) + ")", nullptr},
+        {"read_int16(" + std::to_string(last) + ")", "snippet:1: cannot read 2 bytes at address 0x8A2FFF"},
+        {"read_int32(" + std::to_string(last - 3) + ")", nullptr},
+        {"read_int32(" + std::to_string(last - 2) + ")", "snippet:1: cannot read 4 bytes at address 0x8A2FFD"},
+        {"read_int64(" + std::to_string(last - 2) + ")", "snippet:1: cannot read 4 bytes at address 0x8A2FFD"},
+        {"read_int8(" + std::to_string(locked) + ")", "snippet:1: cannot read 1 bytes at address 0x8A1000"},
+        {"read_int8(-1)", "snippet:1: cannot read 1 bytes at address 0xFFFFFFFF"},
+        {"read_float(0)", "snippet:1: cannot read 4 bytes at address 0x0"},
+        {"read_float(" + std::to_string(pointers) + ")", "snippet:1: cannot read 4 bytes at address 0x0"},
+        {"read_double(" + std::to_string(pointers) + ")", "snippet:1: cannot read 8 bytes at address 0x0"},
+        {"read_float(" + std::to_string(pointers + 4) + ")", nullptr},
+        {"read_double(" + std::to_string(pointers + 4) + ")", "snippet:1: cannot read 8 bytes at address 0x8A2FFC"},
+    };
+    for (const Case& c : cases) {
+        if (c.error == nullptr)
+            EXPECT_EQ(run(c.call), std::nullopt) << c.call;
+        else
+            EXPECT_EQ(run(c.call), std::optional<std::string>(c.error)) << c.call;
+    }
+    ASSERT_TRUE(VirtualProtect(host::at(locked), 1, old, &old));
+}
+
 TEST_F(LuaMemory, FloatAndDoubleWritersLeaveTheAddressOfANewCell) {
     ASSERT_EQ(run("write_float(0x4BE100, 2.5)"), std::nullopt);
     uint32_t cell = host_value<uint32_t>(0x4BE100);

@@ -1,7 +1,7 @@
 // Every option key of every block, each set alone: it reaches its own field and changes no other
 // byte of the record. The expected field of each key is named here, independently of the readers'
-// tables (a key is named after its field unless a row says otherwise), so two crossed keys, a key
-// read into a neighbour or a wrong width all fail a row. Below the table: one row per enumeration
+// tables (a key is named after its field unless a row says otherwise), so two crossed keys or a key
+// read into a neighbour fail a row. Below the table: one row per enumeration
 // text, bound, derived field and patch-level rule.
 #include <gtest/gtest.h>
 
@@ -35,8 +35,11 @@ struct Given {
 constexpr Given number(double v) { return {Given::Number, v, nullptr}; }
 constexpr Given flag(bool v) { return {Given::Flag, v ? 1.0 : 0.0, nullptr}; }
 constexpr Given text(const char* v) { return {Given::Text, 0.0, v}; }
+// A value as a script gives it, by its type.
 constexpr Given given(bool v) { return flag(v); }
 constexpr Given given(int v) { return number(v); }
+constexpr Given given(double v) { return number(v); }
+constexpr Given given(const char* v) { return text(v); }
 
 // What the field must hold: a number (flags as 0 or 1; NaN for "not a number") or a text.
 struct Expected {
@@ -694,11 +697,11 @@ const KeyCase kEveryKey[] = {
 #undef ENUM
 #undef KEYED
 
-void store(const char* key, const Given& given) {
-    switch (given.kind) {
-        case Given::Number: nextvesk::store_number_option(key, given.number); break;
-        case Given::Flag: nextvesk::store_bool_option(key, given.number != 0.0); break;
-        case Given::Text: nextvesk::store_text_option(key, given.text); break;
+void store(const char* key, const Given& value) {
+    switch (value.kind) {
+        case Given::Number: nextvesk::store_number_option(key, value.number); break;
+        case Given::Flag: nextvesk::store_bool_option(key, value.number != 0.0); break;
+        case Given::Text: nextvesk::store_text_option(key, value.text); break;
     }
 }
 
@@ -746,7 +749,7 @@ bool holds(const S& s, const FieldRef& field, const Expected& e) {
         field);
 }
 
-// Records as the module's own one is at load: every byte zero, strings empty.
+// A record as the module's own is at load (every byte zero, strings empty), filled from the store.
 std::unique_ptr<S> filled_record() {
     auto s = std::make_unique<S>();
     nextvesk::fill_balance_settings(*s);
@@ -816,6 +819,108 @@ TEST_F(OptionKeys, AnEmptyStoreGivesEveryFieldItsDefault) {
     EXPECT_TRUE(nextvesk::dat_file_list.empty());
 }
 
+// Every bounded key at and past both its bounds. Unsigned bounds send a negative value to the
+// upper bound; signed ones keep it below.
+struct BoundCase {
+    const char* key;
+    int32_t S::*field;
+    int32_t min, max;
+    bool is_signed;
+};
+
+#define UNSIGNED(name, lo, hi) {#name, &S::name, lo, hi, false}
+#define SIGNED(name, lo, hi) {#name, &S::name, lo, hi, true}
+
+const BoundCase kBounds[] = {
+    SIGNED(vorna_fa_hit_vector_y, 0, 1500),
+    UNSIGNED(vorna_fa_card_gain, 20, 255),
+    UNSIGNED(vorna_fa_untech, 25, 9999),
+    UNSIGNED(vorna_db_untech, 25, 9999),
+    SIGNED(vorna_db_hit_vector_y, 0, 1500),
+    UNSIGNED(vorna_b_series_proration, 930, 1000),
+    UNSIGNED(vorna_b_series_damage, 80, 9999),
+    UNSIGNED(vorna_c_series_card_gain, 30, 255),
+    UNSIGNED(vorna_c_series_doll_hp_base, 0, 65535),
+    UNSIGNED(vorna_c_series_exploding_doll_hp_base, 0, 65535),
+    UNSIGNED(vorna_doll_arrangement_persist_on_hit, 0, 2),
+    UNSIGNED(vorna_doll_arrangement_recovery_delay, 0, 20),
+    UNSIGNED(vorna_1000_spear_dolls_b_delay_frames, 0, 43),
+    UNSIGNED(vorna_1000_spear_dolls_c_delay_frames, 0, 50),
+    UNSIGNED(vorna_doll_archers_persist_on_hit, 0, 2),
+    UNSIGNED(vorna_returning_doll_persist_on_hit, 0, 2),
+    SIGNED(vorna_seeker_wire_graze_constant, 1, 127),
+    SIGNED(vorna_seeker_wire_graze_delta, 0, 127),
+    UNSIGNED(vorna_volatile_doll_persist_on_hit, 0, 2),
+    UNSIGNED(vorna_doll_cremation_persist_on_hit, 0, 2),
+    UNSIGNED(vorna_qev_persist_on_hit, 0, 2),
+    UNSIGNED(vorna_qev_persist_on_creation, 0, 2),
+    UNSIGNED(vorna_6a_series_blockstop, 2, 10),
+    UNSIGNED(vorna_j6a_untech, 60, 9999),
+    UNSIGNED(vorna_j6a_damage, 850, 16384),
+    UNSIGNED(vorna_j2a_untech, 40, 9999),
+    UNSIGNED(vorna_seeker_dolls_hold_frames, 0, 90),
+    UNSIGNED(vorna_dolls_war_reduce_startup, 0, 2),
+    UNSIGNED(vorna_artful_sacrifice_damage, 1750, 10000),
+    UNSIGNED(vorna_artful_sacrifice_delay, 0, 39),
+    UNSIGNED(vorna_trip_wire_reduce_startup, 0, 2),
+    UNSIGNED(hobra_c_series_explosion_delay, 0, 127),
+    SIGNED(nadro_velstra_amulet_b_distance, -128, 127),
+    SIGNED(nadro_velstra_amulet_c_distance, -128, 127),
+    SIGNED(nadro_velstra_amulet_jb_distance, -128, 127),
+    SIGNED(nadro_velstra_amulet_jc_distance, -128, 127),
+    SIGNED(nadro_ascension_kick_b_inv_level, 0, 4),
+    UNSIGNED(pelvo_green_spread_active_on_creation_at_level, 0, 4),
+    UNSIGNED(bessa_lotus_stance_cut_double_hit_level, 0, 5),
+    UNSIGNED(bessa_b_series_activation_delay, 0, 127),
+    UNSIGNED(gilmo_ride_the_waves_bigger_gap_at_level, 0, 4),
+    UNSIGNED(gilmo_border_between_brains_and_feet_c_delay_max, 0, 127),
+    UNSIGNED(gilmo_border_between_brains_and_feet_c_delay_delta, 0, 127),
+    UNSIGNED(gilmo_flesh_dismantler_c_delay_at_level_1, 0, 127),
+    UNSIGNED(gilmo_flesh_dismantler_c_delay_at_level_2, 0, 127),
+    UNSIGNED(gilmo_flesh_dismantler_c_delay_at_level_3, 0, 127),
+    UNSIGNED(gilmo_flesh_dismantler_c_delay_at_level_4, 0, 127),
+    UNSIGNED(sotka_red_energy_release_c_delay_at_level_1, 0, 127),
+    UNSIGNED(sotka_red_energy_release_c_delay_at_level_2, 0, 127),
+    UNSIGNED(sotka_red_energy_release_c_delay_at_level_3, 0, 127),
+    UNSIGNED(sotka_red_energy_release_c_delay_at_level_4, 0, 127),
+    SIGNED(dervil_c_series_6c_bullet_hp, 0, 127),
+    SIGNED(dervil_scythe_of_exorcism_heal_amount, 0, 127),
+    SIGNED(kembo_dash_commitment_frames, 0, 127),
+    UNSIGNED(nillo_j6a_untech, 0, 65535),
+    SIGNED(nillo_flight_sp_cost, 0, 127),
+    SIGNED(nillo_flight_sp_regen_delay, 0, 127),
+    UNSIGNED(nillo_ancient_metal_ring_untech, 60, 9999),
+    SIGNED(wistel_c_series_4c_cooldown, 0, 255),
+    SIGNED(wistel_c_series_6c_cooldown, 0, 255),
+    UNSIGNED(wistel_sky_serpent_b_activation_delay, 0, 127),
+    UNSIGNED(wistel_sky_serpent_c_activation_delay, 0, 127),
+    UNSIGNED(jorvi_j6a_gravity_onset, 0, 127),
+    UNSIGNED(jorvi_c_series_6c_j6c_activation_delay, 0, 127),
+    UNSIGNED(jorvi_frost_pillars_persist_on_hit, 0, 2),
+};
+
+#undef UNSIGNED
+#undef SIGNED
+
+TEST_F(OptionKeys, EveryBoundedKeyStopsAtBothBounds) {
+    for (const BoundCase& b : kBounds) {
+        struct {
+            double given;
+            int32_t expected;
+        } tries[] = {{double(b.min), b.min},
+                     {double(b.max), b.max},
+                     {double(b.max) + 1, b.max},
+                     // Below an unsigned lower bound of 0 is a negative number, so the upper bound.
+                     {double(b.min) - 1, !b.is_signed && b.min == 0 ? b.max : b.min},
+                     {-1.0e6, b.is_signed ? b.min : b.max}};
+        for (const auto& t : tries) {
+            nextvesk::option_store().clear();
+            nextvesk::store_number_option(b.key, t.given);
+            EXPECT_EQ(filled_record().get()->*b.field, t.expected) << b.key << " = " << t.given;
+        }
+    }
+}
+
 // Rules: keys set together, and what chosen fields then hold. Every other field is left to the
 // table above; the archive list is checked in every row.
 struct Setting {
@@ -834,13 +939,8 @@ struct RuleCase {
     std::vector<std::string> archives{};
 };
 
-#define SET(name, v) Setting{#name, given_value(v)}
+#define SET(name, v) Setting{#name, given(v)}
 #define IS(name, v) FieldIs{&S::name, {double(v)}}
-
-constexpr Given given_value(bool v) { return flag(v); }
-constexpr Given given_value(int v) { return number(v); }
-constexpr Given given_value(double v) { return number(v); }
-constexpr Given given_value(const char* v) { return text(v); }
 
 const RuleCase kRules[] = {
     // Enumerations: every text, exactly and case-sensitively; any other text or a number leaves

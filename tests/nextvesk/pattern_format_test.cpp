@@ -1,6 +1,7 @@
 // Reading and writing ".pat" files made by the independent builder.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -183,13 +184,17 @@ TEST(PatternFormat, NameOfExactly128BytesHasNoTerminator) {
     EXPECT_EQ(write(d), file.bytes);
 }
 
-TEST(PatternFormat, TruncationAtEveryOffsetIsRefused) {
+TEST(PatternFormat, TruncationInsideARecordIsRefusedAndBetweenRecordsReadsWhatIsThere) {
     PatBuilder b;
     b.header(5, {"a", "b"}).entry_count(4);
+    // Record boundaries: how many whole records lie before each offset a file may end at.
+    std::map<size_t, uint32_t> boundaries{{b.size(), 0}};
     b.subsequence(1, 1, 1, 0, {sample_frame(1, 2, 2, true)}, 5);
+    boundaries[b.size()] = 1;
     b.subsequence(-2, 1, 1, 0, {sample_frame(2, 0, 1, false), sample_frame(3, 0, 0)}, 5);
-    const size_t two_records = b.size();
+    boundaries[b.size()] = 2;
     b.mapping(4, 1);
+    boundaries[b.size()] = 3;
     b.subsequence(6, 0, 0, 1, {}, 5);
     for (size_t cut = 0; cut < b.size(); ++cut) {
         SCOPED_TRACE(testing::Message() << "cut at " << cut);
@@ -197,16 +202,21 @@ TEST(PatternFormat, TruncationAtEveryOffsetIsRefused) {
         const std::vector<uint8_t> prefix(b.bytes.begin(), b.bytes.begin() + cut);
         PatternData d;
         std::string error;
-        EXPECT_FALSE(parse(prefix, d, &error));
-        EXPECT_NE(error.find("pattern data ends"), std::string::npos) << error;
+        auto boundary = boundaries.find(cut);
+        if (boundary == boundaries.end()) {
+            EXPECT_FALSE(parse(prefix, d, &error));
+            EXPECT_NE(error.find("pattern data ends"), std::string::npos) << error;
+            continue;
+        }
+        // The file announces more entries than it holds: harmless, the count records what was read.
+        EXPECT_TRUE(parse(prefix, d, &error)) << error;
+        EXPECT_EQ(d.entry_count, boundary->second);
     }
-    // Cut between two records: the records before it are there, but the file still counts as bad.
     PatternData d;
-    std::string error;
-    EXPECT_FALSE(parse({b.bytes.begin(), b.bytes.begin() + two_records}, d, &error));
-    EXPECT_EQ(error, "pattern data ends after 2 of 4 entries");
-    EXPECT_EQ(d.entry_count, 2u);
+    ASSERT_TRUE(parse({b.bytes.begin(), b.bytes.begin() + static_cast<long>(boundaries.rbegin()->first)}, d));
+    EXPECT_EQ(d.entry_count, 3u);
     EXPECT_NE(d.find_sequence(1, 1), nullptr);
+    EXPECT_NE(d.find_sequence(4, 1), nullptr);
 
     PatternData whole;
     ASSERT_TRUE(parse(b.bytes, whole));
@@ -258,6 +268,43 @@ TEST(PatternFormat, CopyIsDeep) {
     EXPECT_NE(d.find_frame(5, 1, 2)->damage, 999);
     EXPECT_EQ(d.find_sequence(0, 1)->frames.size(), 1u);
     EXPECT_EQ(d.find_sequence(77, 0), nullptr);
+}
+
+TEST(PatternFormat, ABoxListLongerThanItsCountByteIsRefusedAndNothingIsWritten) {
+    PatternData d;
+    ASSERT_TRUE(parse(sorted_file(Variant{"v", 4, 0, 1, false}), d));
+    struct Case {
+        const char* list;
+        size_t count;
+        bool refused;
+    } cases[] = {{"hurtbox", 255, false}, {"hurtbox", 300, true}, {"collision", 256, true}, {"attackbox", 300, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.list << " " << c.count);
+        PatternData edited = d;
+        Pattern_Tools::Frame& frame = *edited.find_frame(5, 1, 0);
+        if (std::string(c.list) == "attackbox") frame.attackbox.resize(c.count);
+        else if (std::string(c.list) == "collision") frame.collision.resize(c.count);
+        else frame.hurtbox.resize(c.count);
+        nextvesk::MemoryStream out;
+        nextvesk::MemoryStream one_frame;
+        if (!c.refused) {
+            EXPECT_NO_THROW(edited.serialize(out));
+            PatternData back;
+            ASSERT_TRUE(parse(out.bytes(), back));
+            EXPECT_EQ(back.find_frame(5, 1, 0)->hurtbox.size(), c.count);
+            continue;
+        }
+        try {
+            edited.serialize(out);
+            ADD_FAILURE() << "serialised";
+        } catch (const Pattern_Tools::PatternWriteError& e) {
+            EXPECT_EQ(std::string(e.what()), "frame (5, 1, 0) has " + std::to_string(c.count) + " " + c.list +
+                                                 " boxes; a pattern file holds at most 255");
+        }
+        EXPECT_THROW(Pattern_Tools::write_frame(frame, one_frame, 4), Pattern_Tools::PatternWriteError);
+        EXPECT_EQ(out.size(), 0u);
+        EXPECT_EQ(one_frame.size(), 0u);
+    }
 }
 
 }  // namespace

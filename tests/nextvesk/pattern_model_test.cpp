@@ -75,7 +75,29 @@ TEST(PatternModel, AddingAnExistingIdReplacesItAndRefusesNegatives) {
     EXPECT_EQ(d.find_sequence(100, 0), &d.sequences[3]);
     EXPECT_TRUE(d.find_sequence(100, 0)->frames.empty());
     EXPECT_EQ(d.find_sequence(100, 1), nullptr);
-    EXPECT_EQ(d.find_sequence(150, 1), &d.sequences[1]);  // the alias keeps what it was indexed to
+    // The alias follows its target to the new entry.
+    EXPECT_EQ(d.find_sequence(150, 0), &d.sequences[3]);
+    EXPECT_EQ(d.find_sequence(150, 1), nullptr);
+}
+
+TEST(PatternModel, EditsThroughAnAliasReachTheWrittenFile) {
+    PatternData d = two_moves();
+    // Sequence 100 replaced after the alias was indexed: an edit through 150 must land in the
+    // entry the writer writes, not in the old one.
+    ASSERT_TRUE(d.add_sequence(100, 0, false, 7, 8));
+    d.find_sequence(100, 0)->frames.push_back({});
+    d.find_frame(150, 0, 0)->damage = 1234;
+    PatternData back;
+    ASSERT_TRUE(parse(write(d), back));
+    ASSERT_NE(back.find_frame(100, 0, 0), nullptr);
+    EXPECT_EQ(back.find_frame(100, 0, 0)->damage, 1234);
+
+    // Chains resolve through every alias; a loop or a removed target resolves to nothing.
+    ASSERT_TRUE(d.add_mapping(300, 150));
+    EXPECT_EQ(d.find_sequence(300, 0), d.find_sequence(100, 0));
+    ASSERT_TRUE(d.add_mapping(150, 300));  // 150 -> 300 -> 150
+    EXPECT_EQ(d.find_sequence(150, 0), nullptr);
+    EXPECT_EQ(d.find_sequence(300, 0), nullptr);
 }
 
 TEST(PatternModel, MappingsAliasIndexedTargetsOnly) {

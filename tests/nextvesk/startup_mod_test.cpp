@@ -8,7 +8,9 @@
 
 #include "host/image.h"
 #include "host/nextvesk_sites.h"
+#include "sim/demo_pattern_file.h"
 #include "sim/mod_loader.h"
+#include "sim/settings_summary.h"
 #include "startup_test_support.h"
 
 namespace {
@@ -239,6 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       "[^\n]*init.lua:1: bad argument #2 to 'set_config_option' \\(value expected\\)"},
                       ScriptErrorCase{"x = = 1", "[^\n]*init.lua:1: unexpected symbol near '='"},
                       ScriptErrorCase{"write_int32(0x4D0DB3, 1)", "address 0x4D0DB3 does not belong to a valid region"},
+                      // A reader given memory it cannot read: the script's error, not an access fault.
+                      ScriptErrorCase{"local x = 1\nread_int32(0)", "[^\n]*init.lua:2: cannot read 4 bytes at address 0x0"},
                       ScriptErrorCase{nullptr, "cannot open [^\n]*init.lua: No such file or directory"}));
 
 TEST_F(Startup, CheckVersionAnswersOnlyTheSupportedDigest) {
@@ -259,6 +263,11 @@ TEST_F(Startup, CheckVersionAnswersOnlyTheSupportedDigest) {
         EXPECT_EQ(boxes[0].caption, "NextVesk");
         EXPECT_EQ(boxes[0].type, UINT(MB_ICONERROR));
     }
+    // No digest at all is not the supported one either.
+    kr::winsim::clear_message_boxes();
+    EXPECT_FALSE(check(nullptr));
+    ASSERT_EQ(kr::winsim::message_boxes().size(), 1u);
+    EXPECT_EQ(kr::winsim::message_boxes()[0].text, "Incorrect game version");
     FreeLibrary(module);
 }
 
@@ -335,8 +344,9 @@ namespace {
 
 using namespace nextvesk_test;
 
-// The demo's script: it must start cleanly and extend the title.
-TEST(ExampleScript, StartsAndExtendsTheTitle) {
+// The demo's script: it must start cleanly, put its vorna and character keys in effect (bounded,
+// as absolute values, through an enumeration) and extend the title.
+TEST(ExampleScript, StartsSetsItsKeysAndExtendsTheTitle) {
     reset_simulation();
     std::ifstream in(fs::path(KR_SOURCE_DIR) / "examples" / "config" / "init.lua");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -345,10 +355,27 @@ TEST(ExampleScript, StartsAndExtendsTheTitle) {
     sim::ModLoader loader;
     ASSERT_TRUE(loader.load(folder.library()));
     EXPECT_TRUE(kr::winsim::message_boxes().empty());
+    std::string summary = sim::nextvesk_settings_summary(loader.mods().back().module);
+    for (const char* shown : {" vorna_c_series_number_of_bullets=12 ", " vorna_c_series_sp_damage_1=23 ",
+                              " vorna_c_series_bullet_pattern=4 ", " vorna_dash_speed_init=11.5 ",
+                              " vorna_6a_series_blockstop=10 ", " nadro_velstra_amulet_b_distance=127 ",
+                              " jorvi_ice_kick_manual_control_speed=6.5 ",
+                              " wistel_sky_godess_summon_attack_cooldown_lv_0=400 "})
+        EXPECT_NE(summary.find(shown), std::string::npos) << shown << " in " << summary;
     ASSERT_TRUE(sim::run_host_startup().reached);
     sim::create_game_window("kr417");
     sim::pump_messages(750);
     EXPECT_EQ(sim::window_title(), "kr417 + NextVesk");
+
+    // Its generator for the example character makes the first hit of its first move 20% harder.
+    std::ifstream pat(fs::path(KR_SOURCE_DIR) / "examples" / "characters" / "Mirel" / "Mirel.pat", std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(pat)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(sim::first_frame_damage(file), 100);
+    auto opened = sim::host_open_pattern_file("data/character/Mirel/Mirel.pat", file);
+    ASSERT_TRUE(opened.opened);
+    EXPECT_TRUE(opened.proxy);
+    EXPECT_EQ(sim::first_frame_damage(opened.bytes), 120);
+    EXPECT_EQ(opened.bytes.size(), file.size());
 }
 
 }  // namespace

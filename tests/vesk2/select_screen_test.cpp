@@ -20,6 +20,8 @@ uint32_t bits(float f) {
     std::memcpy(&u, &f, 4);
     return u;
 }
+// What the host's sprite vtable holds in slot 5.
+uint32_t sprite_setup() { return *host::at<uint32_t>(host::sprite_setup_slot); }
 uint32_t address(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 class SelectScreen : public ::testing::Test {
@@ -102,7 +104,7 @@ TEST_F(SelectScreen, NameItemKeepsTheItemAndPushesTheHostsTwoWordsForAFreshSprit
     EXPECT_EQ(vesk2::name_items.at(30), 0x1234u);
     EXPECT_EQ(r.regs.eax, 0x1234u);
     EXPECT_EQ(r.regs.ecx, address(&sprite));
-    EXPECT_EQ(r.regs.edx, sim::kSpriteSetup);
+    EXPECT_EQ(r.regs.edx, sprite_setup());
     EXPECT_EQ(sprite.vtable, host::sprite_vtable);
     EXPECT_EQ(sprite.state[5], 0);
     EXPECT_EQ(r.regs.esp, r.entry_esp - 8);
@@ -190,7 +192,7 @@ TEST_F(SelectScreen, AnIdTheListHasNotPlacedReadsAZeroedEntryAndAddsNothing) {
 TEST_F(SelectScreen, ListSpritesAreMadeFreshPerKey) {
     sim::SiteResult r = run(sites::list_sprite, {.ebx = 7});
     EXPECT_EQ(r.regs.ebp, address(&vesk2::list_sprites.at(7)));
-    EXPECT_EQ(r.regs.edx, sim::kSpriteSetup);
+    EXPECT_EQ(r.regs.edx, sprite_setup());
     EXPECT_EQ(vesk2::list_sprites.at(7).vtable, host::sprite_vtable);
 }
 

@@ -17,9 +17,12 @@
 #include "host/roster_sites.h"
 #include "host/vesk2_sites.h"
 #include "platform/file_access.h"
+#include "sim/host_file_reading.h"
 #include "sim/host_image.h"
+#include "sim/host_nextvesk.h"
 #include "sim/host_vesk2.h"
 #include "sim/mod_loader.h"
+#include "tests/nextvesk/pattern_file_builder.h"
 #include "vesk2_test_support.h"
 
 namespace sites = host::vesk2_sites;
@@ -249,19 +252,55 @@ TEST_F(Startup, TheFileTheLoaderAlreadyLoadedIsInitializedASecondTime) {
 
 TEST_F(Startup, TheRealNextVeskLoadedFirstIsBoundByName) {
     // The loader took NextVesk from another folder, so vesk2's own path names no file and the
-    // module is found by its file name; start-up goes on whatever exports that build has.
+    // module is found by its file name, whose export binds.
     std::filesystem::create_directories(game.host("elsewhere"));
     std::filesystem::copy_file(KR_MODS_DIR "/NextVesk.dat", game.host("elsewhere/NextVesk.dat"));
     game.write("elsewhere/config/init.lua", "");  // NextVesk ends the process without its script
     ASSERT_TRUE(loader.load(game.win("elsewhere/NextVesk.dat")));
     ASSERT_FALSE(std::filesystem::exists(game.host("NextVesk.dat")));
-    HMODULE nextvesk = GetModuleHandleA("NextVesk.dat");
-    ASSERT_NE(nextvesk, nullptr);
-    bool has_generator = GetProcAddress(nextvesk, "register_pattern_generator_with_id") != nullptr;
-    EXPECT_EQ(start(), has_generator ? "" : "[error] Update NextVesk version\n");
+    EXPECT_EQ(start(), "");
     expect_full_host_patches(22);
     loader.shut_down();
     expect_only_title_hook_left();
+}
+
+TEST_F(Startup, TheRealNextVeskIsBoundThroughItsExportAndServesAnAddedCharactersGenerator) {
+    std::filesystem::copy_file(KR_MODS_DIR "/NextVesk.dat", game.host("NextVesk.dat"));
+    game.write("config/init.lua", "");
+    EXPECT_EQ(start(), "") << "no \"Update NextVesk version\"";
+    expect_full_host_patches(22);
+
+    // The export as vesk2's roster registration calls it for an added character.
+    using RegisterFn = void(__cdecl*)(const char*, int32_t, const char*);
+    auto register_generator =
+        reinterpret_cast<RegisterFn>(GetProcAddress(GetModuleHandleA("NextVesk.dat"), "register_pattern_generator_with_id"));
+    ASSERT_NE(register_generator, nullptr);
+    game.write("characters/Foo/Foo.lua",
+               "return function(d) local f = d:get_frame(1, 0, 0); f.damage = 321; d:set_frame(1, 0, 0, f) end\n");
+    register_generator("Foo", 30, game.win_ansi("characters/Foo/Foo.lua").c_str());
+
+    // One sequence of one frame whose damage starts at 100.
+    pat_test::PatBuilder file;
+    pat_test::FrameValues frame = pat_test::sample_frame(1);
+    frame.hit[0] = 100;
+    file.header(4, {}).entry_count(1).subsequence(1, 0, 0, 0, {frame}, 4);
+    constexpr size_t kDamageOffset = 3 + 4 + 13 + 19;  // header, entry count, entry head, frame up to damage
+    sim::host_files()["data/character/Foo/Foo.pat"] = file.bytes;
+
+    uint32_t slot = 0;
+    auto r = sim::run_pattern_open(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&slot)), "data/character/Foo/Foo.pat");
+    ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(r.regs.eax & 0xFF, 1u);
+    bool ok = false;
+    auto served = sim::host_read_all(slot, 64, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(served.size(), file.bytes.size());
+    EXPECT_EQ(served[kDamageOffset] | served[kDamageOffset + 1] << 8, 321);
+    served[kDamageOffset] = file.bytes[kDamageOffset];
+    served[kDamageOffset + 1] = file.bytes[kDamageOffset + 1];
+    EXPECT_EQ(served, file.bytes) << "nothing else changed";
+    sim::host_reader_call(slot, host::file_reader::kDestroy, {host::file_reader::kFreeObject});
+    loader.shut_down();
 }
 
 TEST_F(Startup, AScriptErrorIsShownAndStartUpGoesOn) {

@@ -1,0 +1,59 @@
+#pragma once
+// Host-mirror classes: objects laid out as the host's own, so the host reads their fields at its
+// offsets and calls them through their vtables. The vtables are laid out by hand, slot for slot
+// as the host calls them (thiscall); every slot the module does not implement forwards to the
+// host, to a fixed address or through a cell of a host vtable read at each call.
+#include <cstdint>
+
+#include "host/routines.h"
+
+// Entry points that host code calls: the host keeps only 4-byte stack alignment.
+#define QUIMBEL_ENTRY __attribute__((force_align_arg_pointer))
+
+namespace quimbel::vesklib {
+
+using Slot = void*;
+
+struct VTables {
+    Slot animation_object[15];
+    Slot game_object_base[17];
+    Slot player[25];
+    Slot player_zandu[25];
+    Slot object_list[10];            // GameObjectList
+    Slot object_list_secondary[1];   // at +4 of every object list
+    Slot vtable_object_list[10];     // VTableGameObjectList, over the host's Zandu list vtable
+    Slot handle_manager[1];
+    Slot critical_section[1];
+    Slot sprite[8];
+    Slot sprite_ex[4];
+};
+
+// Builds the forwarders once (module attach); false when they cannot be built.
+bool build_vtables();
+// Null until build_vtables succeeded.
+const VTables* vtables();
+
+using DeletingDestructor = void*(HOST_THISCALL*)(void* self, uint32_t flags);
+inline Slot* vtable_of(void* object) { return *static_cast<Slot**>(object); }
+inline void* call_deleting_destructor(void* object, uint32_t flags) {
+    return reinterpret_cast<DeletingDestructor>(vtable_of(object)[0])(object, flags);
+}
+
+// Builds a PlayerZandu in `self` (2,232 bytes, zero-filled here first) from the host's
+// PlayerInitRecord. On a failure part-way the parts built so far are destroyed and the exception
+// passes on. A null object list allocation leaves +0x6F8 null.
+void construct_player_zandu(void* self, const void* record);
+// The player destructor: ids, handles, the handle table, the object list, containers, sprites,
+// then the base object. Fields still zero (a construction cut short) are skipped.
+void destroy_player(void* self);
+
+// The base parts' destructors, which the player destructor ends with.
+void destroy_game_object_base(void* self);
+void destroy_animation_object(void* self);
+
+// A VTableGameObjectList (104 bytes from the host allocator) for `player`, with `vtable` as its
+// vtable; null when the host allocator yields null.
+void* new_object_list(void* player, const Slot* vtable);
+void destroy_object_list(void* list);
+
+}  // namespace quimbel::vesklib

@@ -1,0 +1,152 @@
+// Applying a character's generator: vorna's generator works on a copy that is merged back under
+// the merge rules, nadro's option adds a sequence first, other characters are edited directly.
+#include "nextvesk/options/balance_settings.h"
+#include "nextvesk/pattern/apply_generator.h"
+#include "nextvesk/pattern/pattern_merge.h"
+#include "tests/nextvesk/generator_test_support.h"
+
+namespace {
+
+using namespace nextvesk_test;
+using nextvesk::apply_generator;
+using Pattern_Tools::AttackBox;
+using Pattern_Tools::Box;
+using Pattern_Tools::Frame;
+using Pattern_Tools::PatternData;
+
+PatternData parsed(const std::vector<uint8_t>& bytes) {
+    PatternData d;
+    EXPECT_TRUE(pat_test::parse(bytes, d));
+    return d;
+}
+
+class ApplyGenerator : public GeneratorState {};
+
+TEST_F(ApplyGenerator, VornasGeneratorOnlyChangesWhatTheMergePermits) {
+    lua(R"(register_pattern_generator('vorna', function(d)
+        local f = d:get_frame(5, 0, 0)
+        f.damage = 120          -- larger kept
+        f.hitstop_self = 12     -- smaller kept
+        d:set_frame(5, 0, 0, f)
+        d:get_sequence(5, 0):add_frame(99, f)      -- a frame base lacks: dropped
+        d:get_sequence(62, 0):add_frame(99, f)     -- sequence 62 is taken whole
+        d:add_sequence(700, 0, 0, 1, 1)            -- a sequence base lacks: dropped
+        seen_damage = d:get_frame(5, 0, 0).damage
+    end))");
+    PatternData data = parsed(small_pattern_file({5, 62}));
+    const Frame before62 = *data.find_frame(62, 0, 0);
+    ASSERT_TRUE(apply_generator("vorna", data));
+    EXPECT_EQ(number("seen_damage"), 120);
+    EXPECT_EQ(data.find_frame(5, 0, 0)->damage, 120);
+    EXPECT_EQ(data.find_frame(5, 0, 0)->hitstop_self, 10);
+    EXPECT_EQ(data.find_sequence(5, 0)->frames.size(), 1u);
+    ASSERT_EQ(data.find_sequence(62, 0)->frames.size(), 2u);
+    EXPECT_EQ(data.find_frame(62, 0, 0)->damage, before62.damage);
+    EXPECT_EQ(data.find_sequence(700, 0), nullptr);
+}
+
+TEST_F(ApplyGenerator, OtherCharactersAreEditedDirectlyAndUnknownNamesFail) {
+    lua("register_pattern_generator('nillo', function(d) local f = d:get_frame(5, 0, 0); f.hitstop_self = 3; "
+        "d:set_frame(5, 0, 0, f); d:get_sequence(5, 0):add_frame(9, f) end)\n"
+        "register_pattern_generator('stranger', function(d) error('must not run') end)\n");
+    PatternData data = parsed(small_pattern_file({5}));
+    ASSERT_TRUE(apply_generator("nillo", data));
+    EXPECT_EQ(data.find_frame(5, 0, 0)->hitstop_self, 3);
+    EXPECT_EQ(data.find_sequence(5, 0)->frames.size(), 2u);
+    EXPECT_FALSE(apply_generator("stranger", data)) << "a name without an id";
+    EXPECT_TRUE(apply_generator("pelvo", data)) << "an id without a generator";
+}
+
+// Sequence 401 with `subs` subsequences of one frame each (the frame's duration tells them apart).
+std::vector<uint8_t> nadro_file(int subs) {
+    pat_test::PatBuilder b;
+    b.header(4, {}).entry_count(static_cast<uint32_t>(subs));
+    for (int sub = 0; sub < subs; ++sub) {
+        pat_test::FrameValues f = pat_test::sample_frame(static_cast<uint32_t>(sub));
+        f.duration = static_cast<uint16_t>(50 + sub);
+        b.subsequence(sub == 0 ? 401 : -2, 1, 2, sub % 2 ? 1 : 0, {f}, 4);
+    }
+    return b.bytes;
+}
+
+TEST_F(ApplyGenerator, Nadros6cOptionCopies401To411BeforeTheGenerator) {
+    // The generator sees the added sequence already.
+    lua("register_pattern_generator('nadro', function(d) "
+        "local ok, s = pcall(d.get_sequence, d, 411, 0); subs_seen = 0; "
+        "while ok do subs_seen = subs_seen + 1; ok, s = pcall(d.get_sequence, d, 411, subs_seen) end end)");
+    struct Case {
+        bool option;
+        int subs;
+        int copied;
+    } cases[] = {{false, 8, 0}, {true, 8, 8}, {true, 3, 3}, {true, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "option " << c.option << ", " << c.subs << " subsequences");
+        nextvesk::balance_settings.nadro_c_series_enable_6c_j6c = c.option;
+        PatternData data = parsed(nadro_file(c.subs));
+        ASSERT_TRUE(apply_generator("nadro", data));
+        EXPECT_EQ(number("subs_seen"), c.copied);
+        for (int sub = 0; sub < 8; ++sub) {
+            const auto* added = data.find_sequence(411, static_cast<uint32_t>(sub));
+            if (sub >= c.copied) {
+                EXPECT_EQ(added, nullptr) << sub;
+                continue;
+            }
+            ASSERT_NE(added, nullptr) << sub;
+            const auto* source = data.find_sequence(401, static_cast<uint32_t>(sub));
+            EXPECT_EQ(added->priority_a, 40);
+            EXPECT_EQ(added->priority_b, 50);
+            EXPECT_EQ(added->looped, source->looped);
+            EXPECT_EQ(added->frames, source->frames);
+        }
+    }
+    nextvesk::balance_settings.nadro_c_series_enable_6c_j6c = false;
+}
+
+TEST(PatternMerge, FlagRules) {
+    struct Case {
+        const char* rule;
+        uint32_t bit;
+        bool aflags;
+        uint32_t o, g, expected;  // as multiples of bit
+    } cases[] = {
+        {"copied", 1u << 0, true, 0, 1, 1},        {"copied", 1u << 16, true, 1, 0, 0},
+        {"only set", 1u << 4, true, 0, 1, 1},      {"only set", 1u << 24, true, 1, 0, 1},
+        {"unchanged", 1u << 17, true, 0, 1, 0},    {"unchanged", 1u << 31, true, 1, 0, 1},
+        {"copied", 1u << 2, false, 0, 1, 1},       {"copied", 1u << 2, false, 1, 0, 0},
+        {"only set", 1u << 3, false, 1, 0, 1},     {"only set", 1u << 24, false, 0, 1, 1},
+        {"only cleared", 1u << 6, false, 1, 0, 0}, {"only cleared", 1u << 6, false, 0, 1, 0},
+        {"only cleared", 1u << 6, false, 1, 1, 1}, {"unchanged", 1u << 25, false, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const uint32_t got = c.aflags ? nextvesk::merge_aflags(c.o * c.bit, c.g * c.bit)
+                                      : nextvesk::merge_fflags(c.o * c.bit, c.g * c.bit);
+        EXPECT_EQ(got, c.expected * c.bit) << (c.aflags ? "aflags " : "fflags ") << c.rule << " bit 0x" << std::hex << c.bit;
+    }
+}
+
+TEST(PatternMerge, HurtboxesOnlyShrinkAndAttackBoxesOnlyGrow) {
+    Frame o, g;
+    o.hurtbox = {Box{0, 0, 10, 10}, Box{0, 0, 10, 10}, Box{0, 0, 10, 10}};
+    g.hurtbox = {Box{1, 1, 9, 9}, Box{-1, 0, 9, 9}, Box{2, 2, 8, 8}};  // the second one grows: the run stops
+    o.attackbox = {AttackBox{Box{0, 0, 10, 10}, 0, {}}, AttackBox{Box{0, 0, 10, 10}, 0, {}}};
+    g.attackbox = {AttackBox{Box{-5, -5, 15, 15}, 0, {}}, AttackBox{Box{1, 0, 20, 20}, 0, {}}};
+    o.duration = 9;
+    g.duration = 2;
+    nextvesk::merge_frame(o, g);
+    EXPECT_EQ(o.hurtbox, (std::vector<Box>{Box{1, 1, 9, 9}, Box{0, 0, 10, 10}, Box{0, 0, 10, 10}}));
+    EXPECT_EQ(o.attackbox[0].box, (Box{-5, -5, 15, 15}));
+    EXPECT_EQ(o.attackbox[1].box, (Box{0, 0, 10, 10})) << "does not contain o's box";
+    EXPECT_EQ(o.duration, 9) << "a frame with attack boxes keeps its duration";
+
+    // Different counts change nothing; without attack boxes the shorter duration is kept.
+    Frame p, q;
+    p.hurtbox = {Box{0, 0, 10, 10}};
+    q.hurtbox = {Box{1, 1, 2, 2}, Box{1, 1, 2, 2}};
+    p.duration = 9;
+    q.duration = 2;
+    nextvesk::merge_frame(p, q);
+    EXPECT_EQ(p.hurtbox, (std::vector<Box>{Box{0, 0, 10, 10}}));
+    EXPECT_EQ(p.duration, 2);
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// The character as the host receives it: its layout, its object list, its forwarding slots, its
+// release, and what a failure part-way leaves behind (nothing).
+#include "quimbel_test_support.h"
+
+namespace {
+
+using namespace quimbel_test;
+namespace Z = host::zandu;
+namespace L = host::layout;
+
+class Character : public QuimbelHost {
+protected:
+    void SetUp() override {
+        QuimbelHost::SetUp();
+        attach(nullptr);
+    }
+    static std::vector<uint32_t> deque_values(uint32_t deque, uint32_t per_block) {
+        std::vector<uint32_t> out;
+        uint32_t map = field<uint32_t>(deque, 4), map_size = field<uint32_t>(deque, 8), offset = field<uint32_t>(deque, 12);
+        for (uint32_t i = 0; i < field<uint32_t>(deque, 16); ++i) {
+            uint32_t g = offset + i;
+            out.push_back(field<uint16_t>(field<uint32_t>(map, 4 * ((g / per_block) % map_size)), 2 * (g % per_block)));
+        }
+        return out;
+    }
+    size_t live_blocks_of(uint32_t size) {
+        size_t n = 0;
+        for (auto [address, s] : sim::fake_host().live_blocks) n += s == size;
+        return n;
+    }
+};
+
+TEST_F(Character, IsAPlayerLaidOutAsTheHostsWithItsConstructorValues) {
+    sim::fake_host().new_block_fill = 0xAB;  // the host heap gives no zeroed memory
+    sim::PlayerInit init;
+    init.character_id = 22;
+    init.player_index = 3;
+    init.byte5 = 7;
+    init.byte6 = 9;
+    init.cards = {100, 101, 102, 103, 104, 105, 106};  // across two blocks of the record's deque
+    uint32_t c = build(init);
+    ASSERT_NE(c, 0u);
+    const auto* v = quimbel::vesklib::vtables();
+    auto u32 = [](const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); };
+    struct Field {
+        uint32_t offset;
+        uint32_t width;
+        uint32_t value;
+    } expected[] = {
+        {0, 4, u32(quimbel::quimbel_vtable())},
+        {L::sprite_ex, 4, u32(v->sprite_ex)}, {L::sprite_ex + 4, 4, 0},
+        {L::sprite_358, 4, u32(v->sprite)}, {L::sprite_358 + 4, 4, 0},
+        {L::sprite_3F0, 4, u32(v->sprite)}, {L::sprite_610, 4, u32(v->sprite)},
+        {0x108, 4, 0}, {0x110, 4, 0xFFFFFFFF}, {0x11C, 4, 0x3F800000}, {0x120, 4, 0x3F800000},
+        {0x154, 4, 0}, {L::self_168, 4, c}, {L::self_16C, 4, c}, {0x170, 4, 0}, {0x174, 4, 0}, {0x180, 4, 0},
+        {0x18C, 1, 0xFF}, {0x190, 4, 0}, {0x196, 2, 0}, {0x198, 4, 0x3F800000}, {0x1AC, 1, 1}, {0x1B0, 4, 0},
+        {0x34C, 4, 22}, {0x350, 1, 3}, {0x351, 1, 7}, {0x354, 4, 0}, {0x3EC, 4, 0},
+        {0x71C, 4, 0}, {0x720, 1, 5}, {0x722, 2, 15}, {0x750, 4, 0}, {0x7CC, 1, 9},
+        // Fields the constructor leaves to the host read zero, not what the heap held.
+        {0x7D2, 2, 0}, {0x7F8, 2, 0}, {0x86C, 4, 0}, {0x88C, 4, 0}, {0x1C0, 4, 0}, {0x6A4, 4, 0},
+    };
+    for (const Field& f : expected) {
+        uint32_t got = f.width == 4 ? field<uint32_t>(c, f.offset) : f.width == 2 ? field<uint16_t>(c, f.offset) : field<uint8_t>(c, f.offset);
+        EXPECT_EQ(got, f.value) << "field +0x" << std::hex << f.offset;
+    }
+    // Heads linked to themselves: the child list (12-byte node) and the list at +0x714 (240).
+    for (uint32_t head_at : {0x17Cu, 0x718u}) {
+        uint32_t head = field<uint32_t>(c, head_at);
+        EXPECT_EQ(field<uint32_t>(head, 0), head);
+        EXPECT_EQ(field<uint32_t>(head, 4), head);
+    }
+    // Card map head: colour and nil bytes at +0x70 and +0x71.
+    uint32_t card_head = field<uint32_t>(c, L::card_map + 4);
+    EXPECT_EQ(field<uint16_t>(card_head, 0x70), 0x0101);
+    // Both card deques are copies of the record's, in order.
+    std::vector<uint32_t> cards(init.cards.begin(), init.cards.end());
+    EXPECT_EQ(deque_values(c + L::card_deque_a, 8), cards);
+    EXPECT_EQ(deque_values(c + L::card_deque_b, 8), cards);
+    EXPECT_NE(field<uint32_t>(c + L::card_deque_a, 4), field<uint32_t>(c + L::card_deque_b, 4));
+    // The id vector and the map are copies of the host's.
+    uint32_t ids = field<uint32_t>(c, L::id_vector);
+    ASSERT_EQ(field<uint32_t>(ids, 8) - field<uint32_t>(ids, 4), 8u);
+    EXPECT_EQ(field<uint32_t>(field<uint32_t>(ids, 4), 0), sim::kHostIds[0]);
+    EXPECT_EQ(field<uint32_t>(field<uint32_t>(ids, 4), 4), sim::kHostIds[1]);
+    EXPECT_NE(field<uint32_t>(ids, 4), field<uint32_t>(Z::kHostIdVector, 4));
+    uint32_t map = field<uint32_t>(c, L::id_map);
+    EXPECT_EQ(field<uint32_t>(map, 8), 2u);
+    uint32_t head = field<uint32_t>(map, 4);
+    EXPECT_EQ(field<uint16_t>(head, 20), 0x0101);
+    EXPECT_EQ(field<uint32_t>(field<uint32_t>(head, 0), 12), sim::kHostMapKeys[0]);  // leftmost
+    EXPECT_EQ(field<uint32_t>(field<uint32_t>(head, 8), 12), sim::kHostMapKeys[1]);  // rightmost
+    EXPECT_EQ(field<uint32_t>(field<uint32_t>(head, 4), 4), head);                   // the root's parent
+    // The handle table: 1,600 zero bytes.
+    uint32_t table = field<uint32_t>(c, L::handle_table);
+    for (uint32_t i = 0; i < 1600; i += 4) ASSERT_EQ(field<uint32_t>(table, i), 0u) << i;
+}
+
+TEST_F(Character, ARecordWithItsLastFieldSetTakesItAndClearsTheByteAt7CC) {
+    sim::PlayerInit init;
+    init.byte6 = 9;
+    init.dword28 = 0x1234;
+    uint32_t c = build(init);
+    ASSERT_NE(c, 0u);
+    EXPECT_EQ(field<uint32_t>(c, 0x750), 0x1234u);
+    EXPECT_EQ(field<uint8_t>(c, 0x7CC), 0u);
+}
+
+TEST_F(Character, OwnsOneObjectListThatPointsBackAtIt) {
+    uint32_t c = build();
+    ASSERT_NE(c, 0u);
+    uint32_t list = object_list(c);
+    const auto* v = quimbel::vesklib::vtables();
+    auto u32 = [](const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); };
+    EXPECT_EQ(field<uint32_t>(list, 0), u32(quimbel::quimbel_object_list_vtable()));
+    EXPECT_EQ(field<uint32_t>(list, 4), u32(v->object_list_secondary));
+    EXPECT_EQ(field<uint32_t>(list, 8), u32(v->handle_manager));
+    EXPECT_EQ(field<uint32_t>(list, 60), u32(v->critical_section));
+    EXPECT_EQ(field<int32_t>(list, 68), -1);  // the section's lock count: initialised
+    EXPECT_EQ(field<uint32_t>(list, 100), c);
+    for (uint32_t head_at : {48u, 92u}) EXPECT_EQ(field<uint32_t>(field<uint32_t>(list, head_at), 0), field<uint32_t>(list, head_at));
+    // Zandu's own list was built and released again: Quimbel's is the only one alive.
+    EXPECT_EQ(live_blocks_of(104), 1u);
+}
+
+TEST_F(Character, AnyAllocationFailingPartWayGivesNullAndLeavesNothingBehind) {
+    sim::PlayerInit init;
+    init.cards = {1, 2, 3};
+    uint32_t record = sim::make_player_init_record(init);
+    auto build_now = [&] {
+        return quimbel::build_character(reinterpret_cast<const void*>(static_cast<uintptr_t>(record)));
+    };
+    size_t before = sim::fake_host().calls.size();
+    void* whole = build_now();
+    ASSERT_NE(whole, nullptr);
+    size_t allocations = 0;
+    for (size_t i = before; i < sim::fake_host().calls.size(); ++i) allocations += sim::fake_host().calls[i].routine == "game_operator_new";
+    characters_.push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(whole)));
+    size_t live = sim::fake_host().live_blocks.size();
+    // The last allocation is Quimbel's object list: a character without it is torn down too.
+    for (size_t n = 0; n < allocations; ++n) {
+        sim::fake_host().allocations_before_failure = static_cast<int>(n);
+        EXPECT_EQ(build_now(), nullptr) << "allocation " << n << " failing";
+        EXPECT_EQ(sim::fake_host().live_blocks.size(), live) << "allocation " << n << " failing";
+    }
+    sim::fake_host().allocations_before_failure = -1;
+    EXPECT_EQ(quimbel::build_character(nullptr), nullptr);
+    sim::free_player_init_record(record);
+}
+
+TEST_F(Character, ReleaseThroughSlot0GivesBackEverythingAndTheIdsAddedBeyondTheHosts) {
+    uint32_t c = build();
+    ASSERT_NE(c, 0u);
+    // The host added a third id to the player's vector and took a handle.
+    uint32_t ids = field<uint32_t>(c, L::id_vector);
+    auto* grown = static_cast<uint32_t*>(host::game_operator_new(12));
+    grown[0] = sim::kHostIds[0];
+    grown[1] = sim::kHostIds[1];
+    grown[2] = 0x33;
+    host::game_operator_delete(reinterpret_cast<void*>(static_cast<uintptr_t>(field<uint32_t>(ids, 4))));
+    set_field<uint32_t>(ids, 4, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(grown)));
+    set_field<uint32_t>(ids, 8, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(grown + 3)));
+    set_field<uint32_t>(ids, 12, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(grown + 3)));
+    set_field<uint32_t>(c, L::handle_354, 0x77);
+    uint32_t table = field<uint32_t>(c, L::handle_table);
+    set_field<uint32_t>(table, 4 * 255, 0x99);
+    sim::fake_host().calls.clear();
+
+    sim::SiteResult r = call_slot(c, 0, {1});
+    characters_.clear();
+    ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(r.regs.esp, r.entry_esp + 8);  // the flag removed
+    EXPECT_EQ(r.regs.eax, c);
+    std::vector<uint32_t> handles;
+    for (const auto& call : sim::fake_host().calls_to("release_handle")) {
+        EXPECT_EQ(call.self, Z::kHandleRegistry);
+        handles.push_back(call.args[0]);
+    }
+    EXPECT_EQ(handles, (std::vector<uint32_t>{0x33, 0x77}));
+    auto entries = sim::fake_host().calls_to("release_table_entry");
+    ASSERT_EQ(entries.size(), 256u);
+    EXPECT_EQ(entries[0].self, Z::kHandleTable);
+    EXPECT_EQ(entries[255].args[0], 0x99u);
+    EXPECT_EQ(sim::fake_host().live_blocks.size(), baseline_blocks_);
+}
+
+TEST_F(Character, SlotsItDoesNotOverrideReachTheHostsZanduEntries) {
+    uint32_t c = build();
+    ASSERT_NE(c, 0u);
+    for (uint32_t slot : {1u, 2u, 5u, 9u, 11u, 13u, 14u, 16u, 18u, 19u, 21u}) {
+        sim::fake_host().calls.clear();
+        sim::SiteResult r = call_slot(c, slot);
+        ASSERT_TRUE(r.reached) << slot << ": " << r.describe();
+        auto calls = sim::fake_host().calls_to("zandu_host_slot");
+        ASSERT_EQ(calls.size(), 1u) << slot;
+        EXPECT_EQ(calls[0].args[0], slot);
+        EXPECT_EQ(calls[0].self, c);
+    }
+    // The host cell is read at each call: another module's swap is followed.
+    uint32_t cell = Z::player_slot_cell(13);
+    uint32_t old = *host::at<uint32_t>(cell);
+    DWORD protection;
+    VirtualProtect(host::at(cell), 4, PAGE_READWRITE, &protection);
+    *host::at<uint32_t>(cell) = *host::at<uint32_t>(Z::player_slot_cell(14));
+    sim::fake_host().calls.clear();
+    ASSERT_TRUE(call_slot(c, 13).reached);
+    EXPECT_EQ(sim::fake_host().calls_to("zandu_host_slot").at(0).args[0], 14u);
+    *host::at<uint32_t>(cell) = old;
+    // The object list's other slots go to the host's fixed addresses; the sprites through its cells.
+    uint32_t list = object_list(c);
+    for (uint32_t slot : {2u, 3u, 5u, 9u}) {
+        sim::fake_host().calls.clear();
+        ASSERT_TRUE(call_slot(list, slot).reached);
+        EXPECT_EQ(sim::fake_host().calls_to("zandu_host_slot").at(0).args[0], 100 + slot);
+    }
+    sim::fake_host().calls.clear();
+    ASSERT_TRUE(call_slot(c + L::sprite_358, 3).reached);
+    ASSERT_TRUE(call_slot(c + L::sprite_ex, 2).reached);
+    auto sprite_calls = sim::fake_host().calls_to("zandu_host_slot");
+    ASSERT_EQ(sprite_calls.size(), 2u);
+    EXPECT_EQ(sprite_calls[0].args[0], 203u);
+    EXPECT_EQ(sprite_calls[1].args[0], 302u);
+}
+
+TEST_F(Character, TheListsSecondaryVtableDeletesTheWholeList) {
+    uint32_t c = build();
+    ASSERT_NE(c, 0u);
+    uint32_t list = object_list(c);
+    sim::SiteResult r = call_slot(list + 4, 0, {1});
+    ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(live_blocks_of(104), 0u);
+    set_field<uint32_t>(c, L::object_list, 0);  // the host dropped it; the character goes without
+}
+
+}  // namespace
