@@ -112,7 +112,7 @@ ProfileDeckStubs& stubs() {
 }
 
 // PUSH ESP; PUSH EBP; CALL read_text_char_escaped; MOV EBP, EAX over the host's
-// `lea ecx, [esp+0x68]; call append`. False when any piece could not be written.
+// `lea ecx, [esp+0x68]; call append`. False when any of it could not be written.
 bool install_text_reader_call() {
     KRMemPatcher& group = profile_deck_group_1;
     size_t before = group.patches().size();
