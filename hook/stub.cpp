@@ -50,6 +50,9 @@ void restore_frame(x86::Assembler& a) {
 
 }  // namespace
 
+void emit_save_and_call(x86::Assembler& a, const void* body) { call_with_frame(a, body); }
+void emit_restore(x86::Assembler& a) { restore_frame(a); }
+
 Stub::~Stub() {
     if (code_) runtime().release(code_);
 }

@@ -70,6 +70,12 @@ std::unique_ptr<Stub> replacement(FrameBody body, uint16_t pop_bytes);
 // Pure assembly: the stub is exactly what `code` emits.
 std::unique_ptr<Stub> assembly(const Emitter& code);
 
+// The two halves of every register-saving form, for forms built outside this file: pushfd;
+// pushad; body(frame) on an aligned stack with cld (ebx holds the frame afterwards, esp points at
+// it); and popad; popfd.
+void emit_save_and_call(asmjit::x86::Assembler& a, const void* body);
+void emit_restore(asmjit::x86::Assembler& a);
+
 // Copies host instructions verbatim; only for position-independent ones.
 Emitter copy_of(uint32_t address, uint32_t length);
 // Nothing displaced.

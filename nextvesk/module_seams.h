@@ -1,6 +1,5 @@
 #pragma once
-// What start-up needs from the balance installer, which is built separately: the definition in
-// module_seams.cpp stands in until the installer lands.
+// What start-up needs from the balance installer (nextvesk/balance/balance_installer.cpp).
 
 namespace nextvesk {
 

@@ -29,7 +29,14 @@ std::wstring fragment_path(HINSTANCE module) {
 
 }  // namespace
 
-KR_DLL_ENTRY QUIMBEL_ENTRY DllMain(HINSTANCE module, DWORD reason, LPVOID) noexcept {
+// The entry routine is one of the exports the framework's contract lists, under its stdcall name.
+#ifdef _WIN32
+#define QUIMBEL_DLL_ENTRY extern "C" __declspec(dllexport) BOOL WINAPI
+#else
+#define QUIMBEL_DLL_ENTRY KR_DLL_ENTRY
+#endif
+
+QUIMBEL_DLL_ENTRY QUIMBEL_ENTRY DllMain(HINSTANCE module, DWORD reason, LPVOID) noexcept {
     std::printf("Quimbel::DllMain(%lu)\n", static_cast<unsigned long>(reason));
     std::fflush(stdout);
     if (reason == DLL_PROCESS_ATTACH) {

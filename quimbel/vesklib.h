@@ -44,7 +44,8 @@ inline void* call_deleting_destructor(void* object, uint32_t flags) {
 // passes on. A null object list allocation leaves +0x6F8 null.
 void construct_player_zandu(void* self, const void* record);
 // The player destructor: ids, handles, the handle table, the object list, containers, sprites,
-// then the base object. Fields still zero (a construction cut short) are skipped.
+// then the base object. Every handle is given to the host's registry, a zero one too; containers
+// and blocks still zero are skipped.
 void destroy_player(void* self);
 
 // The base parts' destructors, which the player destructor ends with.
@@ -55,5 +56,8 @@ void destroy_animation_object(void* self);
 // vtable; null when the host allocator yields null.
 void* new_object_list(void* player, const Slot* vtable);
 void destroy_object_list(void* list);
+// The list's HandleManagerEx (at +8): its objects, its critical section, its list, its block and
+// its vector.
+void destroy_handle_manager(void* manager);
 
 }  // namespace quimbel::vesklib

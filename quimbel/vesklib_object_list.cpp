@@ -48,7 +48,13 @@ void* new_object_list(void* player, const Slot* vtable) {
 
 void destroy_object_list(void* list) {
     list_destroy(part<List>(list, LL::second_list));
-    // The handle manager: every object it holds, deleted through the object's own slot 0.
+    destroy_handle_manager(part<void>(list, LL::handle_manager));
+}
+
+void destroy_handle_manager(void* manager) {
+    // Its fields lie where the list's layout puts them, counted from the manager.
+    void* list = static_cast<uint8_t*>(manager) - LL::handle_manager;
+    // Every object it holds, deleted through the object's own slot 0.
     auto* objects = part<Vector>(list, LL::objects);
     for (uint32_t i = 0; i < objects->count(); ++i) {
         void* object = reinterpret_cast<void*>(static_cast<uintptr_t>(objects->begin[i]));

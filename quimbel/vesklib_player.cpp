@@ -22,7 +22,6 @@ T* part(void* object, uint32_t offset) {
 using ReleaseFn = void(HOST_THISCALL*)(void* registry, uint32_t value);
 
 void release_handle(uint32_t handle) {
-    if (handle == 0) return;  // never taken
     host::routine<ReleaseFn>(host::zandu::kReleaseHandle)(host::at(host::zandu::kHandleRegistry), handle);
 }
 
@@ -86,33 +85,24 @@ void construct_player(void* self, const void* record, const VTables& v) {
     host::write_field<uint8_t>(self, L::field_7CC, record28 != 0 ? 0 : host::read_field<uint8_t>(record, R::byte6));
 }
 
-}  // namespace
-
-void construct_player_zandu(void* self, const void* record) {
-    const VTables& v = *vtables();
-    std::memset(self, 0, host::zandu::kPlayerSize);
-    try {
-        construct_player(self, record, v);
-        host::write_field<const Slot*>(self, 0, v.player_zandu);
-        host::write_field<void*>(self, L::object_list, new_object_list(self, v.vtable_object_list));
-    } catch (...) {
-        destroy_player(self);
-        throw;
-    }
-}
-
-void destroy_player(void* self) {
+// The player destructor's steps. A construction cut short holds no registrations yet (its
+// constructor never finished), so `registered` false gives back its memory and nothing else.
+void destroy_player_parts(void* self, bool registered) {
     // 1. Ids added beyond the host's own.
-    if (auto* ids = host::read_field<Vector*>(self, L::id_vector)) {
+    auto* ids = host::read_field<Vector*>(self, L::id_vector);
+    if (ids != nullptr && registered) {
         uint32_t own = host::at<Vector>(host::zandu::kHostIdVector)->count();
         for (uint32_t i = own; i < ids->count(); ++i) release_handle(ids->begin[i]);
     }
     // 2. Handles.
-    release_deque_handles(*part<Deque>(self, L::handle_deque));
-    release_handle(host::read_field<uint32_t>(self, L::handle_354));
+    if (registered) {
+        release_deque_handles(*part<Deque>(self, L::handle_deque));
+        release_handle(host::read_field<uint32_t>(self, L::handle_354));
+    }
     // 3. The handle table.
     if (auto* table = host::read_field<uint32_t*>(self, L::handle_table)) {
-        for (uint32_t i = 0; i < L::handle_table_entries; ++i) release_table_entry(table[i]);
+        if (registered)
+            for (uint32_t i = 0; i < L::handle_table_entries; ++i) release_table_entry(table[i]);
         host_free(table);
         host::write_field<void*>(self, L::handle_table, nullptr);
     }
@@ -133,8 +123,10 @@ void destroy_player(void* self) {
         host::write_field<void*>(self, L::id_map, nullptr);
     }
     // 6. The card block's handles.
-    release_deque_handles(*part<Deque>(self, L::card_handles));
-    release_handle(host::read_field<uint32_t>(self, L::handle_3EC));
+    if (registered) {
+        release_deque_handles(*part<Deque>(self, L::card_handles));
+        release_handle(host::read_field<uint32_t>(self, L::handle_3EC));
+    }
     // 7. The remaining containers, from the top of the layout down, then the base parts.
     deque_destroy(part<Deque>(self, L::container_7B0));
     deque_destroy(part<Deque>(self, L::handle_deque));
@@ -148,6 +140,25 @@ void destroy_player(void* self) {
     deque_destroy(part<Deque>(self, L::card_handles));
     destroy_game_object_base(self);
 }
+
+}  // namespace
+
+void construct_player_zandu(void* self, const void* record) {
+    const VTables& v = *vtables();
+    std::memset(self, 0, host::zandu::kPlayerSize);
+    bool constructed = false;
+    try {
+        construct_player(self, record, v);
+        constructed = true;
+        host::write_field<const Slot*>(self, 0, v.player_zandu);
+        host::write_field<void*>(self, L::object_list, new_object_list(self, v.vtable_object_list));
+    } catch (...) {
+        destroy_player_parts(self, constructed);
+        throw;
+    }
+}
+
+void destroy_player(void* self) { destroy_player_parts(self, true); }
 
 void destroy_game_object_base(void* self) {
     host_free(host::read_field<void*>(self, L::owned_block));

@@ -76,7 +76,13 @@ QUIMBEL_ENTRY void* HOST_THISCALL object_list_secondary_delete(void* self, uint3
     return call_deleting_destructor(list, flags);
 }
 
-// Parts embedded in a larger object: only a deleting call with bit 0 frees them.
+QUIMBEL_ENTRY void* HOST_THISCALL handle_manager_delete(void* self, uint32_t flags) noexcept {
+    destroy_handle_manager(self);
+    if (flags & 1) hostlib::host_free(self);
+    return self;
+}
+
+// Sprites hold nothing of their own to give back: only a deleting call with bit 0 frees them.
 QUIMBEL_ENTRY void* HOST_THISCALL part_delete(void* self, uint32_t flags) noexcept {
     if (flags & 1) hostlib::host_free(self);
     return self;
@@ -117,7 +123,7 @@ bool build_vtables() {
     for (uint32_t k = 0; k < host::zandu::kObjectListSlotCount; ++k) t.vtable_object_list[k] = t.object_list[k];
     t.vtable_object_list[1] = through(host::zandu::object_list_slot_cell(1));
     t.object_list_secondary[0] = reinterpret_cast<Slot>(&object_list_secondary_delete);
-    t.handle_manager[0] = reinterpret_cast<Slot>(&part_delete);
+    t.handle_manager[0] = reinterpret_cast<Slot>(&handle_manager_delete);
     t.critical_section[0] = reinterpret_cast<Slot>(&critical_section_delete);
 
     t.sprite[0] = reinterpret_cast<Slot>(&part_delete);

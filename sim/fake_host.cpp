@@ -81,10 +81,6 @@ FAKE_ENTRY void HOST_THISCALL fake_routine_487870(void* player, int amount) {
     record("game_routine_487870", player, {static_cast<uint32_t>(amount)});
 }
 
-FAKE_ENTRY void HOST_THISCALL fake_slot2(void* object, int value) {
-    record("game_object_base_slot2", object, {static_cast<uint32_t>(value)});
-}
-
 FAKE_ENTRY void HOST_THISCALL fake_slot3(void* object, int value) {
     record("game_object_base_slot3", object, {static_cast<uint32_t>(value)});
 }
@@ -124,9 +120,10 @@ void place_fake_routines() {
     route(game_add_archive, reinterpret_cast<const void*>(&fake_add_archive));
     route(game_random, reinterpret_cast<const void*>(&fake_random));
     route(game_create_object, reinterpret_cast<const void*>(&fake_create_object));
-    route(game_consume_spirit, reinterpret_cast<const void*>(&fake_consume_spirit));
+    // After the routine's 2-byte first instruction (host_balance.cpp).
+    route(game_consume_spirit + 2, reinterpret_cast<const void*>(&fake_consume_spirit));
     route(game_routine_487870, reinterpret_cast<const void*>(&fake_routine_487870));
-    route(game_object_base_slot2, reinterpret_cast<const void*>(&fake_slot2));
+    // game_object_base_slot2 has host code of its own (host_balance.cpp).
     route(game_object_base_slot3, reinterpret_cast<const void*>(&fake_slot3));
     route(game_object_base_slot5, reinterpret_cast<const void*>(&fake_slot5));
 }

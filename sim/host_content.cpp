@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hook/code_writer.h"
+#include "sim/host_balance.h"
 #include "sim/host_decks.h"
 #include "sim/host_match.h"
 #include "sim/host_file_reading.h"
@@ -61,6 +62,8 @@ void build_host_content() {
     place_session_sites();
     place_zandu_host();
     place_file_reader_callers();
+    place_balance_sites();
+    place_nillo_sites();
 }
 
 }  // namespace sim

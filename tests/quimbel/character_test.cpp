@@ -137,10 +137,20 @@ TEST_F(Character, AnyAllocationFailingPartWayGivesNullAndLeavesNothingBehind) {
     characters_.push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(whole)));
     size_t live = sim::fake_host().live_blocks.size();
     // The last allocation is Quimbel's object list: a character without it is torn down too.
+    // The last six are the two object lists with their two heads each; a failure before them cuts
+    // the player's constructor short, and such a player has taken nothing from the host's registry.
+    const size_t lists_allocations = 6;
     for (size_t n = 0; n < allocations; ++n) {
         sim::fake_host().allocations_before_failure = static_cast<int>(n);
+        size_t calls_before = sim::fake_host().calls.size();
         EXPECT_EQ(build_now(), nullptr) << "allocation " << n << " failing";
         EXPECT_EQ(sim::fake_host().live_blocks.size(), live) << "allocation " << n << " failing";
+        size_t registry = 0;
+        for (size_t i = calls_before; i < sim::fake_host().calls.size(); ++i)
+            registry += sim::fake_host().calls[i].routine.rfind("release_", 0) == 0;
+        if (n + lists_allocations < allocations) {
+            EXPECT_EQ(registry, 0u) << "allocation " << n << " failing";
+        }
     }
     sim::fake_host().allocations_before_failure = -1;
     EXPECT_EQ(quimbel::build_character(nullptr), nullptr);
@@ -175,12 +185,25 @@ TEST_F(Character, ReleaseThroughSlot0GivesBackEverythingAndTheIdsAddedBeyondTheH
         EXPECT_EQ(call.self, Z::kHandleRegistry);
         handles.push_back(call.args[0]);
     }
-    EXPECT_EQ(handles, (std::vector<uint32_t>{0x33, 0x77}));
+    // The handle at +0x3EC was never set: the host's registry is given its zero all the same.
+    EXPECT_EQ(handles, (std::vector<uint32_t>{0x33, 0x77, 0}));
     auto entries = sim::fake_host().calls_to("release_table_entry");
     ASSERT_EQ(entries.size(), 256u);
     EXPECT_EQ(entries[0].self, Z::kHandleTable);
     EXPECT_EQ(entries[255].args[0], 0x99u);
     EXPECT_EQ(sim::fake_host().live_blocks.size(), baseline_blocks_);
+}
+
+TEST_F(Character, Slot0WithoutBit0DestroysThePlayerAndLeavesItsBlockToTheCaller) {
+    uint32_t c = build();
+    ASSERT_NE(c, 0u);
+    sim::SiteResult r = call_slot(c, 0, {2});
+    characters_.clear();
+    ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(r.regs.eax, c);
+    EXPECT_EQ(live_blocks_of(104), 0u);  // the object list went with the player
+    EXPECT_EQ(live_blocks_of(2232), 1u);
+    host::game_operator_delete(reinterpret_cast<void*>(static_cast<uintptr_t>(c)));
 }
 
 TEST_F(Character, SlotsItDoesNotOverrideReachTheHostsZanduEntries) {
@@ -219,6 +242,28 @@ TEST_F(Character, SlotsItDoesNotOverrideReachTheHostsZanduEntries) {
     ASSERT_EQ(sprite_calls.size(), 2u);
     EXPECT_EQ(sprite_calls[0].args[0], 203u);
     EXPECT_EQ(sprite_calls[1].args[0], 302u);
+}
+
+TEST_F(Character, TheHandleManagersSlot0DeletesTheObjectsItHolds) {
+    uint32_t c = build();
+    ASSERT_NE(c, 0u);
+    uint32_t list = object_list(c);
+    // An object the manager holds: another list, whose slot 0 frees its 104 bytes.
+    void* held = quimbel::vesklib::new_object_list(reinterpret_cast<void*>(static_cast<uintptr_t>(c)),
+                                                   quimbel::quimbel_object_list_vtable());
+    auto* storage = static_cast<uint32_t*>(host::game_operator_new(4));
+    storage[0] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(held));
+    uint32_t begin = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(storage));
+    set_field<uint32_t>(list, 16, begin);
+    set_field<uint32_t>(list, 20, begin + 4);
+    set_field<uint32_t>(list, 24, begin + 4);
+    ASSERT_EQ(live_blocks_of(104), 2u);
+    sim::SiteResult r = call_slot(list + 8, 0, {0});
+    ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(r.regs.esp, r.entry_esp + 8);
+    EXPECT_EQ(live_blocks_of(104), 1u);  // the held object went; the list itself stays
+    EXPECT_EQ(field<uint32_t>(list, 16), 0u);
+    EXPECT_EQ(field<uint32_t>(list, 48), 0u);  // its list's head node released
 }
 
 TEST_F(Character, TheListsSecondaryVtableDeletesTheWholeList) {

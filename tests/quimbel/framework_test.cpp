@@ -98,4 +98,45 @@ TEST_F(Framework, WithAFragmentFileItsTickRunsTheCharactersCode) {
     EXPECT_TRUE(quimbel_test::code_is_pristine());
 }
 
+TEST_F(Framework, EntryAndBuildKeepTheirConventionsThreadNoticesLeaveTheListsDetachEmptiesThem) {
+    FragmentFileBuilder file;
+    folder_.write("Quimbel.fragments", file.bytes());
+    sim::CharacterFramework framework;
+    ASSERT_TRUE(framework.load(folder_.win("Quimbel.dll"))) << framework.error;
+    uint32_t entry = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetProcAddress(framework.module(), "DllMain")));
+    ASSERT_NE(entry, 0u);
+    uint32_t module = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(framework.module()));
+    auto notify = [&](uint32_t reason) {
+        CaptureStdout();
+        sim::SiteResult r = sim::call_host(entry, {module, reason, 0});
+        std::string out = GetCapturedStdout();
+        EXPECT_TRUE(r.reached) << r.describe();
+        EXPECT_EQ(r.regs.esp, r.entry_esp + 4 + 12) << "stdcall: the entry removes its three arguments";
+        EXPECT_EQ(r.regs.eax, 1u) << reason;
+        EXPECT_EQ(out, "Quimbel::DllMain(" + std::to_string(reason) + ")\n");
+    };
+    notify(2);
+    notify(3);
+    // buildCharacter is cdecl: the caller removes the record pointer.
+    uint32_t build = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(GetProcAddress(framework.module(), "buildCharacter")));
+    uint32_t record = sim::make_player_init_record({});
+    CaptureStdout();
+    sim::SiteResult built = sim::call_host(build, {record});
+    GetCapturedStdout();
+    sim::free_player_init_record(record);
+    ASSERT_TRUE(built.reached) << built.describe();
+    EXPECT_EQ(built.regs.esp, built.entry_esp + 4);
+    uint32_t character = built.regs.eax;
+    ASSERT_NE(character, 0u);
+    ASSERT_TRUE(framework.tick(character).reached);
+    notify(0);
+    ASSERT_TRUE(framework.tick(character).reached);
+    ASSERT_EQ(sim::zandu_host().calls.size(), 2u);
+    EXPECT_EQ(sim::zandu_host().calls[0].patched_sites.size(), 222u);
+    EXPECT_TRUE(sim::zandu_host().calls[1].patched_sites.empty());
+    ASSERT_TRUE(framework.release(character).reached);
+    framework.unload();
+    EXPECT_EQ(sim::fake_host().live_blocks.size(), baseline_blocks_);
+}
+
 }  // namespace

@@ -1,0 +1,82 @@
+#include "hook/framed_stub.h"
+
+namespace hook {
+
+namespace x86 = asmjit::x86;
+
+namespace {
+
+uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+}  // namespace
+
+void emit_continue(x86::Assembler& a, const Next& next) {
+    switch (next.how) {
+        case Next::How::fixed:
+            a.jmp(asmjit::imm(next.address));
+            break;
+        case Next::How::cell:
+            a.jmp(x86::dword_ptr(u32(next.cell)));
+            break;
+        case Next::How::branch: {
+            asmjit::Label clear = a.newLabel();
+            a.cmp(x86::dword_ptr(u32(next.cell)), 0);
+            a.je(clear);
+            a.jmp(asmjit::imm(next.address));
+            a.bind(clear);
+            a.jmp(asmjit::imm(next.otherwise));
+            break;
+        }
+        case Next::How::none:
+            a.int3();
+            break;
+    }
+}
+
+std::unique_ptr<Stub> framed(const Emitter& before, FrameBody body, const Emitter& after, const Next& next) {
+    if (next.how == Next::How::none) return nullptr;
+    return Stub::assemble([&](x86::Assembler& a, uint32_t* cells) {
+        x86::Mem chosen = x86::dword_ptr(u32(&cells[0]));
+        if (before) before(a);
+        emit_save_and_call(a, reinterpret_cast<const void*>(body));
+        if (next.how == Next::How::branch) {
+            // eax is restored by popad, so it is free to carry the choice into the stub's cell.
+            asmjit::Label clear = a.newLabel();
+            a.mov(x86::eax, asmjit::imm(next.otherwise));
+            a.cmp(x86::dword_ptr(u32(next.cell)), 0);
+            a.je(clear);
+            a.mov(x86::eax, asmjit::imm(next.address));
+            a.bind(clear);
+            a.mov(chosen, x86::eax);
+        }
+        emit_restore(a);
+        if (after) after(a);
+        if (next.how == Next::How::branch)
+            a.jmp(chosen);
+        else
+            emit_continue(a, next);
+    });
+}
+
+std::unique_ptr<Stub> cell_dispatch(FrameBody body, const Emitter& displaced, const CellDispatch& c) {
+    return Stub::assemble([&](x86::Assembler& a, uint32_t*) {
+        emit_save_and_call(a, reinterpret_cast<const void*>(body));
+        asmjit::Label plain = a.newLabel();
+        if (c.extra_call_cell) {
+            // Decided while the registers are still saved, so neither path costs a flag.
+            a.cmp(x86::dword_ptr(u32(c.extra_call_cell)), 0);
+            a.je(plain);
+            emit_restore(a);
+            if (displaced) displaced(a);
+            a.call(x86::dword_ptr(u32(c.extra_call_cell)));
+            if (c.after_extra_call) c.after_extra_call(a);
+            a.jmp(asmjit::imm(c.extra_call_resume));
+        }
+        a.bind(plain);
+        emit_restore(a);
+        if (displaced) displaced(a);
+        a.jmp(x86::dword_ptr(u32(c.resume_cell)));
+    });
+}
+
+}  // namespace hook

@@ -1,0 +1,86 @@
+// The balance installer: the host ranges made writable, the blocks in their fixed order, the
+// protections put back.
+#include "host/writable_ranges.h"
+#include "nextvesk/balance/character_installers.h"
+#include "nextvesk/balance/dispatch_tables.h"
+#include "nextvesk/balance/override_objects.h"
+#include "nextvesk/balance/system_hooks.h"
+#include "nextvesk/module_seams.h"
+#include "platform/win.h"
+
+namespace nextvesk {
+
+namespace balance {
+
+namespace {
+
+OnceFlag vorna_b_series_installed = 0;
+
+// Skipped whole when no patch level is chosen: no dispatcher, wrapper, override, vorna patch or
+// spirit handler.
+void install_vorna_block() {
+    if (balance_settings.vorna_patch_level.empty()) return;
+    install_dispatchers();
+    install_vorna_override();
+    install_vorna_movement_patches();
+    install_vorna_c_series_patches();
+    install_sequence_wrappers();
+    install_spirit_usage_handler();
+    install_vorna_family_patches();
+}
+
+void install_pelvo_block() {
+    install_pelvo_override();
+    install_pelvo_block_patches();
+}
+
+using Block = void (*)();
+constexpr Block kBlocks[] = {
+    install_vorna_block,          // 1
+    install_nadro_patches,        // 2
+    install_pelvo_block,          // 3
+    install_lumeri_patches,       // 4
+    install_bessa_block_patches,  // 5
+    install_ostrel_block_patches, // 6
+    install_gilmo_patches,        // 7
+    install_hobra_block_patches,  // 8
+    install_mabrun_block_patches, // 9
+    install_wistel_patches,       // 10
+    install_sotka_block_patches,  // 11
+    install_kembo_block_patches,  // 12
+    install_dervil_block_patches, // 13
+    install_nillo_patches,        // 14
+    install_opik_block_patches,   // 15
+    install_korrish_block_patches,// 16
+    install_zandu_block_patches,  // 17
+    install_jorvi_patches,        // 18
+    install_system_patches,       // 19
+};
+
+}  // namespace
+
+void request_vorna_b_series_patches() {
+    if (vorna_b_series_installed) return;
+    vorna_b_series_installed = 1;
+    install_vorna_b_series_patches();
+}
+
+}  // namespace balance
+
+void install_balance_patches() {
+    // Code, data, read-only data, in this order; each range's own protections come back when the
+    // guard ends, also after a failure.
+    host::WritableRanges writable({host::kCode, host::kData, host::kReadOnlyData});
+    if (!writable.ok()) {
+        // Nothing is written into a range that could not be opened: the game runs unbalanced
+        // rather than half-patched.
+        MessageBoxA(nullptr, "The game's code could not be made writable; the balance patches were not installed.",
+                    "Error", MB_ICONERROR);
+        return;
+    }
+    for (balance::Block block : balance::kBlocks) block();
+    FlushInstructionCache(GetCurrentProcess(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(host::kCode.start)),
+                          host::kCode.length);
+}
+
+}  // namespace nextvesk

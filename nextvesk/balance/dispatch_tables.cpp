@@ -1,0 +1,137 @@
+#include "nextvesk/balance/dispatch_tables.h"
+
+#include "hook/framed_stub.h"
+#include "host/balance_sites.h"
+#include "host/object_fields.h"
+#include "host/player_fields.h"
+#include "nextvesk/balance/override_objects.h"
+
+#define HOST_ENTRY __attribute__((force_align_arg_pointer))
+
+namespace nextvesk::balance {
+
+namespace x86 = asmjit::x86;
+using namespace host::dispatch_sites;
+
+SequenceHandlerTable player_handlers_a{};
+SequenceHandlerTable player_handlers_b{};
+SequenceHandlerTable object_handlers_a{};
+SequenceHandlerTable object_handlers_b{};
+std::array<ISeqWrapper*, kSequenceTableSize> object_wrappers{};
+
+ResumeCell player_handlers_a_resume = 0;
+uint32_t player_handlers_a_extra_call = 0;
+ResumeCell player_handlers_b_resume = 0;
+ResumeCell object_handlers_a_resume = 0;
+uint32_t object_handlers_a_extra_call = 0;
+ResumeCell object_handlers_b_resume = 0;
+SavedPointer object_wrappers_saved = 0;
+
+namespace {
+
+void* object_in(const hook::RegFrame* frame) { return reinterpret_cast<void*>(static_cast<uintptr_t>(frame->esi)); }
+
+// Runs the object's entry; the entry when it had a handler, else null.
+const SequenceHandler* run_entry(const SequenceHandlerTable& table, void* object) {
+    const SequenceHandler& e = table[sequence_index(host::sequence_id(object))];
+    if (e.handler == nullptr) return nullptr;
+    e.handler(object, e.argument);
+    return &e;
+}
+
+// Whiff cancel: from these frames of vorna's ground normals the move counts as cancelable.
+bool whiff_cancelable(int16_t s, int16_t u, int16_t f) {
+    switch (s) {
+        case 301: return f >= 10;
+        case 302: return (u == 0 && f >= 5) || (u == 1 && f >= 3);
+        case 304: return f >= 7;
+        case 307: return f >= 11;
+        case 308: return u == 2 || u == 3;
+        case 309: return (u == 2 && f >= 3) || u == 3;
+        default: return false;  // 303, 305, 306 and every other sequence
+    }
+}
+
+void player_a_rules(void* player) {
+    const BalanceSettings& s = balance_settings;
+    if (s.vorna_general_enable_whiff_cancel &&
+        whiff_cancelable(host::sequence_id(player), static_cast<int16_t>(host::subsequence(player)),
+                         static_cast<int16_t>(host::frame_index(player))))
+        host::set_object_state(player, 1);
+    if (s.vorna_general_infinite_air_motions) host::write_field<uint8_t>(player, host::offsets::air_motions_used, 0);
+}
+
+// The sequence id load every dispatch site displaced: movsx eax, word [esi+0x13C].
+void reload_sequence_id(x86::Assembler& a) {
+    a.movsx(x86::eax, x86::word_ptr(x86::esi, host::offsets::sequence_id));
+}
+
+}  // namespace
+
+void dispatch_player_handlers_a(hook::RegFrame* frame) noexcept {
+    void* player = object_in(frame);
+    player_handlers_a_extra_call = 0;
+    player_handlers_a_resume = player_a + displaced_length;
+    // The flag counts only for an entry with a handler.
+    const SequenceHandler* ran = run_entry(player_handlers_a, player);
+    if (ran && ran->flag) player_handlers_a_resume = player_a_flag;
+    player_a_rules(player);
+}
+
+void dispatch_player_handlers_b(hook::RegFrame* frame) noexcept {
+    player_handlers_b_resume = run_entry(player_handlers_b, object_in(frame)) ? player_b_handled : player_b + displaced_length;
+}
+
+void dispatch_object_handlers_a(hook::RegFrame* frame) noexcept {
+    object_handlers_a_extra_call = 0;
+    object_handlers_a_resume = object_a + displaced_length;
+    const SequenceHandler* ran = run_entry(object_handlers_a, object_in(frame));
+    if (ran && ran->flag) object_handlers_a_resume = object_a_flag;
+}
+
+void dispatch_object_handlers_b(hook::RegFrame* frame) noexcept {
+    run_entry(object_handlers_b, object_in(frame));
+    object_handlers_b_resume = object_b + displaced_length;
+}
+
+HOST_ENTRY void HOST_THISCALL dispatch_object_wrappers(void* object) noexcept {
+    ISeqWrapper* w = object_wrappers[sequence_index(host::sequence_id(object))];
+    if (w) {
+        w->vtable->reset(w);
+        w->vtable->before(w, object);
+    }
+    host::routine<host::SlotVoidFn>(object_wrappers_saved)(object);
+    if (w) w->vtable->after(w, object);
+}
+
+namespace {
+
+const Row kDispatchRows[] = {
+    // site      kind            gate    value or stub
+    {player_a, Kind::jump_out, always,
+     stub([](const Row&) {
+         return hook::cell_dispatch(&dispatch_player_handlers_a, reload_sequence_id,
+                                    {&player_handlers_a_resume, &player_handlers_a_extra_call, {}, player_a_flag});
+     })},
+    {player_b, Kind::jump_out, always,
+     stub([](const Row&) {
+         return hook::cell_dispatch(&dispatch_player_handlers_b, reload_sequence_id, {&player_handlers_b_resume});
+     })},
+    {object_a, Kind::jump_out, always,
+     stub([](const Row&) {
+         return hook::cell_dispatch(&dispatch_object_handlers_a, reload_sequence_id,
+                                    {&object_handlers_a_resume, &object_handlers_a_extra_call,
+                                     [](x86::Assembler& a) { a.push(x86::edi); }, object_a_flag});
+     })},
+    {object_b, Kind::jump_out, always,
+     stub([](const Row&) {
+         return hook::cell_dispatch(&dispatch_object_handlers_b, reload_sequence_id, {&object_handlers_b_resume});
+     })},
+    {object_wrapper_slot, Kind::slot, always, slot_function(reinterpret_cast<const void*>(&dispatch_object_wrappers), &object_wrappers_saved)},
+};
+
+}  // namespace
+
+void install_dispatchers() { write_rows(kDispatchRows, balance_settings); }
+
+}  // namespace nextvesk::balance

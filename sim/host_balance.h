@@ -1,0 +1,35 @@
+#pragma once
+// The host code at the balance installer's sites (dispatch sites, override slots, system hooks):
+// the instructions the jumps displace, the host routines the hook bodies call, recording every
+// call, and the vtables the hooks read.
+#include <cstdint>
+
+namespace sim {
+
+// Called from build_host_content.
+void place_balance_sites();
+void place_nillo_sites();
+
+// Answers of the host routines the balance bodies ask; reset by reset_balance_host.
+struct BalanceHostAnswers {
+    int16_t routine_489610 = 0;  // the level game_routine_489610 gives for any sequence
+    bool routine_487ea0 = false;
+    float routine_4397f0 = 0;    // nillo's simulator asks it for a height
+    uint32_t vtable_after_46d950 = 0;  // non-zero: game_routine_46d950 gives its player this vtable
+};
+BalanceHostAnswers& balance_host_answers();
+void reset_balance_host();
+
+// A vtable of the base object layout in the host's read-only data: slot 2, 3 and 5 are the
+// host's base methods, slots 4 and 8 record "object_slot4" and "object_slot8"; test objects point
+// their first field here.
+inline constexpr uint32_t kBaseObjectVtable = 0x87F100;
+// The host's f64 constants the redirected operands read before the patches.
+inline constexpr uint32_t kAirMotionHeightConstant = 0x87F200;  // 50.0
+inline constexpr uint32_t kComboCorrectionConstant = 0x87F208;  // 0.85
+inline constexpr double kAirMotionHeightHost = 50.0;
+inline constexpr double kComboCorrectionHost = 0.85;
+// The instruction in front of each redirected operand (fld qword [abs], 2 bytes before it).
+inline constexpr uint32_t kOperandInstructionLength = 6;
+
+}  // namespace sim

@@ -1,0 +1,93 @@
+#pragma once
+// Support for the balance hook tests: a clean host and settings for each test, host objects laid
+// out as the host's, and runs of host code from a site with a misaligned stack.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "host/object_fields.h"
+#include "nextvesk/module_seams.h"
+#include "nextvesk/options/balance_settings.h"
+#include "nextvesk/options/settings_readers.h"
+#include "platform/linux/test_control.h"
+#include "sim/fake_host.h"
+#include "sim/host_balance.h"
+#include "sim/host_image.h"
+#include "sim/site_runner.h"
+
+namespace balance_test {
+
+inline uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// A player or object of the host's base layout; its vtable is the host's base one.
+struct HostObject {
+    alignas(8) uint8_t bytes[0x900];
+    HostObject() {
+        std::memset(bytes, 0, sizeof bytes);
+        set<uint32_t>(0, sim::kBaseObjectVtable);
+    }
+    uint32_t address() const { return u32(bytes); }
+    template <class T>
+    T get(uint32_t offset) const {
+        return host::read_field<T>(bytes, offset);
+    }
+    template <class T>
+    void set(uint32_t offset, T value) {
+        host::write_field<T>(bytes, offset, value);
+    }
+    void sequence(int16_t id) { set<int16_t>(host::offsets::sequence_id, id); }
+};
+
+inline std::vector<std::pair<std::string, std::vector<uint32_t>>> calls() {
+    std::vector<std::pair<std::string, std::vector<uint32_t>>> out;
+    for (const auto& c : sim::fake_host().calls) out.emplace_back(c.routine, c.args);
+    return out;
+}
+
+inline void reset_balance_world() {
+    sim::reset_host();
+    sim::fake_host().reset();
+    sim::reset_balance_host();
+    kr::winsim::clear_message_boxes();
+    nextvesk::balance_settings = nextvesk::BalanceSettings{};
+    nextvesk::set_default_settings(nextvesk::balance_settings);
+}
+
+// Runs host code from `entry` until `resume`, entering with esp off 16 by `misalign`.
+inline sim::SiteResult run_from(uint32_t entry, uint32_t resume, sim::Registers regs, std::vector<uint32_t> stack = {},
+                                uint32_t misalign = 4) {
+    sim::SiteRun run;
+    run.entry = entry;
+    run.resume = resume;
+    run.regs = regs;
+    run.stack = std::move(stack);
+    run.misalign = misalign;
+    return sim::run_site(run);
+}
+
+// Each hook test runs with the stack 4, 8 and 12 bytes off 16.
+class BalanceHookTest : public ::testing::TestWithParam<uint32_t> {
+protected:
+    void SetUp() override { reset_balance_world(); }
+    void TearDown() override { reset_balance_world(); }
+    uint32_t misalign() const { return GetParam(); }
+    sim::SiteResult run(uint32_t entry, uint32_t resume, sim::Registers regs, std::vector<uint32_t> stack = {}) {
+        return run_from(entry, resume, regs, std::move(stack), misalign());
+    }
+    sim::SiteResult call(uint32_t routine, std::vector<uint32_t> args, sim::Registers regs) {
+        sim::SiteRun r;
+        r.entry = routine;
+        r.resume = sim::kReturnTrap;
+        r.regs = regs;
+        r.stack.push_back(sim::kReturnTrap);
+        r.stack.insert(r.stack.end(), args.begin(), args.end());
+        r.misalign = misalign();
+        return sim::run_site(r);
+    }
+};
+
+#define BALANCE_MISALIGNED(Suite) INSTANTIATE_TEST_SUITE_P(Misaligned, Suite, ::testing::Values(4u, 8u, 12u))
+
+}  // namespace balance_test

@@ -1,0 +1,231 @@
+// The four dispatch sites and the object-wrapper slot, run from the host with table entries of
+// the test's own.
+#include "balance_test_support.h"
+#include "hook/stub.h"
+#include "host/player_fields.h"
+#include "nextvesk/balance/dispatch_tables.h"
+#include "nextvesk/balance/override_objects.h"
+
+namespace {
+
+using namespace balance_test;
+using nextvesk::balance_settings;
+namespace nb = nextvesk::balance;
+namespace off = host::offsets;
+
+struct HandlerSeen {
+    uint32_t object = 0, argument = 0;
+    int calls = 0;
+};
+HandlerSeen seen;
+uint32_t store_resume = 0;           // what the handler leaves in its table's resume cell, 0 none
+uint32_t store_extra_call = 0;       // what it leaves in the extra-call cell, 0 none
+uint32_t* resume_cell_of_handler = nullptr;
+uint32_t* extra_cell_of_handler = nullptr;
+int16_t change_sequence_to = 0;
+
+void HOST_CDECL test_handler(void* object, uint32_t argument) {
+    seen.object = u32(object);
+    seen.argument = argument;
+    ++seen.calls;
+    if (store_resume) *resume_cell_of_handler = store_resume;
+    if (store_extra_call) *extra_cell_of_handler = store_extra_call;
+    if (change_sequence_to) host::set_sequence_id(object, static_cast<uint16_t>(change_sequence_to));
+}
+
+class DispatchTables : public BalanceHookTest {
+protected:
+    void SetUp() override {
+        BalanceHookTest::SetUp();
+        clear();
+        balance_settings.vorna_patch_level = "i";
+        nextvesk::install_balance_patches();
+    }
+    void TearDown() override {
+        clear();
+        BalanceHookTest::TearDown();
+    }
+    static void clear() {
+        nb::player_handlers_a = {};
+        nb::player_handlers_b = {};
+        nb::object_handlers_a = {};
+        nb::object_handlers_b = {};
+        nb::object_wrappers = {};
+        seen = {};
+        store_resume = store_extra_call = 0;
+        change_sequence_to = 0;
+    }
+};
+BALANCE_MISALIGNED(DispatchTables);
+
+struct Route {
+    const char* what;
+    nb::SequenceHandlerTable* table;
+    uint32_t site;
+    bool entry, flag;
+    uint32_t resume;
+};
+
+TEST_P(DispatchTables, EachTableContinuesWhereItsRowsSay) {
+    const Route routes[] = {
+        {"player a, empty", &nb::player_handlers_a, 0x510582, false, false, 0x510589},
+        {"player a, flag without handler", &nb::player_handlers_a, 0x510582, false, true, 0x510589},
+        {"player a, handler", &nb::player_handlers_a, 0x510582, true, false, 0x510589},
+        {"player a, handler with flag", &nb::player_handlers_a, 0x510582, true, true, 0x51067D},
+        {"player b, empty", &nb::player_handlers_b, 0x5235E4, false, false, 0x5235EB},
+        {"player b, handler", &nb::player_handlers_b, 0x5235E4, true, false, 0x52362E},
+        {"object a, empty", &nb::object_handlers_a, 0x527291, false, true, 0x527298},
+        {"object a, handler with flag", &nb::object_handlers_a, 0x527291, true, true, 0x5274FB},
+        {"object b, empty", &nb::object_handlers_b, 0x53CE8A, false, false, 0x53CE91},
+        {"object b, handler", &nb::object_handlers_b, 0x53CE8A, true, false, 0x53CE91},
+    };
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.what);
+        seen = {};
+        (*r.table)[300] = {r.entry ? &test_handler : nullptr, 0xA7, static_cast<uint8_t>(r.flag)};
+        HostObject object;
+        object.sequence(300);
+        auto result = run(r.site, r.resume, {.eax = 0xEEEE, .ebx = 0xB, .esi = object.address(), .edi = 0xD1});
+        ASSERT_TRUE(result.reached) << result.describe();
+        EXPECT_EQ(result.regs.eax, 300u);  // the replayed sequence id load
+        EXPECT_EQ(result.regs.ebx, 0xBu);
+        EXPECT_EQ(result.regs.edi, 0xD1u);
+        EXPECT_EQ(result.regs.esp, result.entry_esp);
+        EXPECT_EQ(seen.calls, r.entry ? 1 : 0);
+        if (r.entry) {
+            EXPECT_EQ(seen.object, object.address());
+            EXPECT_EQ(seen.argument, 0xA7u);
+        }
+        (*r.table)[300] = {};
+    }
+}
+
+TEST_P(DispatchTables, SequenceIdsAreMaskedAfterSignExtension) {
+    nb::player_handlers_b[300] = {&test_handler, 0, 0};
+    nb::player_handlers_b[1023] = {&test_handler, 1, 0};
+    HostObject object;
+    for (auto [sequence, argument] : {std::pair<int16_t, uint32_t>{1024 + 300, 0}, {-1, 1}}) {
+        seen = {};
+        object.sequence(sequence);
+        auto r = run(0x5235E4, 0x52362E, {.esi = object.address()});
+        ASSERT_TRUE(r.reached) << r.describe();
+        EXPECT_EQ(seen.calls, 1);
+        EXPECT_EQ(seen.argument, argument);
+        EXPECT_EQ(r.regs.eax, static_cast<uint32_t>(static_cast<int32_t>(sequence)));
+    }
+}
+
+TEST_P(DispatchTables, HandlersChooseTheResumeAndTheReplaySeesTheirSequence) {
+    nb::player_handlers_a[311] = {&test_handler, 0, 0};
+    resume_cell_of_handler = &nb::player_handlers_a_resume;
+    store_resume = 0x510600;
+    change_sequence_to = 412;
+    HostObject object;
+    object.sequence(311);
+    auto r = run(0x510582, 0x510600, {.esi = object.address()});
+    ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(r.regs.eax, 412u);
+    // The next pass starts from the default again.
+    seen = {};
+    store_resume = 0;
+    change_sequence_to = 0;
+    object.sequence(311);
+    auto again = run(0x510582, 0x510589, {.esi = object.address()});
+    ASSERT_TRUE(again.reached) << again.describe();
+}
+
+TEST_P(DispatchTables, AnExtraCallRunsWithTheHostRegistersThenPushesEdi) {
+    // The extra call is entered like a stub: it sets ebx and returns.
+    auto extra = hook::assembly([](asmjit::x86::Assembler& a) {
+        a.mov(asmjit::x86::ebx, 0xE1);
+        a.ret();
+    });
+    nb::object_handlers_a[832] = {&test_handler, 0, 0};
+    extra_cell_of_handler = &nb::object_handlers_a_extra_call;
+    store_extra_call = extra->entry();
+    HostObject object;
+    object.sequence(832);
+    auto r = run(0x527291, 0x5274FB, {.ebx = 0xB, .esi = object.address(), .edi = 0xD1D1});
+    ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(r.regs.ebx, 0xE1u);
+    EXPECT_EQ(r.regs.eax, 832u);
+    EXPECT_EQ(r.regs.esp, r.entry_esp - 4);
+    EXPECT_EQ(r.stack_word(0), 0xD1D1u);
+    EXPECT_EQ(nb::object_handlers_a_extra_call, extra->entry());
+    // The next pass clears the cell before its handler runs.
+    store_extra_call = 0;
+    auto again = run(0x527291, 0x527298, {.esi = object.address()});
+    ASSERT_TRUE(again.reached) << again.describe();
+    EXPECT_EQ(nb::object_handlers_a_extra_call, 0u);
+}
+
+struct WhiffCase {
+    int16_t sequence;
+    uint16_t subsequence, frame;
+    bool cancelable;
+};
+
+TEST_P(DispatchTables, WhiffCancelAndInfiniteAirMotionsRunOnEveryPlayerPass) {
+    const WhiffCase cases[] = {
+        {301, 0, 10, true}, {301, 0, 9, false}, {302, 0, 5, true},  {302, 0, 4, false}, {302, 1, 3, true},
+        {302, 1, 2, false}, {302, 2, 9, false}, {303, 0, 50, false}, {304, 0, 7, true}, {305, 3, 50, false},
+        {307, 0, 11, true}, {307, 0, 10, false}, {308, 2, 0, true}, {308, 1, 50, false}, {309, 2, 3, true},
+        {309, 2, 2, false}, {309, 3, 0, true},  {310, 3, 50, false},
+    };
+    balance_settings.vorna_general_enable_whiff_cancel = true;
+    balance_settings.vorna_general_infinite_air_motions = true;
+    for (const WhiffCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sequence << " " << c.subsequence << " " << c.frame);
+        HostObject player;
+        player.sequence(c.sequence);
+        player.set<uint16_t>(host::offsets::subsequence, c.subsequence);
+        player.set<uint16_t>(host::offsets::frame_index, c.frame);
+        player.set<uint32_t>(host::offsets::object_state, 7);
+        player.set<uint8_t>(off::air_motions_used, 2);
+        auto r = run(0x510582, 0x510589, {.esi = player.address()});
+        ASSERT_TRUE(r.reached) << r.describe();
+        EXPECT_EQ(player.get<uint32_t>(host::offsets::object_state), c.cancelable ? 1u : 7u);
+        EXPECT_EQ(player.get<uint8_t>(off::air_motions_used), 0);
+    }
+}
+
+TEST_P(DispatchTables, ObjectWrappersRunAroundTheHostMethod) {
+    nb::object_wrappers[831] = &nb::sp_wrapper_6b;
+    nb::object_wrappers[834] = &nb::sp_wrapper_csp;
+    uint32_t slot = *host::at<uint32_t>(0x85C98C);
+    struct Case {
+        int16_t object_sequence, owner_sequence;
+        uint8_t level;
+        uint32_t during_sequence, during_level;
+        int16_t after_sequence;
+    };
+    const Case cases[] = {
+        {831, 451, 2, 565, 3, 451},
+        {831, 455, 1, 567, 3, 455},
+        {831, 300, 2, 300, 2, 300},
+        {834, 565, 2, 566, 2, 565},
+        {834, 567, 2, 569, 2, 567},
+        {834, 568, 2, 568, 2, 568},
+        {100, 451, 2, 451, 2, 451},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.object_sequence << " " << c.owner_sequence);
+        sim::fake_host().reset();
+        HostObject object, owner;
+        object.sequence(c.object_sequence);
+        object.set<uint32_t>(host::offsets::owner, owner.address());
+        owner.sequence(c.owner_sequence);
+        owner.set<uint8_t>(off::skill_level_6ab, c.level);
+        auto r = call(slot, {}, {.ecx = object.address(), .esi = 0x5E});
+        ASSERT_TRUE(r.reached) << r.describe();
+        EXPECT_EQ(r.regs.esp, r.entry_esp + 4);
+        auto during = sim::fake_host().calls_to("vorna_object_slot4");
+        ASSERT_EQ(during.size(), 1u);
+        EXPECT_EQ(during[0].self, object.address());
+        EXPECT_EQ(during[0].args, (std::vector<uint32_t>{c.during_sequence, c.during_level}));
+        EXPECT_EQ(owner.get<int16_t>(host::offsets::sequence_id), c.after_sequence);
+        EXPECT_EQ(owner.get<uint8_t>(off::skill_level_6ab), c.level);
+    }
+}
+
+}  // namespace
