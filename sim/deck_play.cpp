@@ -18,7 +18,7 @@ uint32_t run_deck_lookup(int32_t id, int32_t deck) {
     SiteRun run;
     run.entry = sites::lookup_site;
     run.resume = sites::lookup_resume;
-    run.regs.esi = kDeckObject;
+    run.regs.esi = deck_object();
     run.stack.assign(sites::lookup_deck_esp_offset / 4 + 1, 0);
     run.stack[sites::lookup_character_esp_offset / 4] = static_cast<uint32_t>(id);
     run.stack[sites::lookup_deck_esp_offset / 4] = static_cast<uint32_t>(deck);
@@ -43,7 +43,7 @@ std::vector<std::string> play_deck_loading(int32_t id) {
     for (int32_t c = 0; c < count; ++c)
         for (uint16_t deck = 0; deck < sites::decks_per_character; ++deck)
             file.push_back(c == id ? std::vector<uint16_t>{} : std::vector<uint16_t>(20, static_cast<uint16_t>(100 + deck)));
-    if (!run_deck_loading(kDeckObject)) return {"  the host's deck loading did not finish"};
+    if (!run_deck_loading(deck_object())) return {"  the host's deck loading did not finish"};
 
     std::vector<std::string> lines;
     for (int32_t deck = 0; deck < static_cast<int32_t>(sites::decks_per_character); ++deck) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "host/deck_sites.h"
@@ -64,11 +65,18 @@ FAKE_ENTRY void __attribute__((cdecl)) fake_read_deck(uint32_t container) {
 
 constexpr uint8_t kMovEaxFs0[] = {0x64, 0xA1, 0x00, 0x00, 0x00, 0x00};
 
+constexpr uint32_t kDeckObjectSize = sites::fixed_array_offset + sites::fixed_array_row * sites::host_deck_characters;
+alignas(16) uint8_t deck_object_bytes[kDeckObjectSize];
+
 void nop_to(x86::Assembler& a, uint32_t base, uint32_t address) {
     while (base + a.offset() < address) a.nop();
 }
 
 }  // namespace
+
+uint32_t deck_object() { return u32(deck_object_bytes); }
+
+void reset_deck_object() { std::memset(deck_object_bytes, 0, sizeof deck_object_bytes); }
 
 std::deque<std::vector<uint16_t>>& host_deck_file() {
     static std::deque<std::vector<uint16_t>> file;
@@ -111,9 +119,6 @@ void place_deck_sites() {
         a.pop(x86::ebx);
         a.ret();
     });
-
-    // The deck object, constructed: its fixed array holds empty containers.
-    place_bytes(kDeckObject, std::vector<uint8_t>(sites::fixed_array_offset + sites::fixed_array_row * sites::host_deck_characters, 0));
 
     // The fixed-array walk: `lea esi, [esi+0x1BC]` at its start, `add esi, 0x50; cmp eax, 0x14` at
     // each step, with the jump after it.

@@ -10,8 +10,11 @@ namespace sim {
 
 void place_deck_sites();
 
-// The host object of the deck routines (its fixed array at +0x1BC), in host data.
-inline constexpr uint32_t kDeckObject = 0x89E000;
+// The host object of the deck routines (its fixed array at +0x1BC): an object of the host's heap,
+// so outside the image.
+uint32_t deck_object();
+// The object as freshly constructed: its fixed array holds empty containers.
+void reset_deck_object();
 
 // The decks the host's reader hands out in order: character 0 decks 0 to 3, character 1 ...
 // A deck that is missing or shorter than 20 cards is read with zeros in its empty slots.

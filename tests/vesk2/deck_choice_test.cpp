@@ -37,6 +37,7 @@ protected:
         sim::reset_host();
         vesk2_test::reset_vesk2_globals();
         sim::host_deck_file().clear();
+        sim::reset_deck_object();
         add(22, 3);
         add(30, 5);
         vesk2::character_count = vesk2::roster_count();  // 31
@@ -63,7 +64,7 @@ protected:
             }
     }
     static uint32_t fixed_container(Character id, int deck) {
-        return sim::kDeckObject + sites::fixed_array_offset + sites::fixed_array_row * static_cast<uint32_t>(id) +
+        return sim::deck_object() + sites::fixed_array_offset + sites::fixed_array_row * static_cast<uint32_t>(id) +
                sites::container_size * static_cast<uint32_t>(deck);
     }
 };
@@ -75,7 +76,7 @@ TEST_F(DeckChoice, TheLoopGivesEveryRosterIdItsDecksAndFillsEmptyOnesFromDefault
     // 25 has no default: its empty deck stays empty. 30's default is for deck 3, not deck 0.
     ASSERT_TRUE(vesk2::set_default_deck(30, 3, run_of(700)));
     write_deck_file({{22, 1}, {5, 2}, {25, 0}, {30, 0}});
-    ASSERT_TRUE(sim::run_deck_loading(sim::kDeckObject));
+    ASSERT_TRUE(sim::run_deck_loading(sim::deck_object()));
 
     for (Character id = 0; id < 31; ++id)
         for (int deck = 0; deck < 4; ++deck) {
@@ -84,7 +85,7 @@ TEST_F(DeckChoice, TheLoopGivesEveryRosterIdItsDecksAndFillsEmptyOnesFromDefault
             if (id == 22 && deck == 1) want = run_of(500);
             if (id == 5 && deck == 2) want = run_of(600);
             if ((id == 25 || id == 30) && deck == 0) want.assign(20, 0);
-            EXPECT_EQ(sim::container_cards(vesk2::deck_container_address(sim::kDeckObject, id, deck)), want);
+            EXPECT_EQ(sim::container_cards(vesk2::deck_container_address(sim::deck_object(), id, deck)), want);
         }
     // The host's array keeps its own decks up to id 19; its last container was handed on and is
     // left holding no storage.
@@ -95,36 +96,36 @@ TEST_F(DeckChoice, TheLoopGivesEveryRosterIdItsDecksAndFillsEmptyOnesFromDefault
 }
 
 TEST_F(DeckChoice, ASecondLoadRebuildsTheDecksInTheContainersTheHostAlreadyHolds) {
-    uint32_t held = vesk2::deck_container_address(sim::kDeckObject, 30, 2);
+    uint32_t held = vesk2::deck_container_address(sim::deck_object(), 30, 2);
     write_deck_file({});
-    ASSERT_TRUE(sim::run_deck_loading(sim::kDeckObject));
+    ASSERT_TRUE(sim::run_deck_loading(sim::deck_object()));
     write_deck_file({}, 1000);
-    ASSERT_TRUE(sim::run_deck_loading(sim::kDeckObject));
-    EXPECT_EQ(vesk2::deck_container_address(sim::kDeckObject, 30, 2), held);
+    ASSERT_TRUE(sim::run_deck_loading(sim::deck_object()));
+    EXPECT_EQ(vesk2::deck_container_address(sim::deck_object(), 30, 2), held);
     std::vector<uint16_t> want = deck_of(30, 2);
     for (auto& c : want) c = static_cast<uint16_t>(c + 1000);
     EXPECT_EQ(sim::container_cards(held), want);
 }
 
 TEST_F(DeckChoice, ContainersStayPutAndAreKeptPerWholeOwner) {
-    uint32_t held = vesk2::deck_container_address(sim::kDeckObject, 22, 3);
+    uint32_t held = vesk2::deck_container_address(sim::deck_object(), 22, 3);
     // Owners that share their low 8 address bits still have decks of their own.
-    uint32_t other = vesk2::deck_container_address(sim::kDeckObject + 0x100, 22, 3);
+    uint32_t other = vesk2::deck_container_address(sim::deck_object() + 0x100, 22, 3);
     EXPECT_NE(other, held);
     for (uint32_t owner = 1; owner < 64; ++owner) vesk2::deck_container_address(owner * 0x1000, 22, 0);
-    EXPECT_EQ(vesk2::deck_container_address(sim::kDeckObject, 22, 3), held);
-    EXPECT_EQ(vesk2::deck_container_address(sim::kDeckObject, 22, 2) + sites::container_size, held);
+    EXPECT_EQ(vesk2::deck_container_address(sim::deck_object(), 22, 3), held);
+    EXPECT_EQ(vesk2::deck_container_address(sim::deck_object(), 22, 2) + sites::container_size, held);
 
     // Outside the roster or beyond deck 3: one spare container, nobody's, and no new record.
-    uint32_t spare = vesk2::deck_container_address(sim::kDeckObject, 40, 0);
-    EXPECT_EQ(vesk2::deck_container_address(sim::kDeckObject, 22, 4), spare);
-    EXPECT_EQ(vesk2::deck_container_address(sim::kDeckObject, 22, -1), spare);
+    uint32_t spare = vesk2::deck_container_address(sim::deck_object(), 40, 0);
+    EXPECT_EQ(vesk2::deck_container_address(sim::deck_object(), 22, 4), spare);
+    EXPECT_EQ(vesk2::deck_container_address(sim::deck_object(), 22, -1), spare);
     EXPECT_EQ(vesk2::roster.count(40), 0u);
 }
 
 TEST_F(DeckChoice, TheHostsLookupsReadTheRecords) {
     write_deck_file({});
-    ASSERT_TRUE(sim::run_deck_loading(sim::kDeckObject));
+    ASSERT_TRUE(sim::run_deck_loading(sim::deck_object()));
     struct Case {
         uint32_t site, resume, character_offset, deck_offset;
     } cases[] = {{sites::lookup_site, sites::lookup_resume, sites::lookup_character_esp_offset, sites::lookup_deck_esp_offset},
@@ -135,7 +136,7 @@ TEST_F(DeckChoice, TheHostsLookupsReadTheRecords) {
         sim::SiteRun run;
         run.entry = c.site;
         run.resume = c.resume;
-        run.regs.esi = sim::kDeckObject;
+        run.regs.esi = sim::deck_object();
         run.regs.ebx = 0xB0, run.regs.ecx = 0xC0, run.regs.edx = 0xD0, run.regs.edi = 0xD1, run.regs.ebp = 0xBB;
         run.regs.eflags = 0x202 | 0x41;
         run.stack.assign(8, 0);
@@ -144,10 +145,10 @@ TEST_F(DeckChoice, TheHostsLookupsReadTheRecords) {
         sim::SiteResult r = sim::run_site(run);
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(sim::container_cards(r.regs.eax), deck_of(30, 2));
-        EXPECT_EQ(vesk2::deck_owner, sim::kDeckObject);
+        EXPECT_EQ(vesk2::deck_owner, sim::deck_object());
         EXPECT_EQ(r.regs.esp, r.entry_esp);
         EXPECT_EQ((std::vector<uint32_t>{r.regs.ebx, r.regs.ecx, r.regs.edx, r.regs.esi, r.regs.edi, r.regs.ebp}),
-                  (std::vector<uint32_t>{0xB0, 0xC0, 0xD0, sim::kDeckObject, 0xD1, 0xBB}));
+                  (std::vector<uint32_t>{0xB0, 0xC0, 0xD0, sim::deck_object(), 0xD1, 0xBB}));
         EXPECT_EQ(r.flags(), 0x41u);
     }
 }
@@ -157,20 +158,20 @@ TEST_F(DeckChoice, TheFixedArrayWalkFollowsTheRecordsUnlessTheHostAsksForItsOwnR
         sim::SiteRun run;
         run.entry = sites::array_start_site;
         run.resume = sites::array_start_resume;
-        run.regs.esi = sim::kDeckObject;
+        run.regs.esi = sim::deck_object();
         run.stack.assign(sites::fixed_flag_esp_offset / 4 + 1, 0);
         run.stack.back() = flag;
         return sim::run_site(run);
     };
     sim::SiteResult own = start(1);
     ASSERT_TRUE(own.reached) << own.describe();
-    EXPECT_EQ(own.regs.esi, sim::kDeckObject + sites::fixed_array_offset);
+    EXPECT_EQ(own.regs.esi, sim::deck_object() + sites::fixed_array_offset);
     sim::SiteResult records = start(0);
     ASSERT_TRUE(records.reached) << records.describe();
-    EXPECT_EQ(records.regs.esi, vesk2::deck_container_address(sim::kDeckObject, 0, 0) + sites::container_address_offset);
+    EXPECT_EQ(records.regs.esi, vesk2::deck_container_address(sim::deck_object(), 0, 0) + sites::container_address_offset);
 
     // An index past the roster gets the row given last (30's here).
-    uint32_t row_30 = vesk2::deck_container_address(sim::kDeckObject, 30, 0) + sites::container_address_offset;
+    uint32_t row_30 = vesk2::deck_container_address(sim::deck_object(), 30, 0) + sites::container_address_offset;
     struct Case {
         uint32_t index;
         uint32_t esi;  // 0: the record's container of the index
@@ -186,7 +187,7 @@ TEST_F(DeckChoice, TheFixedArrayWalkFollowsTheRecordsUnlessTheHostAsksForItsOwnR
         sim::SiteResult r = sim::run_site(run);
         ASSERT_TRUE(r.reached) << r.describe();
         uint32_t want = c.esi ? c.esi
-                              : vesk2::deck_container_address(sim::kDeckObject, static_cast<Character>(c.index), 0) +
+                              : vesk2::deck_container_address(sim::deck_object(), static_cast<Character>(c.index), 0) +
                                     sites::container_address_offset;
         EXPECT_EQ(r.regs.esi, want);
         EXPECT_EQ((r.regs.eflags & 1) != 0, c.below);
@@ -249,12 +250,9 @@ TEST_F(DeckChoice, ADefaultIsCopiedOnlyIntoContainersWhoseWordsDescribeStorage) 
 
 TEST_F(DeckChoice, RestoringTheGroupLeavesTheHostAsItWas) {
     write_deck_file({});
-    ASSERT_TRUE(sim::run_deck_loading(sim::kDeckObject));
+    ASSERT_TRUE(sim::run_deck_loading(sim::deck_object()));
     vesk2::deck_choice_group.restore_all();
-    std::vector<sim::ByteDiff> left;
-    for (const auto& d : sim::host().diff())
-        if (d.address < host::kData.start) left.push_back(d);  // the deck object's data is the host's to change
-    EXPECT_TRUE(left.empty()) << std::hex << (left.empty() ? 0 : left.front().address);
+    EXPECT_TRUE(sim::host().equals_pristine());
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ class StartupDecksRollback : public ::testing::Test {
 protected:
     void SetUp() override {
         sim::reset_host();
+        sim::reset_deck_object();
         vesk2_test::reset_vesk2_globals();
         kr::winsim::clear_message_boxes();
         self = kr::winsim::register_module({game.win("vesk2.dll"), {}, nullptr});
@@ -70,10 +71,10 @@ TEST_F(StartupDecksRollback, DecksDeckOrderAndTheRollbackModuleFromStartUpToShut
     for (int id = 0; id <= 30; ++id)
         for (int deck = 0; deck < 4; ++deck)
             file.push_back(id == 30 && deck == 1 ? std::vector<uint16_t>{} : deck_cards(1000 + id * 10 + deck));
-    ASSERT_TRUE(sim::run_deck_loading(sim::kDeckObject));
-    EXPECT_EQ(sim::container_cards(vesk2::deck_container_address(sim::kDeckObject, 30, 0)), deck_cards(1300));
-    EXPECT_EQ(sim::container_cards(vesk2::deck_container_address(sim::kDeckObject, 30, 1)), deck_cards(200));
-    EXPECT_EQ(sim::container_cards(vesk2::deck_container_address(sim::kDeckObject, 7, 2)), deck_cards(1072));
+    ASSERT_TRUE(sim::run_deck_loading(sim::deck_object()));
+    EXPECT_EQ(sim::container_cards(vesk2::deck_container_address(sim::deck_object(), 30, 0)), deck_cards(1300));
+    EXPECT_EQ(sim::container_cards(vesk2::deck_container_address(sim::deck_object(), 30, 1)), deck_cards(200));
+    EXPECT_EQ(sim::container_cards(vesk2::deck_container_address(sim::deck_object(), 7, 2)), deck_cards(1072));
 
     sim::SiteRun screen;
     screen.entry = host::profile_deck_sites::deck_order_site;
