@@ -100,7 +100,7 @@ CharacterIdRead run_character_id_read(const RollbackModule& module, uint8_t id) 
     CharacterIdRead out;
     out.reached = r.reached && r.regs.ebx == u32(player);
     out.edx = r.regs.edx;
-    out.al = static_cast<uint8_t>(r.regs.eax);
+    out.eax = r.regs.eax;
     out.player_byte = player[sites::player_character_id_field];
     return out;
 }
