@@ -26,7 +26,7 @@ void unload_rollback_module(const RollbackModule& module);
 std::vector<uint8_t> rollback_image(const RollbackModule& module);
 
 // Runs the module's set-up code with eax pointing to a record whose second word is `base`;
-// false when it did not reach its continuation.
+// false when it did not reach its continuation, or reached it with other registers changed.
 bool run_rollback_setup(const RollbackModule& module, uint32_t base);
 
 struct CharacterIdRead {
