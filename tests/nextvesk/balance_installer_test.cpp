@@ -134,6 +134,26 @@ TEST_F(BalanceInstaller, ZeroMaxHealthAndZeroOrbLevelFourKeepTheHostCode) {
     EXPECT_EQ(read32(0x46BCA5), 1u);
 }
 
+// Code, data, read-only data opened in this order, and given back in the same order.
+TEST_F(BalanceInstaller, OpensAndRestoresTheRangesInTheirOrder) {
+    std::vector<std::pair<uint32_t, bool>> seen;  // (range start, opening)
+    kr::winsim::set_virtual_protect_failure([&seen](const void* address, SIZE_T, DWORD protect) {
+        for (const host::ImageRange& r : {host::kCode, host::kData, host::kReadOnlyData})
+            if (r.contains(u32(address))) seen.emplace_back(r.start, protect == PAGE_EXECUTE_READWRITE);
+        return false;
+    });
+    nextvesk::install_balance_patches();
+    kr::winsim::set_virtual_protect_failure({});
+    std::vector<std::pair<uint32_t, bool>> order;  // consecutive calls on one range count once
+    for (const auto& call : seen)
+        if (order.empty() || order.back() != call) order.push_back(call);
+    const std::vector<std::pair<uint32_t, bool>> expected = {
+        {host::kCode.start, true},  {host::kData.start, true},  {host::kReadOnlyData.start, true},
+        {host::kCode.start, false}, {host::kData.start, false}, {host::kReadOnlyData.start, false},
+    };
+    EXPECT_EQ(order, expected);
+}
+
 // A range that cannot be opened: a message, no byte written, every protection as before.
 TEST_F(BalanceInstaller, FailedUnprotectShowsAMessageAndWritesNothing) {
     all_gates_on(balance_settings);
