@@ -57,6 +57,20 @@ TEST_F(ApplyGenerator, OtherCharactersAreEditedDirectlyAndUnknownNamesFail) {
     EXPECT_TRUE(apply_generator("pelvo", data)) << "an id without a generator";
 }
 
+TEST_F(ApplyGenerator, NillosOptionEditsComeBeforeItsGenerator) {
+    const nextvesk::BalanceSettings saved = nextvesk::balance_settings;
+    // Row 4 of nillo's edits sets frame 3 of (606, 0) to last 1 frame with this option.
+    nextvesk::balance_settings.nillo_snake_hears_and_eats_frog_ground_startup_delay = true;
+    lua("register_pattern_generator('nillo', function(d) seen = d:get_frame(606, 0, 3).duration end)\n");
+    pat_test::PatBuilder b;
+    b.header(4, {}).entry_count(1).subsequence(606, 1, 1, 0, std::vector<pat_test::FrameValues>(4, pat_test::sample_frame(7)), 4);
+    PatternData data = parsed(b.bytes);
+    ASSERT_TRUE(apply_generator("nillo", data));
+    nextvesk::balance_settings = saved;
+    EXPECT_EQ(number("seen"), 1);
+    EXPECT_EQ(data.find_frame(606, 0, 3)->duration, 1);
+}
+
 // Sequence 401 with `subs` subsequences of one frame each (the frame's duration tells them apart).
 std::vector<uint8_t> nadro_file(int subs) {
     pat_test::PatBuilder b;
@@ -124,6 +138,110 @@ TEST(PatternMerge, FlagRules) {
     }
 }
 
+// One field of a frame, read and written as a wide integer.
+struct FieldRule {
+    const char* field;
+    void (*set)(Frame&, int64_t);
+    int64_t (*get)(const Frame&);
+    int64_t o, g, merged;
+};
+#define FIELD(name)                                                             \
+    #name, [](Frame& f, int64_t v) { f.name = static_cast<decltype(f.name)>(v); }, \
+        [](const Frame& f) -> int64_t { return f.name; }
+
+TEST(PatternMerge, EachFieldFollowsItsRule) {
+    // Values chosen so that comparing with the wrong signedness picks the other one.
+    const FieldRule rules[] = {
+        {FIELD(tex_index), 1, 0x90000000, 0x90000000}, {FIELD(tex_x), 5, -5, -5},
+        {FIELD(tex_y), 5, 6, 6},                       {FIELD(tex_w), 5, 7, 7},
+        {FIELD(tex_h), 5, 8, 8},                       {FIELD(tex_offset_x), 5, -9, -9},
+        {FIELD(tex_offset_y), 5, 10, 10},
+        // smaller kept, unsigned
+        {FIELD(hitstop_self), 0x8000, 1, 1},           {FIELD(blockstop_self), 2, 0xFFFF, 2},
+        // larger kept, signed
+        {FIELD(damage), -5, 3, 3},                     {FIELD(proration), 10, -1, 10},
+        {FIELD(untech), -2, -1, -1},                   {FIELD(attack_level), 4, -4, 4},
+        // larger kept, unsigned
+        {FIELD(chip_damage), 1, 0x8000, 0x8000},       {FIELD(sp_damage), 0x9000, 2, 0x9000},
+        {FIELD(hitstop_enemy), 1, 0xFFFF, 0xFFFF},     {FIELD(blockstop_enemy), 0xFFFF, 1, 0xFFFF},
+        {FIELD(card_gain_hit), 1, 0x8001, 0x8001},     {FIELD(card_gain_block), 0x8001, 1, 0x8001},
+        // not changed
+        {FIELD(limit), 1, 2, 1},                       {FIELD(unknown_9), 1, 2, 1},
+        {FIELD(hit_ani_air), 1, 2, 1},                 {FIELD(hit_ani_ground), 1, 2, 1},
+        {FIELD(launch_vector_x), 1, 2, 1},             {FIELD(launch_vector_y), 1, 2, 1},
+        {FIELD(hit_sfx), 1, 2, 1},                     {FIELD(hit_effect), 1, 2, 1},
+        {FIELD(combo_correction), 1, 2, 1},
+    };
+    Frame o, g;
+    for (const FieldRule& r : rules) {
+        r.set(o, r.o);
+        r.set(g, r.g);
+    }
+    o.collision = {Box{1, 1, 2, 2}};
+    g.collision = {Box{0, 0, 3, 3}};
+    g.extra1[0] = 7;
+    g.extra2[0] = 7;
+    nextvesk::merge_frame(o, g);
+    for (const FieldRule& r : rules) EXPECT_EQ(r.get(o), r.merged) << r.field;
+    EXPECT_EQ(o.collision, (std::vector<Box>{Box{1, 1, 2, 2}}));
+    EXPECT_EQ(o.extra1[0], 0);
+    EXPECT_EQ(o.extra2[0], 0);
+}
+#undef FIELD
+
+TEST(PatternMerge, TheRenderBlockComesOnlyWithDataFormatTwo) {
+    Frame o, g;
+    g.data_format = 2;
+    g.blending_mode = 3;
+    g.color_a = 1, g.color_r = 2, g.color_g = 3, g.color_b = 4;
+    g.scale_x = 250, g.scale_y = 260, g.angle_x = 5, g.angle_y = 6, g.angle_z = 7;
+    Frame merged = o;
+    nextvesk::merge_frame(merged, g);
+    Frame expected = o;
+    expected.data_format = 2;
+    expected.blending_mode = 3;
+    expected.color_a = 1, expected.color_r = 2, expected.color_g = 3, expected.color_b = 4;
+    expected.scale_x = 250, expected.scale_y = 260, expected.angle_x = 5, expected.angle_y = 6, expected.angle_z = 7;
+    EXPECT_TRUE(merged == expected);
+
+    // A copy without the block leaves the frame's own, whatever values the copy carries.
+    g.data_format = 0;
+    merged = o;
+    merged.data_format = 2;
+    nextvesk::merge_frame(merged, g);
+    expected = o;
+    expected.data_format = 2;
+    EXPECT_TRUE(merged == expected);
+}
+
+// A copy of a file of one-frame sequences whose every sequence the generator changed: lower
+// priorities, looped set, a second frame, less damage.
+TEST(PatternMerge, SixSequencesAreTakenWholeTheOthersMergeFrameByFrame) {
+    const std::vector<int32_t> ids = {0, 1, 61, 62, 63, 64, 65, 179, 180, 181, 182};
+    PatternData base = parsed(small_pattern_file(ids));  // priorities 5, 6; damage 100
+    PatternData generated = base;
+    for (int32_t id : ids) {
+        auto* s = generated.find_sequence(id, 0);
+        s->priority_a = 3;
+        s->priority_b = 2;
+        s->looped = 1;
+        s->frames[0].damage = 40;
+        s->frames.push_back(s->frames[0]);
+    }
+    EXPECT_TRUE(nextvesk::merge_pattern_data(base, generated));
+    for (int32_t id : ids) {
+        SCOPED_TRACE(id);
+        const bool whole = id == 0 || id == 62 || id == 63 || id == 64 || id == 180 || id == 181;
+        const auto* s = base.find_sequence(id, 0);
+        EXPECT_EQ(s->id, id);
+        EXPECT_EQ(s->priority_a, whole ? 3 : 5) << "the larger one";
+        EXPECT_EQ(s->priority_b, 2) << "the smaller one";
+        EXPECT_EQ(s->looped, whole ? 1 : 0);
+        ASSERT_EQ(s->frames.size(), whole ? 2u : 1u);
+        EXPECT_EQ(s->frames[0].damage, whole ? 40 : 100);
+    }
+}
+
 TEST(PatternMerge, HurtboxesOnlyShrinkAndAttackBoxesOnlyGrow) {
     Frame o, g;
     o.hurtbox = {Box{0, 0, 10, 10}, Box{0, 0, 10, 10}, Box{0, 0, 10, 10}};
@@ -147,6 +265,15 @@ TEST(PatternMerge, HurtboxesOnlyShrinkAndAttackBoxesOnlyGrow) {
     nextvesk::merge_frame(p, q);
     EXPECT_EQ(p.hurtbox, (std::vector<Box>{Box{0, 0, 10, 10}}));
     EXPECT_EQ(p.duration, 2);
+
+    // An attack box whose second box would shrink stops every later attack box from taking the
+    // copy's, although their own boxes grow.
+    Frame a, b;
+    a.attackbox = {AttackBox{Box{0, 0, 10, 10}, 1, Box{0, 0, 10, 10}}, AttackBox{Box{0, 0, 10, 10}, 1, Box{0, 0, 10, 10}}};
+    b.attackbox = {AttackBox{Box{-1, -1, 11, 11}, 1, Box{1, 1, 9, 9}}, AttackBox{Box{-2, -2, 12, 12}, 1, Box{-2, -2, 12, 12}}};
+    const auto before = a.attackbox;
+    nextvesk::merge_frame(a, b);
+    EXPECT_EQ(a.attackbox, before);
 }
 
 }  // namespace

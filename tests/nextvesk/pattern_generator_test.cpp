@@ -17,17 +17,24 @@ using nextvesk::find_character_id;
 using nextvesk::generator_registry;
 
 TEST(CharacterNames, HostTableAndProtectedNames) {
+    // The host's characters in id order; the first 20 are protected.
+    const char* host[] = {"nadro", "pelvo",  "lumeri", "vorna", "korrish", "bessa", "ostrel", "fenwa",
+                          "gilmo", "hobra",  "opik",   "zandu", "dervil",  "uvan",  "mabrun", "wistel",
+                          "sotka", "jorvi",  "nillo",  "kembo", "tobrak",  "common"};
+    for (int32_t id = 0; id < 22; ++id) {
+        EXPECT_EQ(find_character_id(host[id]), id) << host[id];
+        EXPECT_EQ(nextvesk::character_names().at(id), host[id]);
+        EXPECT_EQ(nextvesk::is_protected_name(host[id]), id < 20) << host[id];
+    }
     struct Case {
         const char* name;
         int32_t id;
         bool protected_name;
-    } cases[] = {{"nadro", 0, true},  {"vorna", 3, true},   {"kembo", 19, true}, {"tobrak", 20, false},
-                 {"common", 21, false}, {"vissel", -1, true}, {"Vorna", -1, false}, {"", -1, false}};
+    } cases[] = {{"vissel", -1, true}, {"Vorna", -1, false}, {"", -1, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(find_character_id(c.name), c.id) << c.name;
         EXPECT_EQ(nextvesk::is_protected_name(c.name), c.protected_name) << c.name;
     }
-    EXPECT_EQ(nextvesk::character_names().at(18), "nillo");
 }
 
 TEST(CharacterNames, RegisteringRefusesATakenNameOrId) {

@@ -64,6 +64,10 @@ std::vector<uint8_t> fixture(const std::vector<Target>& targets, bool thin = fal
                 // No bit a row sets, the bits rows clear (0x8, 0x40) set, the high byte distinct.
                 f.fflags = 0x41u | seed << 24;
                 f.aflags = 0x08u | seed << 24;
+                // The bits row 29 clears, where no other row sets them (row 28 sets 0x200000 on
+                // (520, 2)).
+                if (t.seq == 520 && sub == 2) f.fflags |= 0x20u;
+                if (t.seq == 520 && sub == 3) f.fflags |= 0x200020u;
                 if (t.seq == 853) f.hit[0] = static_cast<uint16_t>(i == 1 ? 4000 : i == 2 ? -4000 : 100 + i);
                 frames.push_back(f);
             }
@@ -180,6 +184,21 @@ TEST_P(OptionEdit, ChangesOnlyItsTargetsAndOnlyWithItsGate) {
 
 using S = BalanceSettings;
 using D = PatternData;
+
+// Row 20's result: a 12-frame source over a 10-frame target, positions 7, 8 and 9 removed one
+// after the other, leave source frames 0-6, 8 and 10.
+void dial_a_rebuilt(D& d) {
+    const auto& src = d.find_sequence(301, 0)->frames;
+    std::vector<Frame> rebuilt;
+    for (size_t i : {0, 1, 2, 3, 4, 5, 6, 8, 10}) {
+        Frame f = src[i];
+        f.duration = i < 4 ? 2 : i < 7 ? 3 : i == 10 ? 4 : f.duration;
+        f.fflags &= ~0x40u;
+        rebuilt.push_back(f);
+    }
+    d.find_sequence(300, 0)->frames = rebuilt;
+    d.find_sequence(320, 0)->frames = rebuilt;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Vorna, OptionEdit,
@@ -317,21 +336,9 @@ INSTANTIATE_TEST_SUITE_P(
                      auto& fr = d.find_sequence(322, 1)->frames;  // 9 frames: 7 and 8 go, then it stops
                      fr.erase(fr.begin() + 7, fr.end());
                  }},
-        EditCase{"row20", false, [](S& s) { s.vorna_dial_a_enable_alt_4a = true; },
-                 [](D& d) {
-                     // A 12-frame source over a 10-frame target: positions 7, 8 and 9 removed one
-                     // after the other leave source frames 0-6, 8 and 10.
-                     const auto& src = d.find_sequence(301, 0)->frames;
-                     std::vector<Frame> rebuilt;
-                     for (size_t i : {0, 1, 2, 3, 4, 5, 6, 8, 10}) {
-                         Frame f = src[i];
-                         f.duration = i < 4 ? 2 : i < 7 ? 3 : i == 10 ? 4 : f.duration;
-                         f.fflags &= ~0x40u;
-                         rebuilt.push_back(f);
-                     }
-                     d.find_sequence(300, 0)->frames = rebuilt;
-                     d.find_sequence(320, 0)->frames = rebuilt;
-                 }},
+        // Either of the two options rebuilds both targets.
+        EditCase{"row20_alt_4a", false, [](S& s) { s.vorna_dial_a_enable_alt_4a = true; }, dial_a_rebuilt},
+        EditCase{"row20_alt_5a", false, [](S& s) { s.vorna_dial_a_enable_alt_5a = true; }, dial_a_rebuilt},
         EditCase{"row21", false,
                  [](S& s) {
                      s.vorna_alt_3c_enable = true;
@@ -670,6 +677,14 @@ TEST(OptionEditGates, AFileWithoutTheTargetsIsLeftAsItIs) {
     nextvesk::balance_settings = saved;
 }
 
+// A frame of the data, or a failed test and an empty frame when the data lacks it.
+const Frame& frame_of(PatternData& d, int32_t seq, uint32_t sub, uint32_t i) {
+    static const Frame missing;
+    const Frame* f = d.find_frame(seq, sub, i);
+    if (f == nullptr) ADD_FAILURE() << "no frame (" << seq << ", " << sub << ", " << i << ")";
+    return f ? *f : missing;
+}
+
 TEST(OptionEditGates, AtTheirDefaultsTheAlwaysRowsAndTheCrouchHurtboxStillWrite) {
     const BalanceSettings saved = nextvesk::balance_settings;
     BalanceSettings s{};
@@ -677,12 +692,77 @@ TEST(OptionEditGates, AtTheirDefaultsTheAlwaysRowsAndTheCrouchHurtboxStillWrite)
     PatternData d = parsed(vorna_file());
     apply(d, false, s);
     PatternData file = parsed(vorna_file());
-    const Frame& fa = *d.find_frame(849, 2, 1);
-    EXPECT_EQ(fa.untech, s.vorna_fa_untech);
-    EXPECT_EQ(fa.card_gain_block, s.vorna_fa_card_gain / 2);
-    EXPECT_EQ(d.find_frame(850, 2, 0)->damage, s.vorna_artful_sacrifice_damage);
-    EXPECT_EQ(d.find_frame(852, 6, 14)->untech, s.vorna_tillup_doll_untech);
-    EXPECT_EQ(d.find_frame(1, 0, 1)->hurtbox[0].y1, file.find_frame(1, 0, 1)->hurtbox[0].y1 + 1);
+    auto at = [&](int32_t seq, uint32_t sub, uint32_t i) -> const Frame& { return frame_of(d, seq, sub, i); };
+    // Each option as the 16-bit field it is stored in.
+    auto i16 = [](int32_t v) { return static_cast<int64_t>(static_cast<int16_t>(v)); };
+    auto u16 = [](int32_t v) { return static_cast<int64_t>(static_cast<uint16_t>(v)); };
+    const struct {
+        const char* row;
+        int64_t got, want;
+    } fields[] = {
+        {"3 untech", at(849, 2, 6).untech, i16(s.vorna_fa_untech)},
+        {"3 launch_vector_y", at(849, 2, 1).launch_vector_y, i16(s.vorna_fa_hit_vector_y)},
+        {"3 card_gain_hit", at(849, 2, 1).card_gain_hit, u16(s.vorna_fa_card_gain)},
+        {"3 card_gain_block", at(849, 2, 1).card_gain_block, u16(s.vorna_fa_card_gain / 2)},
+        {"4 hurtbox", at(1, 0, 1).hurtbox[0].y1, frame_of(file, 1, 0, 1).hurtbox[0].y1 + 1},
+        {"10 untech", at(849, 20, 1).untech, i16(s.vorna_db_untech)},
+        {"10 launch_vector_y", at(849, 20, 6).launch_vector_y, i16(s.vorna_db_hit_vector_y)},
+        {"14 untech", at(849, 16, 1).untech, i16(s.vorna_j6a_untech)},
+        {"14 damage", at(849, 16, 1).damage, i16(s.vorna_j6a_damage)},
+        {"24 proration", at(800, 0, 0).proration, i16(s.vorna_b_series_proration)},
+        {"24 damage", at(804, 6, 0).damage, i16(s.vorna_b_series_damage)},
+        {"37 damage", at(850, 2, 0).damage, i16(s.vorna_artful_sacrifice_damage)},
+        {"39 sp_damage", at(852, 6, 0).sp_damage, u16(s.vorna_tillup_doll_sp_damage)},
+        {"39 untech", at(852, 6, 14).untech, i16(s.vorna_tillup_doll_untech)},
+        {"40 sp_damage 1", at(851, 0, 3).sp_damage, u16(s.vorna_little_legion_sp_damage_1)},
+        {"40 sp_damage 2", at(851, 1, 0).sp_damage, u16(s.vorna_little_legion_sp_damage_2)},
+        {"43 sp_damage", at(857, 2, 1).sp_damage, u16(s.vorna_fremmet_doll_sp_damage)},
+        {"48 sp_damage", at(855, 6, 14).sp_damage, u16(s.vorna_bennel_doll_sp_damage)},
+        {"48 untech", at(855, 6, 0).untech, i16(s.vorna_bennel_doll_untech)},
+        {"49 damage", at(861, 2, 0).damage, i16(s.vorna_lemmings_parade_damage)},
+        {"49 proration", at(861, 2, 0).proration, i16(s.vorna_lemmings_parade_proration)},
+    };
+    for (const auto& f : fields) EXPECT_EQ(f.got, f.want) << "row " << f.row;
+
+    // nillo's row 4 has no gate: its option chooses the duration, 0 included.
+    for (bool delay : {true, false}) {
+        BalanceSettings n = s;
+        n.nillo_snake_hears_and_eats_frog_ground_startup_delay = delay;
+        PatternData nd = parsed(nillo_file());
+        apply(nd, true, n);
+        EXPECT_EQ(frame_of(nd, 606, 0, 3).duration, delay ? 1 : 0);
+    }
+    nextvesk::balance_settings = saved;
+}
+
+// Row 16 on (308, 0) of 9, 8 and 7 frames, told apart by their texture.
+TEST(OptionEditGates, Row16TrimsOnlyASubsequenceLongerThanSevenFrames) {
+    const BalanceSettings saved = nextvesk::balance_settings;
+    BalanceSettings s = off_settings();
+    s.vorna_j2a_reduce_startup = true;
+    // Frames 0-6 stay in each case; only a subsequence that had more than 7 gets its new timing.
+    struct Case {
+        uint32_t frames;
+        bool timed;  // frames 5 and 6 last 3
+    } cases[] = {{9, true}, {8, true}, {7, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames");
+        std::vector<FrameValues> frames;
+        for (uint32_t i = 0; i < c.frames; ++i) {
+            frames.push_back(sample_frame(i));
+            frames.back().tex_index = i;
+        }
+        PatBuilder b;
+        b.header(4, {}).entry_count(1).subsequence(308, 1, 1, 0, frames, 4);
+        PatternData d;
+        ASSERT_TRUE(parse(b.bytes, d));
+        apply(d, false, s);
+        std::vector<uint32_t> kept;
+        for (const Frame& f : d.find_sequence(308, 0)->frames) kept.push_back(f.tex_index);
+        EXPECT_EQ(kept, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(frame_of(d, 308, 0, 5).duration, c.timed ? 3 : sample_frame(5).duration);
+        EXPECT_EQ(frame_of(d, 308, 0, 6).duration, c.timed ? 3 : sample_frame(6).duration);
+    }
     nextvesk::balance_settings = saved;
 }
 

@@ -146,7 +146,8 @@ TEST_F(Substitution, EveryOtherPathReachesTheHostUntouched) {
 TEST_F(Substitution, TheHostReadsVornasDataWithTheOptionEditsMade) {
     const nextvesk::BalanceSettings saved = nextvesk::balance_settings;
     nextvesk::balance_settings.vorna_j6a_reduce_startup = true;
-    lua("register_pattern_generator('vorna', function(d) end)\n");
+    // The generator works on a copy made after the edits.
+    lua("register_pattern_generator('vorna', function(d) seen = d:get_frame(307, 0, 0).duration end)\n");
     pat_test::PatBuilder file;
     std::vector<pat_test::FrameValues> frames(3, pat_test::sample_frame(1));
     file.header(4, {}).entry_count(1).subsequence(307, 1, 1, 0, frames, 4);
@@ -159,6 +160,7 @@ TEST_F(Substitution, TheHostReadsVornasDataWithTheOptionEditsMade) {
     std::vector<uint16_t> durations;
     for (const auto& f : data.find_sequence(307, 0)->frames) durations.push_back(f.duration);
     EXPECT_EQ(durations, (std::vector<uint16_t>{2, 2, 3}));  // sample frame 1 lasts 3
+    EXPECT_EQ(number("seen"), 2);
 }
 
 TEST(PatternName, IsTheFileNameWithoutItsLastExtension) {
