@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "hook/code_writer.h"
 #include "host/roster_sites.h"
@@ -86,6 +87,22 @@ TEST_F(HostRegistration, TheHostSeesBaseIdsAndNextVeskGetsEachGeneratorOnce) {
     EXPECT_EQ(registrations, (std::vector<Offered>{{"Zoe", 30, "C:\\chars\\Zoe\\gen.lua"}}));
     EXPECT_TRUE(vesk2::roster.at(30).generator_registered);
     EXPECT_FALSE(vesk2::roster.at(31).generator_registered);
+}
+
+void __cdecl failing_registration(const char* name, int32_t id, const char* path) {
+    record_registration(name, id, path);
+    throw std::runtime_error("generator script failed");
+}
+
+// A registration that fails is NextVesk's affair: the host still gets the base id, and the
+// character is not offered again.
+TEST_F(HostRegistration, AFailingRegistrationStillShowsTheBaseIdAndIsNotRetried) {
+    add(30, "Zoe", 3).lua_path = "C:\\gen.lua";
+    vesk2::nextvesk_register_generator = &failing_registration;
+    vesk2::install_roster_patches();
+    EXPECT_EQ(sim::run_fighter_for_id(30), 3u);
+    EXPECT_EQ(sim::run_fighter_for_id(30), 3u);
+    EXPECT_EQ(registrations.size(), 1u);
 }
 
 TEST_F(HostRegistration, UnknownIdsFromOutsideResolveToZeroWithoutARecord) {

@@ -34,7 +34,11 @@ void resolve_base_id(int32_t* id) {
     if (!record.generator_registered && nextvesk_register_generator != nullptr && !record.lua_path.empty()) {
         // Set first: a registration that fails is not offered again.
         record.generator_registered = true;
-        nextvesk_register_generator(record.name.c_str(), *id, record.lua_path.c_str());
+        try {
+            nextvesk_register_generator(record.name.c_str(), *id, record.lua_path.c_str());
+        } catch (...) {
+            // NextVesk's failure: the host is shown the base id all the same.
+        }
     }
     *id = record.base_id;
 }
