@@ -4,6 +4,7 @@
 // host's code and read-only data as they were before Initialize.
 #include <gtest/gtest.h>
 
+#include "hook/code_writer.h"
 #include "host/image.h"
 #include "host/roster_sites.h"
 #include "host/vesk2_sites.h"
@@ -105,6 +106,23 @@ TEST_F(StartupRosterMatch, AnAddedCharacterPlaysTwoMatchesAndShutDownRestoresThe
     ASSERT_EQ(changes.size(), 1u) << std::hex << changes[0].address << " " << sim::hex(changes[0].after);
     EXPECT_EQ(changes[0].address, host::vesk2_sites::title_site) << "only the title stays, as it should";
     EXPECT_TRUE(vesk2::installed_patch_sets.empty());
+}
+
+// A patch file may cover bytes a fixed group wrote (here the roster group's three NOPs): its code
+// comes out before the groups do, so the group's restore has the last word.
+TEST_F(StartupRosterMatch, PatchCodeOverAFixedGroupsBytesComesOutFirstAtShutDown) {
+    game.write("characters/Zoe/zoe.asm",
+               "func strong\n    mov eax, 150\nend\n855e00 = strong\n43383a = strong\n");
+    testing::internal::CaptureStdout();
+    vesk2::init_mod(self);
+    ASSERT_TRUE(sim::run_match_set_up(30, 3).reached);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(hook::read_bytes(host::roster_sites::nop_site, 1)[0], 0xE9) << "the patch went in over the NOPs";
+
+    vesk2::at_exit();
+    auto changes = code_changes();
+    ASSERT_EQ(changes.size(), 1u) << std::hex << changes[0].address << " " << sim::hex(changes[0].after);
+    EXPECT_EQ(changes[0].address, host::vesk2_sites::title_site);
 }
 
 }  // namespace
