@@ -4,7 +4,6 @@
 // host's code and read-only data as they were before Initialize.
 #include <gtest/gtest.h>
 
-#include "hook/code_writer.h"
 #include "host/image.h"
 #include "host/roster_sites.h"
 #include "host/vesk2_sites.h"
@@ -123,9 +122,9 @@ TEST_F(StartupRosterMatch, PatchCodeOverAFixedGroupsBytesComesOutFirstAtShutDown
     for (const auto& [address, patch] : *vesk2::installed_patch_sets[0]) EXPECT_TRUE(patch->installed) << std::hex << address;
 
     vesk2::at_exit();
-    auto changes = code_changes();
-    ASSERT_EQ(changes.size(), 1u) << std::hex << changes[0].address << " " << sim::hex(changes[0].after);
-    EXPECT_EQ(changes[0].address, host::vesk2_sites::title_site);
+    std::vector<uint32_t> changed;
+    for (const auto& d : code_changes()) changed.push_back(d.address);
+    EXPECT_EQ(changed, std::vector<uint32_t>{host::vesk2_sites::title_site}) << "only the title stays";
 }
 
 }  // namespace
