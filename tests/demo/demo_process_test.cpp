@@ -134,6 +134,9 @@ TEST_F(DemoProcess, DiffPrintsEachChangedRangeOnceUnderTheStepThatChangedIt) {
     EXPECT_EQ(run.lines[end_line].rfind("host image at the end: not equal to the pristine image;", 0), 0u) << run.lines[end_line];
     EXPECT_TRUE(run.has("\n  host 0x00855000: CC CC CC CC CC CC -> B8 2A 00 00 00 C3  (written by load Memvise.dll)\n"))
         << run.output;
+    // Quimbel takes back its site patches when it is released, and the counters the simulated host
+    // methods keep inside the image are no host bytes: nothing of that step stays.
+    EXPECT_FALSE(run.has("(written by character framework)")) << run.output;
 }
 
 TEST_F(DemoProcess, AModTheLoaderCannotFindIsNamedWithTheFileItLookedFor) {
