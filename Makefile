@@ -1,12 +1,17 @@
-# Two builds from one tree: linux-i386 (every test) and windows-i686 (compile check of the libraries).
+# Two builds from one tree: linux-i386 (every test) and windows-i686 (the DLLs; vesk2 compiled only).
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ARGS ?=
+NETPLAY_ARGS ?=
 
-.PHONY: test run deps configure build-linux build-windows clean
+.PHONY: test run deps deps-packages configure build-linux build-windows clean
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh $(BUILD)
+
+# The demo needs the packages only, not the sources the windows build compiles.
+deps-packages:
+	@scripts/install-deps.sh --packages-only $(BUILD)
 
 CONFIGURE_LINUX = cmake -S . -B $(BUILD)/linux-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i386.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
@@ -14,7 +19,8 @@ $(BUILD)/linux-i386/CMakeCache.txt: | deps
 	$(CONFIGURE_LINUX)
 
 $(BUILD)/windows-i686/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD)/windows-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/windows-i686.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD)/windows-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/windows-i686.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DKR_DEPS_SOURCE_DIR=$(abspath $(BUILD))/deps-src
 
 build-linux: deps $(BUILD)/linux-i386/CMakeCache.txt
 	cmake --build $(BUILD)/linux-i386 -j $(JOBS)
@@ -24,16 +30,18 @@ build-windows: deps $(BUILD)/windows-i686/CMakeCache.txt
 
 test: build-linux build-windows
 	cd $(BUILD)/linux-i386 && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)/windows-i686 && ctest --output-on-failure
 
 # The demo needs the libraries and itself, not the tests and benchmarks. The build's own output
 # goes to a log, so that what run prints is the demo's; the log's end is shown if the build fails.
 RUN_LOG = $(BUILD)/run-build.log
-run: deps
+run: deps-packages
 	@mkdir -p $(BUILD)
 	@{ test -f $(BUILD)/linux-i386/CMakeCache.txt || $(CONFIGURE_LINUX); } > $(RUN_LOG) 2>&1 \
-	  && cmake --build $(BUILD)/linux-i386 -j $(JOBS) --target demo >> $(RUN_LOG) 2>&1 \
+	  && cmake --build $(BUILD)/linux-i386 -j $(JOBS) --target demo netplay >> $(RUN_LOG) 2>&1 \
 	  || { echo "make run: the build failed; the end of $(RUN_LOG):" >&2; tail -n 30 $(RUN_LOG) >&2; exit 1; }
 	@$(BUILD)/linux-i386/demo-command.sh $(ARGS)
+	@$(BUILD)/linux-i386/netplay-command.sh $(NETPLAY_ARGS)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,6 +1,7 @@
-# Dependencies, from Debian's packages only. The linux build links the i386 libraries; the windows
-# build is a compile check and only needs the headers, which are laid out in the build tree so that
-# the mingw compiler never sees the Linux system include folder.
+# Dependencies, from Debian's packages only. The linux build links the i386 libraries. The windows
+# build links Lua 5.2 and asmjit compiled from their source packages (windows-deps.cmake); of the
+# others it only needs the headers, which are laid out in the build tree so that the mingw compiler
+# never sees the Linux system include folder.
 
 if(KR_BUILD STREQUAL "linux-i386")
   # 64-bit file offsets and inode numbers: without them stat and readdir fail with EOVERFLOW on
@@ -50,10 +51,11 @@ if(KR_BUILD STREQUAL "linux-i386")
   endif()
   message(STATUS "i386 programs run through: ${KR_EMULATOR}")
 else()
+  include(${CMAKE_CURRENT_LIST_DIR}/windows-deps.cmake)
   set(_inc ${CMAKE_BINARY_DIR}/deps-include)
-  file(MAKE_DIRECTORY ${_inc}/common ${_inc}/lua5.3 ${_inc}/lua5.2)
-  foreach(_d asmjit Zydis Zycore)
-    file(CREATE_LINK /usr/include/${_d} ${_inc}/common/${_d} SYMBOLIC)
+  file(MAKE_DIRECTORY ${_inc}/zydis ${_inc}/asmjit ${_inc}/lua5.3 ${_inc}/lua5.2)
+  foreach(_d Zydis Zycore)
+    file(CREATE_LINK /usr/include/${_d} ${_inc}/zydis/${_d} SYMBOLIC)
   endforeach()
   foreach(_v 5.3 5.2)
     foreach(_h lua.h lua.hpp luaconf.h lualib.h lauxlib.h)
@@ -62,13 +64,19 @@ else()
     file(CREATE_LINK /usr/include/i386-linux-gnu/lua${_v}-deb-multiarch.h ${_inc}/lua${_v}/lua${_v}-deb-multiarch.h SYMBOLIC)
   endforeach()
   add_library(kr_zydis INTERFACE)
-  target_include_directories(kr_zydis SYSTEM INTERFACE ${_inc}/common)
+  target_include_directories(kr_zydis SYSTEM INTERFACE ${_inc}/zydis)
   target_compile_definitions(kr_zydis INTERFACE ZYDIS_STATIC_BUILD ZYCORE_STATIC_BUILD)
-  add_library(kr_asmjit INTERFACE)
-  target_include_directories(kr_asmjit SYSTEM INTERFACE ${_inc}/common)
-  target_compile_definitions(kr_asmjit INTERFACE ASMJIT_STATIC)
   add_library(kr_lua53 INTERFACE)
   target_include_directories(kr_lua53 SYSTEM INTERFACE ${_inc}/lua5.3)
+  add_library(kr_asmjit INTERFACE)
   add_library(kr_lua52 INTERFACE)
-  target_include_directories(kr_lua52 SYSTEM INTERFACE ${_inc}/lua5.2)
+  if(KR_WINDOWS_LINK)
+    target_link_libraries(kr_asmjit INTERFACE kr_asmjit_static)
+    target_link_libraries(kr_lua52 INTERFACE kr_lua52_static)
+  else()
+    file(CREATE_LINK /usr/include/asmjit ${_inc}/asmjit/asmjit SYMBOLIC)
+    target_include_directories(kr_asmjit SYSTEM INTERFACE ${_inc}/asmjit)
+    target_compile_definitions(kr_asmjit INTERFACE ASMJIT_STATIC)
+    target_include_directories(kr_lua52 SYSTEM INTERFACE ${_inc}/lua5.2)
+  endif()
 endif()

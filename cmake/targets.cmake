@@ -1,14 +1,16 @@
-# kr_code_library: code shared by the libraries (a static archive on linux, compiled objects for the
-# windows check). kr_mod_library: one of the four shipped libraries, with its file name as the game's
-# mod folder holds it.
+# kr_code_library: code shared by the libraries, a static archive (on windows a DLL takes only the
+# objects it uses, so the libraries that do not detour never need Zydis). kr_mod_library: one of the
+# four shipped libraries, with its file name as the game's mod folder holds it; on windows a linked
+# DLL, or compiled objects only where the build cannot link it (WINDOWS_COMPILE_ONLY, or without the
+# Lua and asmjit sources).
 
 function(kr_code_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LINUX_SOURCES;LINK" ${ARGN})
+  set(_sources ${A_SOURCES})
   if(KR_BUILD STREQUAL "linux-i386")
-    add_library(${name} STATIC ${A_SOURCES} ${A_LINUX_SOURCES})
-  else()
-    add_library(${name} OBJECT ${A_SOURCES})
+    list(APPEND _sources ${A_LINUX_SOURCES})
   endif()
+  add_library(${name} STATIC ${_sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   if(A_LINK)
     target_link_libraries(${name} PUBLIC ${A_LINK})
@@ -16,11 +18,11 @@ function(kr_code_library name)
 endfunction()
 
 function(kr_mod_library name)
-  cmake_parse_arguments(A "" "FILE_NAME" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(A "WINDOWS_COMPILE_ONLY" "FILE_NAME" "SOURCES;LINK" ${ARGN})
+  string(REGEX MATCH "\\.[^.]+$" _suffix "${A_FILE_NAME}")
+  string(REGEX REPLACE "\\.[^.]+$" "" _base "${A_FILE_NAME}")
   if(KR_BUILD STREQUAL "linux-i386")
     add_library(${name} SHARED ${A_SOURCES})
-    string(REGEX MATCH "\\.[^.]+$" _suffix "${A_FILE_NAME}")
-    string(REGEX REPLACE "\\.[^.]+$" "" _base "${A_FILE_NAME}")
     set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME "${_base}" SUFFIX "${_suffix}"
       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/mods
       CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
@@ -29,6 +31,13 @@ function(kr_mod_library name)
     add_library(${name}_code STATIC ${A_SOURCES})
     target_include_directories(${name}_code PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name}_code PUBLIC ${A_LINK})
+  elseif(KR_WINDOWS_LINK AND NOT A_WINDOWS_COMPILE_ONLY)
+    add_library(${name} SHARED ${A_SOURCES})
+    set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME "${_base}" SUFFIX "${_suffix}"
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/mods)
+    # One file per mod: the C++ runtime, libgcc and the thread library are linked in, so the DLL
+    # imports nothing but system DLLs. Only the names marked for export are exported.
+    target_link_options(${name} PRIVATE -static -Wl,--exclude-all-symbols)
   else()
     add_library(${name} OBJECT ${A_SOURCES})
   endif()

@@ -108,6 +108,14 @@ std::unique_ptr<Stub> early_return(EarlyReturnBody body, const Emitter& displace
     });
 }
 
+std::unique_ptr<Stub> jump_out_and_return(FrameBody body, const Emitter& epilogue) {
+    return Stub::assemble([&](x86::Assembler& a, uint32_t*) {
+        call_with_frame(a, reinterpret_cast<const void*>(body));
+        restore_frame(a);
+        epilogue(a);
+    });
+}
+
 std::unique_ptr<Stub> dispatch(DispatchBody body, const Emitter& displaced, uint32_t default_resume) {
     return Stub::assemble([&](x86::Assembler& a, uint32_t* cells) {
         asmjit::Label chosen = a.newLabel();

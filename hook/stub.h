@@ -55,6 +55,10 @@ std::unique_ptr<Stub> jump_out(FrameBody body, const Emitter& displaced, uint32_
 std::unique_ptr<Stub> early_return(EarlyReturnBody body, const Emitter& displaced, uint32_t resume,
                                    const Emitter& epilogue);
 
+// As jump_out, but the stub never resumes in the host: with the registers back, `epilogue`
+// finishes the host routine itself (e.g. "add esp, 0x108; ret 4").
+std::unique_ptr<Stub> jump_out_and_return(FrameBody body, const Emitter& epilogue);
+
 // As jump_out, but the body chooses where to resume: the chosen address is kept in the stub's
 // resume cell and reached by an indirect jump once the registers are back.
 std::unique_ptr<Stub> dispatch(DispatchBody body, const Emitter& displaced, uint32_t default_resume);

@@ -6,8 +6,13 @@
 
 #include "hook/code_writer.h"
 #include "sim/host_balance.h"
+#include "sim/host_match.h"
 #include "sim/host_file_reading.h"
 #include "sim/host_nextvesk.h"
+#include "sim/host_replay.h"
+#include "sim/host_roster.h"
+#include "sim/host_select_screen.h"
+#include "sim/host_session.h"
 #include "sim/host_vesk2.h"
 #include "sim/host_zandu.h"
 
@@ -46,6 +51,11 @@ void build_host_content() {
     place_fake_routines();
     place_nextvesk_sites();
     place_vesk2_sites();
+    place_roster_sites();
+    place_match_sites();
+    place_replay_sites();
+    place_select_screen_sites();
+    place_session_sites();
     place_zandu_host();
     place_file_reader_callers();
     place_balance_sites();

@@ -10,9 +10,15 @@
 #include "vesk2/config/config_script.h"
 #include "vesk2/config/debug_console.h"
 #include "vesk2/load_library_detour.h"
+#include "vesk2/netplay/replay_labels.h"
+#include "vesk2/netplay/session_handshake.h"
 #include "vesk2/config/mod_paths.h"
+#include "vesk2/patch/match_hooks.h"
+#include "vesk2/patch/match_patches.h"
 #include "vesk2/patch/patch_groups.h"
+#include "vesk2/roster/host_registration.h"
 #include "vesk2/roster/roster.h"
+#include "vesk2/roster/select_screen.h"
 #include "vesk2/roster/select_order.h"
 #include "vesk2/version.h"
 
@@ -112,45 +118,42 @@ void init_mod(HMODULE module) {
     run_config(config_path);
     if (!bind_nextvesk()) return;
 
-    // Roster registration in the host (count bytes, names, base-id hook) goes here.
-
-    if (debug_mode) {
-        // The debug self-test of every added character's patch file goes here.
-    }
+    install_roster_patches();
+    if (debug_mode) check_all_patch_files();
 
     attach_load_library_detour();
 
-    // Match-start group: the match-start jump and the three side jumps go here.
-    match_start_group.apply_all();
+    install_match_start_hooks();
 
-    // Session group: the two send retargets and the receive/connect jumps go here.
-    session_group.apply_all();
+    install_session_hooks();
 
     uint8_t count = roster_count();
     deck_choice_group.write(sites::deck_choice_jump, sites::deck_choice_jump_bytes, sizeof sites::deck_choice_jump_bytes);
     deck_choice_group.write_value(sites::deck_loop_count, count);
     // The six deck-choice hooks go here.
 
-    // The four deck-list hooks go here.
+    install_deck_list_hooks();
 
     // Profile decks set-up goes here.
 
     read_file_function = GetProcAddress(LoadLibraryA("KernelBase.dll"), "ReadFile");
 
-    // Replay group: four jumps and the header-read call go here.
-    replay_group.apply_all();
+    install_replay_hooks();
 
     uint32_t order = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(select_order.data()));
     select_screen_group.write_value(sites::select_order_operand, order);
-    // The seven select-screen hooks go here.
+    install_select_screen_hooks();
 }
 
 void at_exit() {
-    roster_group.restore_all();
+    // Groups that write the same host bytes must come out in the reverse of the order they went
+    // in. The roster group goes in first (its count byte at 0x441158 is written again by the
+    // second profile-deck group), so it comes out last; per-match patches go in last of all (a
+    // patch file may cover a fixed group's bytes), so they come out first.
+    uninstall_patches();
     match_start_group.restore_all();
     detach_load_library_detour();
     rollback_mod_group.restore_all();
-    // Removing every installed per-match patch goes here.
     session_group.restore_all();
     deck_choice_group.restore_all();
     deck_list_group.restore_all();
@@ -158,6 +161,7 @@ void at_exit() {
     profile_deck_group_2.restore_all();
     replay_group.restore_all();
     select_screen_group.restore_all();
+    roster_group.restore_all();
     roster.clear();
     select_order.clear();
 }

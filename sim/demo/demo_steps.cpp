@@ -16,6 +16,7 @@
 #include "sim/host_nextvesk.h"
 #include "sim/host_vesk2.h"
 #include "sim/host_window.h"
+#include "sim/match_play.h"
 #include "sim/settings_summary.h"
 
 namespace demo {
@@ -116,6 +117,19 @@ StepEnd message_loop(Session&) {
     return StepEnd::kGoOn;
 }
 
+// The example's added character (id 22, on fighter 3, with a patch file) as the host sees it.
+StepEnd characters_in_host(Session&) {
+    for (const auto& line : sim::describe_characters({22, 3})) say(line);
+    return StepEnd::kGoOn;
+}
+
+// A match set up in the host, then both sides' character code run: the added character's patch
+// goes in for its pair (on its own side only against its base character) and out for the next.
+StepEnd match(uint32_t p1, uint32_t p2) {
+    for (const auto& line : sim::play_match(p1, p2)) say(line);
+    return StepEnd::kGoOn;
+}
+
 // The character framework loads Quimbel for a match: sizes, one character, two ticks, release.
 StepEnd character_framework(Session&) {
     sim::demo_character_framework(L".\\Quimbel.dll", say);
@@ -148,6 +162,9 @@ std::vector<Step> demo_steps(const Session& session) {
         steps.push_back({"host opens " + character + "'s pattern file", [character](Session&) { return open_pattern_file(character); }});
     steps.push_back({"game window", game_window});
     steps.push_back({"message loop", message_loop});
+    steps.push_back({"characters in the host", characters_in_host});
+    steps.push_back({"match 22 vs 3", [](Session&) { return match(22, 3); }});
+    steps.push_back({"match 8 vs 5", [](Session&) { return match(8, 5); }});
     steps.push_back({"character framework", character_framework});
     steps.push_back({"shut-down", shut_down});
     steps.push_back({"title code after shut-down", title_after_shut_down});

@@ -112,7 +112,9 @@ TEST_F(DemoProcess, DiffPrintsEachChangedRangeOnceUnderTheStepThatChangedIt) {
     for (size_t i = 0; i < run.lines.size() && end_line == 0; ++i) {
         const std::string& line = run.lines[i];
         if (line.rfind("host image at the end:", 0) == 0) end_line = i;
-        if (line.size() > 2 && line[0] == '[' && line.back() == ']') step = line.substr(1, line.size() - 2);
+        // A step's own line is "[name]"; a mod's line may start with a bracket too ("[parse file] ...").
+        if (line.size() > 2 && line[0] == '[' && line.back() == ']' && line.find('[', 1) == std::string::npos)
+            step = line.substr(1, line.size() - 2);
         if (line.rfind("  host 0x", 0) != 0) continue;
         // "  host 0x00467A81: 5B 57 FA FF -> 4B EF BD F6  (load NextVesk.dat)"
         std::string address = line.substr(7, 10);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the install script against stand-ins of dpkg, dpkg-query, apt-get, id and sudo, and checks
-# what it asks the package manager to do on a fresh machine and on one that has everything.
+# Runs the install script against stand-ins of dpkg, dpkg-query, dpkg-source, apt-get, apt-config, id
+# and sudo, and checks what it asks the package manager to do on a fresh machine, on one that has
+# everything, and when a linked library's package was upgraded or its source cannot be fetched.
 set -euo pipefail
 script=$1
 work=$(mktemp -d)
@@ -23,37 +24,136 @@ case $1 in
   --add-architecture) touch "$STATE/i386"; echo "dpkg --add-architecture $2" >> "$LOG" ;;
 esac
 SH
+# dpkg-query -W -f=FORMAT PACKAGE; the source version of the Lua package comes from $STATE.
 cat > "$work/bin/dpkg-query" <<'SH'
 #!/usr/bin/env bash
-[ -f "$STATE/installed" ] && { printf 'install ok installed'; exit 0; }
-echo "dpkg-query: no packages found matching ${!#}" >&2
-exit 1
+[ -f "$STATE/installed" ] || { echo "dpkg-query: no packages found matching ${!#}" >&2; exit 1; }
+case "$2 ${!#}" in
+  *source:Package*liblua5.2-dev:i386) echo "lua5.2 $(cat "$STATE/lua-version")" ;;
+  *source:Package*libasmjit-dev:i386) echo "asmjit 1:0.0~git20221210-1" ;;
+  *) printf 'install ok installed' ;;
+esac
 SH
+# Records the calls. install marks everything installed; update keeps the source list it was given;
+# source "downloads" the .dsc of each name=version, named the way apt names it (no epoch).
 cat > "$work/bin/apt-get" <<'SH'
 #!/usr/bin/env bash
 echo "apt-get [${DEBIAN_FRONTEND:-}] $*" >> "$LOG"
+requests=0
+for a; do
+  case $a in
+    install) touch "$STATE/installed" ;;
+    Dir::Etc::SourceList=*) list=${a#*=} ;;
+    Dir::Etc::SourceParts=*) parts=${a#*=} ;;
+    update) [ -z "${list:-}" ] || { cp "$list" "$STATE/seen.list"; rm -rf "$STATE/seen.parts"; cp -r "$parts" "$STATE/seen.parts"; } ;;
+    source) [ ! -f "$STATE/no-source" ] || { echo "E: Can not find a source package" >&2; exit 100; }; requests=1 ;;
+    *=*) [ $requests = 0 ] || { v=${a#*=}; touch "${a%%=*}_${v#*:}.dsc"; } ;;
+  esac
+done
+SH
+cat > "$work/bin/apt-config" <<'SH'
+#!/usr/bin/env bash
+# apt-config shell VAR Dir::Etc::SourceList/f VAR Dir::Etc::SourceParts/d
+echo "$2='$ETC/sources.list'"
+echo "$4='$ETC/sources.list.d/'"
+SH
+cat > "$work/bin/dpkg-source" <<'SH'
+#!/usr/bin/env bash
+# dpkg-source [options] -x DSC DIR
+dsc=${@: -2:1} dir=${!#}
+[ -f "$dsc" ] || { echo "dpkg-source: $dsc not found" >&2; exit 2; }
+mkdir -p "$dir"; echo "from $(basename "$dsc")" > "$dir/ORIGIN"
+echo "dpkg-source -x $(basename "$dsc")" >> "$LOG"
 SH
 chmod +x "$work/bin"/*
 
+# The machine's configured package sources: the one-line and the deb822 form, and a disabled file.
+export ETC="$work/etc"
+mkdir -p "$ETC/sources.list.d"
+cat > "$ETC/sources.list" <<'LIST'
+# main mirror
+deb [signed-by=/usr/share/keyrings/mirror.gpg] file:/srv/mirror stable main
+deb-src file:/srv/mirror stable main
+LIST
+echo 'deb file:/srv/other stable contrib' > "$ETC/sources.list.d/other.list"
+echo 'deb file:/srv/off stable main' > "$ETC/sources.list.d/off.list.disabled"
+cat > "$ETC/sources.list.d/updates.sources" <<'LIST'
+Types: deb
+URIs: file:/srv/updates
+Suites: stable-updates
+Components: main
+
+types: deb deb-src
+URIs: file:/srv/security
+Suites: stable-security
+Components: main
+Signed-By: /usr/share/keyrings/security.gpg
+LIST
+cp -r "$ETC" "$work/etc-before"
+
 export PATH="$work/bin:$PATH" LOG="$work/log" STATE="$work/state"
 mkdir -p "$STATE"
+echo 5.2.4-3 > "$STATE/lua-version"
+build="$work/build"
 fail() { echo "FAIL: $*"; echo "--- calls:"; cat "$LOG" 2>/dev/null; exit 1; }
+origin() { cat "$build/deps-src/$1/ORIGIN" 2>/dev/null || true; }
 
 # A fresh machine: the architecture is added, the lists are updated, then everything is installed
 # without questions.
-bash "$script" > "$work/out"
+bash "$script" "$build" > "$work/out" 2>&1 || fail "fresh install failed: $(cat "$work/out")"
 grep -qx 'dpkg --add-architecture i386' "$LOG" || fail "i386 not added"
 [ "$(sed -n 2p "$LOG" | cut -d' ' -f3-)" = "update -qq" ] || fail "no update right after adding the architecture"
 install_line=$(grep ' install ' "$LOG") || fail "nothing installed"
 case $install_line in "apt-get [noninteractive] "*) ;; *) fail "install may ask questions: $install_line" ;; esac
-for p in g++-multilib qemu-user g++-mingw-w64-i686 liblua5.2-dev:i386 liblua5.3-dev:i386 libasmjit-dev:i386 \
+for p in g++-multilib qemu-user g++-mingw-w64-i686 dpkg-dev liblua5.2-dev:i386 liblua5.3-dev:i386 libasmjit-dev:i386 \
          libzydis-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386; do
   case " $install_line " in *" $p "*) ;; *) fail "$p not installed" ;; esac
 done
 
+# Then the linked libraries' source packages, of the installed versions, through a source list of
+# the script's own: every configured entry as a source entry, the machine's lists untouched, apt's
+# lists kept in the build folder, and the sources unpacked there.
+source_line=$(grep ' source ' "$LOG") || fail "no source package fetched"
+case "$source_line " in *" source lua5.2=5.2.4-3 asmjit=1:0.0~git20221210-1 ") ;; *) fail "wrong source requests: $source_line" ;; esac
+update_line=$(grep 'SourceList=' "$LOG" | grep ' update') || fail "no update with the script's own source list"
+case $update_line in *"Dir::State::Lists=$build/deps-src/"*) ;; *) fail "apt lists not kept in the build folder: $update_line" ;; esac
+printf '%s\n' 'deb-src [signed-by=/usr/share/keyrings/mirror.gpg] file:/srv/mirror stable main' \
+  'deb-src file:/srv/mirror stable main' 'deb-src file:/srv/other stable contrib' | sort > "$work/want.list"
+diff "$work/want.list" "$STATE/seen.list" > /dev/null || fail "derived one-line list: $(cat "$STATE/seen.list")"
+[ "$(ls "$STATE/seen.parts")" = updates.sources ] || fail "derived parts: $(ls "$STATE/seen.parts")"
+[ "$(grep -c '^Types: deb-src$' "$STATE/seen.parts/updates.sources")" = 2 ] || fail "deb822 stanzas not turned into source entries"
+grep -qx 'Signed-By: /usr/share/keyrings/security.gpg' "$STATE/seen.parts/updates.sources" || fail "stanza fields lost"
+diff -r "$work/etc-before" "$ETC" > /dev/null || fail "the machine's source lists were changed"
+[ "$(origin lua5.2)" = "from lua5.2_5.2.4-3.dsc" ] || fail "Lua source not unpacked under the build folder"
+[ "$(origin asmjit)" = "from asmjit_0.0~git20221210-1.dsc" ] || fail "asmjit source not unpacked under the build folder"
+! ls -A "$build/deps-src" | grep -q '^\.fetch' || fail "download folder left behind"
+
 # Everything there: nothing is done and nothing is printed.
-rm -f "$LOG"; touch "$STATE/installed"
-bash "$script" > "$work/out" 2>&1
+rm -f "$LOG"
+bash "$script" "$build" > "$work/out" 2>&1
 [ ! -s "$work/out" ] || fail "not quiet: $(cat "$work/out")"
 [ ! -f "$LOG" ] || fail "package manager called although all is installed"
+
+# What the demo asks for: the packages only; an upgraded source package is left for the full run.
+rm -f "$LOG"; echo 5.2.4-4 > "$STATE/lua-version"
+bash "$script" --packages-only "$build" > "$work/out" 2>&1 || fail "packages-only run failed: $(cat "$work/out")"
+[ ! -s "$work/out" ] || fail "packages-only run not quiet: $(cat "$work/out")"
+! grep -q ' source ' "$LOG" 2>/dev/null || fail "packages-only run fetched sources: $(cat "$LOG")"
+
+# An upgraded Lua package: only its source is fetched again, of the new version.
+rm -f "$LOG"; echo 5.2.4-4 > "$STATE/lua-version"
+bash "$script" "$build" > "$work/out" 2>&1
+source_line=$(grep ' source ' "$LOG") || fail "upgraded source not fetched"
+case "$source_line " in *" source lua5.2=5.2.4-4 ") ;; *) fail "wrong requests after the upgrade: $source_line" ;; esac
+[ "$(origin lua5.2)" = "from lua5.2_5.2.4-4.dsc" ] || fail "new Lua source not unpacked"
+
+# A source that cannot be fetched: a clear failure, the unpacked source kept, and the next run
+# tries again.
+echo 5.2.4-5 > "$STATE/lua-version"; touch "$STATE/no-source"
+if bash "$script" "$build" > "$work/out" 2>&1; then fail "a failed fetch reported success"; fi
+grep -q 'could not fetch the source packages lua5.2=5.2.4-5' "$work/out" || fail "unclear error: $(cat "$work/out")"
+[ "$(origin lua5.2)" = "from lua5.2_5.2.4-4.dsc" ] || fail "unpacked source lost on a failed fetch"
+rm -f "$STATE/no-source"
+bash "$script" "$build" > "$work/out" 2>&1 || fail "retry failed: $(cat "$work/out")"
+[ "$(origin lua5.2)" = "from lua5.2_5.2.4-5.dsc" ] || fail "the next run did not fetch again"
 echo PASS

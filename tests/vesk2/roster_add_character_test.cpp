@@ -61,6 +61,8 @@ TEST_F(Roster, RefusalsAnswerZeroWithTheirMessageAndStoreNothing) {
         {21, "Foo", 3, "[error] id is reversed. Name: Foo, id: 21\n"},
         {-5, "Foo", 3, "[error] id is reversed. Name: Foo, id: -5\n"},
         {5, "Foo", 3, "[error] id is reversed. Name: Foo, id: 5\n"},
+        {64, "Foo", 3, "[error] id is beyond the host's name table (22-63). Name: Foo, id: 64\n"},
+        {255, "Foo", 3, "[error] id is beyond the host's name table (22-63). Name: Foo, id: 255\n"},
     };
     for (const Case& c : cases) {
         auto [result, out] = add(c.id, c.name, c.base);

@@ -2,11 +2,17 @@
 // simulated host, for every way the binding of NextVesk can go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
 #include "hook/code_writer.h"
+#include "host/match_sites.h"
 #include "host/nextvesk_sites.h"
+#include "host/replay_sites.h"
+#include "host/select_screen_sites.h"
+#include "host/session_sites.h"
+#include "host/roster_sites.h"
 #include "host/vesk2_sites.h"
 #include "platform/file_access.h"
 #include "sim/host_file_reading.h"
@@ -99,8 +105,28 @@ protected:
     }
 
     void expect_full_host_patches(uint8_t count) {
-        EXPECT_EQ(diff_addresses(), (std::vector<uint32_t>{sites::select_order_operand, sites::deck_choice_jump,
-                                                           sites::deck_loop_count, sites::title_site}));
+        namespace roster = host::roster_sites;
+        namespace match = host::match_sites;
+        // The order operand joins the order-length jump that ends four bytes before it.
+        std::vector<uint32_t> want{sites::deck_choice_jump, sites::deck_loop_count,
+                                   sites::title_site, roster::startup_opcode, roster::nop_site, roster::base_id_site,
+                                   roster::name_table_site, match::match_start_site};
+        want.insert(want.end(), std::begin(match::side_sites), std::end(match::side_sites));
+        namespace replay = host::replay_sites;
+        want.insert(want.end(), {replay::stamp_site, replay::playback_site, replay::header_read_call,
+                                 replay::label_site, replay::colour_site});
+        namespace session = host::session_sites;
+        want.insert(want.end(), {session::accept_send_call + 1, session::request_send_call + 1, session::connect_site,
+                                 session::receive_site, session::connect_end_site});
+        namespace select = host::select_screen_sites;
+        for (const auto& hook : {select::name_item, select::name_sprite, select::slot_sprite, select::slot_select,
+                                 select::compare, select::order_length, select::spacing, select::list_place,
+                                 select::cursor_item, select::list_entry, select::list_sprite})
+            want.push_back(hook.site);
+        // The host's own bound is 22: a count of 22 leaves those bytes as they were.
+        if (count != 22) want.insert(want.end(), std::begin(roster::count_bytes), std::end(roster::count_bytes));
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(diff_addresses(), want);
         EXPECT_EQ(hook::read_bytes(sites::deck_choice_jump, 6), (std::vector<uint8_t>{0xE9, 0x37, 0x04, 0x00, 0x00, 0x90}));
         EXPECT_EQ(hook::read_bytes(sites::deck_loop_count, 1), std::vector<uint8_t>{count});
         EXPECT_EQ(load_library_code()[0], 0xE9) << "the LoadLibraryW detour is attached";
@@ -157,7 +183,10 @@ TEST_F(Startup, AModuleFoundByNameWithoutTheGeneratorExportStartsFullyWithoutIni
 TEST_F(Startup, FullStartUpInitializesNextVeskWithItsHandleTwiceOver) {
     HMODULE nextvesk = register_nextvesk(game.win("NextVesk.dat"), true, true);
     write_config("set_debug_mode(true)\nset_version('2.1b')\nadd_character(30, 'Foo', 3)\n");
-    EXPECT_EQ(start(), "");
+    EXPECT_EQ(start(),
+              "###########################################################################################\n\n"
+              "=====================================\n[parse file] \n[error] path is empty\n")
+        << "the debug self-test of Foo's patch file, which it has not";
     expect_full_host_patches(31);
     EXPECT_EQ(FakeNextVesk::initialize_calls, 1);
     EXPECT_EQ(FakeNextVesk::first_argument, nextvesk);

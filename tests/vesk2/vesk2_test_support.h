@@ -14,7 +14,12 @@
 #include "vesk2/config/debug_console.h"
 #include "vesk2/roster/default_decks.h"
 #include "vesk2/config/mod_paths.h"
+#include "vesk2/netplay/session_handshake.h"
+#include "vesk2/patch/current_side.h"
+#include "vesk2/patch/match_patches.h"
 #include "vesk2/patch/patch_groups.h"
+#include "vesk2/roster/host_registration.h"
+#include "vesk2/startup.h"
 #include "vesk2/roster/roster.h"
 #include "vesk2/roster/select_order.h"
 #include "vesk2/title_hook.h"
@@ -41,11 +46,21 @@ inline void reset_vesk2_globals() {
     default_decks.clear();
     deck_order = DeckOrder{};
     select_order = vanilla_select_order;
-    saved_select_order = select_order;
+    saved_select_order = vanilla_select_order;
     for (KRMemPatcher* g : {&title_group, &roster_group, &deck_choice_group, &deck_list_group, &select_screen_group,
                             &profile_deck_group_1, &profile_deck_group_2})
         *g = KRMemPatcher{};
     for (KRMemPatcher2* g : {&rollback_mod_group, &match_start_group, &session_group, &replay_group}) *g = KRMemPatcher2{};
+    uninstall_patches();
+    last_match_pair = kNoMatchPair;
+    current_side = 0;
+    character_count = 0;
+    name_table_start = 0;
+    nextvesk_register_generator = nullptr;
+    handshake_state = kUndecided;
+    spectate_refused = false;
+    order_saved = false;
+    spectate_requested = false;
     kr::winsim::reset_console();
 }
 

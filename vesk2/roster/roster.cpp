@@ -1,5 +1,6 @@
 #include "vesk2/roster/roster.h"
 
+#include "host/roster_sites.h"
 #include "vesk2/config/debug_console.h"
 #include "vesk2/roster/deck_file.h"
 #include "vesk2/config/mod_paths.h"
@@ -42,6 +43,13 @@ Character add_character(Character id, const std::string& name, int32_t base_id, 
     }
     if (id < kHostCharacterCount) {
         debug_print("[error] id is reversed. Name: %s, id: %d\n", n, id);
+        return 0;
+    }
+    // The host keeps every name in a table of its own frame: an id beyond it would be written
+    // past that table.
+    if (static_cast<uint32_t>(id) >= host::roster_sites::name_table_entries) {
+        debug_print("[error] id is beyond the host's name table (22-%u). Name: %s, id: %d\n",
+                    host::roster_sites::name_table_entries - 1, n, id);
         return 0;
     }
     if (roster.count(id)) {

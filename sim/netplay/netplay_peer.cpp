@@ -1,0 +1,168 @@
+#include "sim/netplay/netplay_peer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "host/select_screen_sites.h"
+#include "host/session_sites.h"
+#include "host/vesk2_sites.h"
+#include "platform/file_access.h"
+#include "platform/linux/test_control.h"
+#include "sim/fake_host.h"
+#include "sim/host_image.h"
+#include "sim/mod_loader.h"
+#include "sim/mod_stack_file.h"
+
+namespace netplay {
+
+namespace {
+
+constexpr int kWaitMs = 3000;
+constexpr uint32_t kInitRequest = 0x05, kInitSuccess = 0x06, kInitError = 0x07;
+
+// The report's own output; standard output itself (the mods' console) is not shown.
+int report_fd = STDOUT_FILENO;
+
+void say(const PeerPlan& plan, const std::string& line) {
+    std::string text = "  " + plan.name + ": " + line + "\n";
+    ssize_t ignored = ::write(report_fd, text.data(), text.size());
+    (void)ignored;
+}
+
+// A datagram as hex; a long one by its first bytes and its length.
+std::string hex(const std::string& bytes) {
+    constexpr size_t kShown = 8;
+    std::string out;
+    char b[4];
+    for (size_t i = 0; i < bytes.size() && i < kShown; ++i) {
+        std::snprintf(b, sizeof b, "%02X ", static_cast<unsigned char>(bytes[i]));
+        out += b;
+    }
+    if (!out.empty()) out.pop_back();
+    if (bytes.size() > kShown) out += " ... (" + std::to_string(bytes.size()) + " bytes)";
+    return out;
+}
+
+bool run_site(uint32_t entry, uint32_t resume, size_t stack_bytes, sim::SiteResult* result = nullptr) {
+    sim::SiteRun run;
+    run.entry = entry;
+    run.resume = resume;
+    run.stack.assign(stack_bytes / 4, 0);
+    sim::SiteResult r = sim::run_site(run);
+    if (result) *result = r;
+    return r.reached;
+}
+
+// The order the host's select screen reads: its length from the order-length code, its ids
+// through the operand that points at them.
+std::string select_order_text() {
+    namespace s = host::select_screen_sites;
+    sim::SiteResult r;
+    if (!run_site(s::order_length.site, s::order_length.resume, 0x40, &r)) return "(the select screen's code stopped)";
+    uint32_t address = *host::at<uint32_t>(host::vesk2_sites::select_order_operand);
+    if (address == host::vesk2_sites::host_select_order) return "the host's own 21 characters";
+    const int32_t* ids = host::at<const int32_t>(address);
+    std::string text = std::to_string(r.regs.eax) + " ids:";
+    for (uint32_t i = 0; i < r.regs.eax; ++i) text += " " + std::to_string(ids[i]);
+    return text;
+}
+
+void report(const PeerPlan& plan, size_t sends_before) {
+    const auto& calls = sim::fake_host().calls;
+    for (size_t i = sends_before; i < calls.size(); ++i)
+        if (calls[i].routine == "game_sendto") say(plan, "sent " + hex(calls[i].text));
+    say(plan, "select screen order: " + select_order_text());
+    kr::winsim::wait_for_message_boxes(1, std::chrono::milliseconds(300));
+    for (const auto& box : kr::winsim::message_boxes()) {
+        std::string text;  // on one line: its line breaks as " | ", its tabs as blanks
+        for (char c : box.text) text += c == '\n' ? std::string(" | ") : std::string(1, c == '\t' ? ' ' : c);
+        say(plan, "message box [" + box.caption + "]: " + text);
+    }
+}
+
+// The accepting side: every datagram goes through the host's receive code; each INIT_REQUEST is
+// answered with INIT_SUCCESS through the host's send code.
+void accept(const PeerPlan& plan, const sim::UdpEndpoint& socket) {
+    int answered = 0;
+    while (answered < plan.answers) {
+        sockaddr_in from{};
+        auto type = sim::run_receive(socket, kWaitMs, &from);
+        if (!type) {
+            say(plan, "no request came");
+            return;
+        }
+        if (*type != kInitRequest) continue;
+        size_t before = sim::fake_host().calls.size();
+        sim::run_accept_send(socket, from, sim::init_success());
+        ++answered;
+        say(plan, "answered a request from port " + std::to_string(ntohs(from.sin_port)) + ":");
+        report(plan, before);
+    }
+}
+
+void request(const PeerPlan& plan, const sim::UdpEndpoint& socket, bool spectator) {
+    size_t before = sim::fake_host().calls.size();
+    sim::run_request_send(socket, plan.peer, sim::init_request(spectator));
+    for (;;) {
+        auto type = sim::run_receive(socket, kWaitMs);
+        if (!type) {
+            say(plan, "no answer came");
+            break;
+        }
+        if (*type == kInitSuccess) {
+            say(plan, "admitted (INIT_SUCCESS)");
+            break;
+        }
+        if (*type == kInitError) {
+            say(plan, "refused (INIT_ERROR)");
+            break;
+        }
+    }
+    report(plan, before);
+}
+
+}  // namespace
+
+int run_peer(const PeerPlan& plan, const sim::UdpEndpoint& socket) {
+    if (::chdir(plan.game.c_str()) != 0) {
+        say(plan, "cannot enter its game folder");
+        return 2;
+    }
+    sim::host();
+    // Each machine's mods print to their own console; the report shows what went over the wire
+    // and what the host shows.
+    std::fflush(stdout);
+    report_fd = ::dup(STDOUT_FILENO);
+    int null_out = ::open("/dev/null", O_WRONLY);
+    if (report_fd < 0 || null_out < 0) return 2;
+    ::dup2(null_out, STDOUT_FILENO);
+    ::close(null_out);
+    sim::ModLoader loader;
+    auto mods = sim::read_mod_stack(".");
+    std::string loaded;
+    for (const auto& mod : mods.value_or(std::vector<std::string>{})) {
+        if (loader.load(kr::platform::utf8_to_wide(".\\" + mod))) loaded += " " + mod;
+    }
+    say(plan, "mods:" + loaded);
+    // The connection starts: the host's connect code runs first.
+    run_site(host::session_sites::connect_site, host::session_sites::connect_resume, 0x40);
+    switch (plan.role) {
+    case Role::accept:
+        accept(plan, socket);
+        break;
+    case Role::join:
+        request(plan, socket, false);
+        break;
+    case Role::watch:
+        request(plan, socket, true);
+        break;
+    }
+    std::fflush(stdout);
+    ::_exit(0);  // the mods stay loaded: the session process ends as the game would, at once
+}
+
+}  // namespace netplay

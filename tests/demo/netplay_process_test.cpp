@@ -1,0 +1,101 @@
+// The netplay demo run as a process: machines in processes of their own set a session up over
+// loopback UDP, and each one's report shows what it sent and what its host shows.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every line of the run that the named machine reported, in order.
+struct NetplayRun {
+    int exit_code = -1;
+    std::vector<std::string> lines;
+    std::vector<std::string> of(const std::string& machine) const {
+        std::vector<std::string> out;
+        std::string prefix = "  " + machine + ": ";
+        for (const auto& l : lines)
+            if (l.rfind(prefix, 0) == 0) out.push_back(l.substr(prefix.size()));
+        return out;
+    }
+};
+
+NetplayRun run_netplay(const std::string& scenario) {
+    NetplayRun run;
+    std::FILE* p = ::popen((std::string(KR_NETPLAY_COMMAND) + " " + scenario + " 2>&1").c_str(), "r");
+    if (p == nullptr) return run;
+    std::string output;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
+    int status = ::pclose(p);
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) run.lines.push_back(line);
+    return run;
+}
+
+const std::string kConfigured = "select screen order: 22 ids: 9 8 7 6 5 4 3 2 1 0 22 15 16 17 18 19 10 11 12 13 14 20";
+const std::string kVanilla = "select screen order: 21 ids: 9 8 7 6 5 4 3 2 1 0 15 16 17 18 19 10 11 12 13 14 20";
+
+TEST(Netplay, TheSameVersionOnBothSidesConfirmsWithThreeRecordsEachWay) {
+    NetplayRun run = run_netplay("same");
+    ASSERT_EQ(run.exit_code, 0);
+    auto a = run.of("A (1.2a, accepts)");
+    ASSERT_EQ(a.size(), 7u);
+    EXPECT_EQ(a[1].rfind("answered a request from port ", 0), 0u) << a[1];
+    EXPECT_EQ(std::vector<std::string>(a.begin() + 2, a.end()),
+              (std::vector<std::string>{"sent D3 01 02 61", "sent D3 01 02 61", "sent D3 01 02 61",
+                                        "sent 06 00 00 00 01 02", kConfigured}));
+    EXPECT_EQ(run.of("B (1.2a, joins)"),
+              (std::vector<std::string>{"mods: NextVesk.dat vesk2.dll Memvise.dll", "admitted (INIT_SUCCESS)",
+                                        "sent D3 01 02 61", "sent D3 01 02 61", "sent D3 01 02 61",
+                                        "sent 05 00 00 00 00 00 00 00 ... (65 bytes)", kConfigured}));
+}
+
+TEST(Netplay, ALetterOnlyDifferenceLeavesBothOnTheVanillaOrderAndTheAcceptingSideShowsIt) {
+    NetplayRun run = run_netplay("letter");
+    ASSERT_EQ(run.exit_code, 0);
+    auto a = run.of("A (1.2a, accepts)");
+    auto b = run.of("B (1.2b, joins)");
+    ASSERT_EQ(a.size(), 5u);
+    EXPECT_EQ(a[2], "sent 06 00 00 00 01 02") << "no play record to another version";
+    EXPECT_EQ(a[3], kVanilla);
+    EXPECT_EQ(a[4], "message box [Vesk2 version do not match]: Your version: 1.02a | Opponent version: 1.02b");
+    ASSERT_EQ(b.size(), 7u);
+    EXPECT_EQ(b[6], kVanilla) << "the joining side keeps the order its connect set, and shows no box";
+}
+
+TEST(Netplay, AJoiningSideWithoutVesk2SendsOnlyItsRequest) {
+    NetplayRun run = run_netplay("plain");
+    ASSERT_EQ(run.exit_code, 0);
+    auto a = run.of("A (1.2a, accepts)");
+    ASSERT_EQ(a.size(), 4u);
+    EXPECT_EQ(a[2], "sent 06 00 00 00 01 02");
+    EXPECT_EQ(a[3], kVanilla);
+    auto b = run.of("B (no vesk2, joins)");
+    EXPECT_EQ(b, (std::vector<std::string>{"mods: NextVesk.dat Memvise.dll", "admitted (INIT_SUCCESS)",
+                                           "sent 05 00 00 00 00 00 00 00 ... (65 bytes)",
+                                           "select screen order: the host's own 21 characters"}));
+}
+
+TEST(Netplay, ASpectatorOfAnotherVersionIsRefusedAndTheNextPlayerIsAdmitted) {
+    NetplayRun run = run_netplay("spectator");
+    ASSERT_EQ(run.exit_code, 0);
+    auto s = run.of("S (1.2b, watches)");
+    ASSERT_EQ(s.size(), 6u);
+    EXPECT_EQ(s[1], "refused (INIT_ERROR)");
+    EXPECT_EQ(s[2], "sent D4 01 02 62");
+    EXPECT_EQ(s[5], "message box [Update vesk2 version for spectate the game]: Your version: 1.02b | Opponent version: 1.02a");
+    auto a = run.of("A (1.2a, accepts)");
+    std::vector<std::string> sent;
+    for (const auto& l : a)
+        if (l.rfind("sent ", 0) == 0) sent.push_back(l);
+    EXPECT_EQ(sent, (std::vector<std::string>{"sent D5 01 02 61", "sent 07 00 00 00 00", "sent 06 00 00 00 01 02"}));
+    EXPECT_EQ(run.of("B (1.2a, joins)")[1], "admitted (INIT_SUCCESS)");
+}
+
+}  // namespace

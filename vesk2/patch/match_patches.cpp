@@ -1,0 +1,152 @@
+#include "vesk2/patch/match_patches.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "vesk2/config/debug_console.h"
+#include "vesk2/patch/console_out.h"
+#include "vesk2/patch/current_side.h"
+#include "vesk2/patch/patch_code_builder.h"
+#include "vesk2/patch/patch_file_parser.h"
+#include "vesk2/roster/roster.h"
+
+namespace vesk2 {
+
+std::pair<Character, Character> last_match_pair = kNoMatchPair;
+std::vector<std::shared_ptr<PatchMap>> installed_patch_sets;
+
+namespace {
+
+const char* const kInstallRule =
+    "###########################################################################################\n\n";
+const char* const kBlockRule = "=====================================\n";
+
+void print_progress(const std::string& name, size_t inserted, size_t total) {
+    // The floor is taken in single precision, as the percentage has always been shown.
+    float percent = total == 0 ? 0.0f : std::floor(100.0f * static_cast<float>(inserted) / static_cast<float>(total));
+    std::ostringstream out;
+    out << kBlockRule << name << ": " << percent << "% completed (" << inserted << "/" << total << ")\n"
+        << kBlockRule << "\n";
+    print_text(out.str());
+}
+
+std::string hex(uint32_t value) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%x", value);
+    return buf;
+}
+
+struct Owned {
+    const patch_s* patch;
+    const std::string* character;
+};
+
+// The installed patch whose host bytes meet [address, address + length), if any.
+bool find_overlap(uint32_t address, uint32_t length, const PatchMap& current, const std::string& current_name,
+                  Owned& found) {
+    auto meets = [&](const patch_s& other) {
+        return other.installed && address < other.address + other.displaced_length && other.address < address + length;
+    };
+    for (const auto& [key, other] : current)
+        if (meets(*other)) {
+            found = {other.get(), &current_name};
+            return true;
+        }
+    return false;
+}
+
+// The record of an id; an id the roster does not hold (it comes from the host, a peer or a
+// replay) reads as an empty record on base 0, and nothing is added for it.
+const CharacterRecord& record_of(Character id) {
+    static const CharacterRecord kUnknown{};
+    auto it = roster.find(id);
+    return it == roster.end() ? kUnknown : it->second;
+}
+
+// Installed sets remember whose they are, for the overlap warning.
+std::vector<std::string> installed_set_names;
+
+}  // namespace
+
+bool install_patches(Character id, bool guarded) {
+    print_text(kInstallRule);
+    const CharacterRecord& record = record_of(id);
+    auto patches = std::make_shared<PatchMap>();
+    if (!parse_file(*patches, record.asm_path)) return false;
+
+    size_t inserted = 0;
+    for (auto& [key, patch] : *patches) {
+        if (!prepare_patch(patch)) continue;
+        // Two patches over the same host bytes cannot both come out cleanly: the later one would
+        // keep the earlier one's jump as the host's bytes.
+        Owned other{};
+        bool overlaps = find_overlap(patch->address, patch->displaced_length, *patches, record.name, other);
+        for (size_t i = 0; !overlaps && i < installed_patch_sets.size(); ++i)
+            overlaps = find_overlap(patch->address, patch->displaced_length, *installed_patch_sets[i],
+                                    installed_set_names[i], other);
+        if (overlaps) {
+            print_text("[warning] patch overlaps an installed patch, not installed: '" + hex(patch->address) + " = " +
+                       patch->function_name + "' of " + record.name + " and '" + hex(other.patch->address) + " = " +
+                       other.patch->function_name + "' of " + *other.character + "\n\n");
+            continue;
+        }
+        if (insert_patch(patch, guarded, true)) ++inserted;
+    }
+    print_progress(record.name, inserted, patches->size());
+    if (inserted == 0) return false;
+    installed_patch_sets.push_back(std::move(patches));
+    installed_set_names.push_back(record.name);
+    return true;
+}
+
+void uninstall_patches() {
+    // The last installed first: a later patch's kept bytes may hold an earlier patch's jump.
+    for (auto set = installed_patch_sets.rbegin(); set != installed_patch_sets.rend(); ++set)
+        for (auto it = (*set)->rbegin(); it != (*set)->rend(); ++it)
+            if (it->second->installed) remove_patch(it->second);
+    installed_patch_sets.clear();
+    installed_set_names.clear();
+}
+
+void on_match_start(Character p1, Character p2) {
+    if (last_match_pair == std::make_pair(p1, p2)) return;
+    last_match_pair = {p1, p2};
+    uninstall_patches();
+    if (p1 == p2) {
+        install_patches(p1, false);
+        return;
+    }
+    int32_t base1 = record_of(p1).base_id;
+    int32_t base2 = record_of(p2).base_id;
+    if (base1 != base2) {
+        install_patches(p1, false);
+        install_patches(p2, false);
+        return;
+    }
+    if (p1 >= 22 && p2 >= 22) {
+        if (debug_mode)
+            std::printf("Characters based on same character are not supported yet. Wait for the next version!\n");
+        return;
+    }
+    current_side = 0;
+    install_patches(p1, true);
+    current_side = 1;
+    install_patches(p2, true);
+}
+
+void check_all_patch_files() {
+    for (const auto& [id, record] : roster) {
+        if (id < 22) continue;
+        print_text(kInstallRule);
+        PatchMap patches;
+        if (!parse_file(patches, record.asm_path)) continue;
+        size_t built = 0;
+        for (auto& [key, patch] : patches)
+            if (prepare_patch(patch) && insert_patch(patch, false, false)) ++built;
+        print_progress(record.name, built, patches.size());
+    }
+}
+
+}  // namespace vesk2
