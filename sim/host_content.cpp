@@ -6,9 +6,11 @@
 
 #include "hook/code_writer.h"
 #include "sim/host_balance.h"
+#include "sim/host_decks.h"
 #include "sim/host_match.h"
 #include "sim/host_file_reading.h"
 #include "sim/host_nextvesk.h"
+#include "sim/host_profile_decks.h"
 #include "sim/host_replay.h"
 #include "sim/host_roster.h"
 #include "sim/host_select_screen.h"
@@ -55,6 +57,8 @@ void build_host_content() {
     place_match_sites();
     place_replay_sites();
     place_select_screen_sites();
+    place_deck_sites();
+    place_profile_deck_sites();
     place_session_sites();
     place_zandu_host();
     place_file_reader_callers();

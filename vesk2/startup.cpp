@@ -11,6 +11,9 @@
 #include "vesk2/config/debug_console.h"
 #include "vesk2/load_library_detour.h"
 #include "vesk2/netplay/replay_labels.h"
+#include "vesk2/netplay/rollback_mod.h"
+#include "vesk2/roster/deck_choice.h"
+#include "vesk2/roster/profile_decks.h"
 #include "vesk2/netplay/session_handshake.h"
 #include "vesk2/config/mod_paths.h"
 #include "vesk2/patch/match_hooks.h"
@@ -130,13 +133,15 @@ void init_mod(HMODULE module) {
     uint8_t count = roster_count();
     deck_choice_group.write(sites::deck_choice_jump, sites::deck_choice_jump_bytes, sizeof sites::deck_choice_jump_bytes);
     deck_choice_group.write_value(sites::deck_loop_count, count);
-    // The six deck-choice hooks go here.
+    install_deck_choice_hooks();
 
     install_deck_list_hooks();
 
-    // Profile decks set-up goes here.
+    install_profile_deck_patches();
 
     read_file_function = GetProcAddress(LoadLibraryA("KernelBase.dll"), "ReadFile");
+    // Systems without KernelBase.dll (or without the export there) have kernel32's.
+    if (read_file_function == nullptr) read_file_function = GetProcAddress(GetModuleHandleA("kernel32.dll"), "ReadFile");
 
     install_replay_hooks();
 
@@ -153,7 +158,7 @@ void at_exit() {
     uninstall_patches();
     match_start_group.restore_all();
     detach_load_library_detour();
-    rollback_mod_group.restore_all();
+    remove_rollback_patches();
     session_group.restore_all();
     deck_choice_group.restore_all();
     deck_list_group.restore_all();

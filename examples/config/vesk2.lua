@@ -19,5 +19,8 @@ add_character(22, "Mirel", 3, nil, nil, "mirel.asm", "decks.txt")
 -- very version sees (and is shown) the host's own order instead.
 set_select_order({9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 22, 15, 16, 17, 18, 19, 10, 11, 12, 13, 14})
 
+-- Mirel first on the deck screens, then the host's characters in their own order.
+set_deck_order({22, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19})
+
 -- The versions in which Mirel changed, for replay labels.
 set_changelog(22, "1.0", "1.2a")

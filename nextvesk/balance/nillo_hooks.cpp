@@ -147,7 +147,8 @@ void nillo_frog_god_body(hook::RegFrame* f) noexcept {
     if (in(t, 95, 99) || in(t, 198, 199)) return;
     uint8_t level = read_field<uint8_t>(host::owner(frog), off::skill_level_6a8);
     float radius = level >= 4 ? 150.0f : level >= 2 ? 125.0f : 100.0f;
-    if (radius < distance(frog, target)) return;
+    // Written as the trigger condition, so a distance that is not a number never triggers.
+    if (!(radius >= distance(frog, target))) return;
     uint16_t sub = host::subsequence(frog);
     if (balance_settings.nillo_frog_god_instant_ground_trigger && sub == 0) nillo_frog_god_continuation = 0x78A1E8;
     if (balance_settings.nillo_frog_god_instant_air_trigger && sub == 1) nillo_frog_god_continuation = 0x78A4C4;

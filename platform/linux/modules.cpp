@@ -27,6 +27,7 @@ struct Module {
     kr::winsim::DllEntry entry = nullptr;
     int references = 0;
     bool in_process = false;
+    void* image = nullptr;  // an in-process module's own image: its handle is this address
 };
 
 struct Registry {
@@ -40,7 +41,7 @@ Registry& registry() {
     return r;
 }
 
-HMODULE handle_of(Module* m) { return reinterpret_cast<HMODULE>(m); }
+HMODULE handle_of(Module* m) { return reinterpret_cast<HMODULE>(m->image ? m->image : m); }
 
 Module* module_of(HMODULE h) {
     Registry& r = registry();
@@ -86,11 +87,11 @@ Module* find_loaded(const std::wstring& name_or_path) {
 
 bool attach(Module* m) {
     if (m->entry == nullptr) return true;
-    return m->entry(reinterpret_cast<HINSTANCE>(m), DLL_PROCESS_ATTACH, nullptr) != FALSE;
+    return m->entry(reinterpret_cast<HINSTANCE>(handle_of(m)), DLL_PROCESS_ATTACH, nullptr) != FALSE;
 }
 
 void detach(Module* m) {
-    if (m->entry) m->entry(reinterpret_cast<HINSTANCE>(m), DLL_PROCESS_DETACH, nullptr);
+    if (m->entry) m->entry(reinterpret_cast<HINSTANCE>(handle_of(m)), DLL_PROCESS_DETACH, nullptr);
 }
 
 template <class Char>
@@ -272,6 +273,7 @@ HMODULE register_module(InProcessModule module) {
     m->path = module.path;
     m->exports = std::move(module.exports);
     m->entry = module.entry;
+    m->image = module.image;
     m->in_process = true;
     m->references = 1;
     Module* raw = m.get();

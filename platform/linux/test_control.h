@@ -55,6 +55,9 @@ struct InProcessModule {
     std::wstring path;  // Windows path, e.g. L"Z:\\game\\mods\\Fake.dll"
     std::map<std::string, void*> exports;
     DllEntry entry = nullptr;
+    // The module's own mapped image, when it has one: its handle is then this address, as a
+    // Windows module handle is its load address. Without one the handle is the stand-in's own.
+    void* image = nullptr;
 };
 KR_WINSIM_API HMODULE register_module(InProcessModule module);
 KR_WINSIM_API void unregister_module(HMODULE module);

@@ -11,6 +11,7 @@
 #include "platform/win.h"
 #include "sim/character_framework.h"
 #include "sim/demo/session.h"
+#include "sim/deck_play.h"
 #include "sim/demo_pattern_file.h"
 #include "sim/fake_host.h"
 #include "sim/host_nextvesk.h"
@@ -123,6 +124,13 @@ StepEnd characters_in_host(Session&) {
     return StepEnd::kGoOn;
 }
 
+// The host reads its deck file, where the added character's decks are empty, and looks them up:
+// they come from the character's default decks.
+StepEnd decks_in_host(Session&) {
+    for (const auto& line : sim::play_deck_loading(22)) say(line);
+    return StepEnd::kGoOn;
+}
+
 // A match set up in the host, then both sides' character code run: the added character's patch
 // goes in for its pair (on its own side only against its base character) and out for the next.
 StepEnd match(uint32_t p1, uint32_t p2) {
@@ -163,6 +171,7 @@ std::vector<Step> demo_steps(const Session& session) {
     steps.push_back({"game window", game_window});
     steps.push_back({"message loop", message_loop});
     steps.push_back({"characters in the host", characters_in_host});
+    steps.push_back({"decks in the host", decks_in_host});
     steps.push_back({"match 22 vs 3", [](Session&) { return match(22, 3); }});
     steps.push_back({"match 8 vs 5", [](Session&) { return match(8, 5); }});
     steps.push_back({"character framework", character_framework});

@@ -1,4 +1,5 @@
 // Nillo's hook set: its byte map with every option on, and every stub and body run from its site.
+#include <algorithm>
 #include <cmath>
 
 #include "balance_byte_map.h"
@@ -54,14 +55,12 @@ protected:
 };
 BALANCE_MISALIGNED(NilloHooks);
 
-TEST(NilloByteMap, EveryOptionOnWritesEveryRowAsTheTableSays) {
-    reset_balance_world();
-    nillo_options(balance_settings, true);
-    balance_settings.global_crushed_orb_regen_lv_4 = 0;  // its default would add the orb jump
+// Every gated row as it stands with nillo_options(on): sites, in table order.
+std::vector<Expect> gated_rows() {
     const float& gain = nb::once_copied<&BalanceSettings::nillo_flight_speed_y_gain>();
     const float& gravity = nb::once_copied<&BalanceSettings::nillo_flight_gravity>();
     const float& speed = nb::once_copied<&BalanceSettings::nillo_flight_speed_x>();
-    std::vector<Expect> expected = {
+    return {
         pointer(0x769448, &gain), pointer(0x7695E0, &gain), pointer(0x769454, &gravity), pointer(0x7695EC, &gravity),
         pointer(0x769480, &speed), pointer(0x769618, &speed), jump(0x769408),
         fixed(0x7694BB, {35}), fixed(0x769659, {35}),
@@ -74,13 +73,62 @@ TEST(NilloByteMap, EveryOptionOnWritesEveryRowAsTheTableSays) {
         jump(0x7738A1), fixed(0x7739C0, std::vector<uint8_t>(23, 0x90)), jump(0x773B62),
         fixed(0x773D70, std::vector<uint8_t>(23, 0x90)), jump(0x77A145), jump(0x77A2B3), fixed(0x797BC7, {0x35, 0x01}), jump(0x76BEE0),
     };
-    for (const Expect& x : always_written()) expected.push_back(x);
+}
+
+void prepare_byte_map(bool on) {
+    reset_balance_world();
+    nillo_options(balance_settings, on);
+    balance_settings.global_crushed_orb_regen_lv_4 = 0;  // its default would add the orb jump
+}
+
+TEST(NilloByteMap, EveryOptionOnWritesEveryRowAsTheTableSays) {
+    prepare_byte_map(true);
+    balance_settings.nillo_frog_god_movement_delay = 300;  // the immediate takes the option's low byte
+    std::vector<Expect> expected = gated_rows();
+    for (const Expect& x : always_written())
+        expected.push_back(x.site == 0x78A119 ? fixed(0x78A119, {0x2C}) : x);  // low byte of 300
     nextvesk::install_balance_patches();
     expect_byte_map(expected);
-    EXPECT_FLOAT_EQ(gain, 2.5f);
-    EXPECT_FLOAT_EQ(gravity, 0.125f);
-    EXPECT_FLOAT_EQ(speed, 7.5f);
+    EXPECT_FLOAT_EQ(nb::once_copied<&BalanceSettings::nillo_flight_speed_y_gain>(), 2.5f);
+    EXPECT_FLOAT_EQ(nb::once_copied<&BalanceSettings::nillo_flight_gravity>(), 0.125f);
+    EXPECT_FLOAT_EQ(nb::once_copied<&BalanceSettings::nillo_flight_speed_x>(), 7.5f);
     EXPECT_FLOAT_EQ(nb::nillo_negated_flight_speed_x, -7.5f);
+    reset_balance_world();
+}
+
+// Each gate alone writes its own rows and no other row of the set.
+TEST(NilloByteMap, EachOptionWritesOnlyItsOwnRows) {
+    struct Group {
+        bool BalanceSettings::*flag;
+        std::vector<uint32_t> sites;
+    };
+    const Group groups[] = {
+        {&BalanceSettings::nillo_flight_alt_method,
+         {0x769448, 0x7695E0, 0x769454, 0x7695EC, 0x769480, 0x769618, 0x769408, 0x7694BB, 0x769659, 0x7694BD, 0x7694CF,
+          0x76965B, 0x769673, 0x7694CD, 0x769671, 0x7695FE}},
+        {&BalanceSettings::nillo_flight_disable_underground_dive, {0x78480F, 0x784870}},
+        {&BalanceSettings::nillo_backdash_enable_dash_attacks, {0x7869A8, 0x786FB5, 0x7872C6}},
+        {&BalanceSettings::nillo_c_series_j6c_high_priority, {0x788DF2}},
+        {&BalanceSettings::nillo_frog_god_instant_ground_trigger, {0x789F9D}},
+        {&BalanceSettings::nillo_frog_god_instant_air_trigger, {0x789F9D}},
+        {&BalanceSettings::nillo_toad_god_inv_enable, {0x770B2C, 0x770DFC}},
+        {&BalanceSettings::nillo_ms_longlimbs_active_on_creation, {0x79A44B, 0x78B33F}},
+        {&BalanceSettings::nillo_ancient_jade_active_on_creation,
+         {0x78BCCC, 0x772FE2, 0x77323B, 0x773387, 0x7735EA, 0x7738A1, 0x7739C0, 0x773B62, 0x773D70}},
+        {&BalanceSettings::nillo_snake_hears_and_eats_frog_reduce_recovery_on_hit, {0x77A145, 0x77A2B3}},
+        {&BalanceSettings::nillo_simulator_mode, {0x797BC7, 0x76BEE0}},
+    };
+    for (const Group& g : groups) {
+        SCOPED_TRACE(testing::Message() << std::hex << "group of 0x" << g.sites.front());
+        prepare_byte_map(false);
+        balance_settings.*g.flag = true;
+        std::vector<Expect> expected = always_written();
+        for (const Expect& x : gated_rows())
+            if (std::find(g.sites.begin(), g.sites.end(), x.site) != g.sites.end()) expected.push_back(x);
+        ASSERT_EQ(expected.size(), always_written().size() + g.sites.size());
+        nextvesk::install_balance_patches();
+        expect_byte_map(expected);
+    }
     reset_balance_world();
 }
 
@@ -103,7 +151,7 @@ TEST_P(NilloHooks, FlightSteeringThenTheTickCompareAndTheNegatedSpeed) {
         float speed_after;
     };
     const Case cases[] = {{1, 1, 0, 0.75f}, {1, 0, 3, 0.75f}, {1, 1, -1, 0.75f}, {1, -1, 0, 1.25f},
-                          {1, 0, -2, 1.25f}, {1, 0, 0, 1.0f},   {0, 1, 0, 1.0f}};
+                          {1, 0, -2, 1.25f}, {1, -1, 3, 0.75f}, {1, 0, 0, 1.0f},   {0, 1, 0, 1.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.subsequence << " " << c.a << " " << c.b);
         HostObject player;
@@ -167,11 +215,22 @@ TEST_P(NilloHooks, FrogGodTriggersInsideItsRadius) {
         {"just outside", 10, 60, 80.5f, 0, 0, true, true, 0x789FA4},
         {"target in sequence 97", 97, 0, 0, 0, 0, true, true, 0x789FA4},
         {"target in sequence 199", 199, 0, 0, 0, 0, true, true, 0x789FA4},
+        {"target in sequence 95", 95, 0, 0, 0, 0, true, true, 0x789FA4},
+        {"target in sequence 99", 99, 0, 0, 0, 0, true, true, 0x789FA4},
+        {"target in sequence 198", 198, 0, 0, 0, 0, true, true, 0x789FA4},
+        {"target in sequence 94", 94, 0, 0, 0, 0, true, true, 0x78A1E8},
+        {"target in sequence 100", 100, 0, 0, 0, 0, true, true, 0x78A1E8},
+        {"target in sequence 197", 197, 0, 0, 0, 0, true, true, 0x78A1E8},
+        {"target in sequence 200", 200, 0, 0, 0, 0, true, true, 0x78A1E8},
         {"level 2 reaches 125", 10, -120, 0, 2, 0, true, true, 0x78A1E8},
         {"level 1 does not", 10, -120, 0, 1, 0, true, true, 0x789FA4},
+        {"level 3 stays at 125", 10, -130, 0, 3, 0, true, true, 0x789FA4},
         {"level 4 reaches 150", 10, 0, -150, 4, 1, true, true, 0x78A4C4},
+        {"a distance that is not a number", 10, NAN, 0, 4, 0, true, true, 0x789FA4},
         {"air only: ground subsequence stays", 10, 0, 0, 0, 0, false, true, 0x789FA4},
+        {"air only: air subsequence triggers", 10, 0, 0, 0, 1, false, true, 0x78A4C4},
         {"ground only: air subsequence stays", 10, 0, 0, 0, 1, true, false, 0x789FA4},
+        {"ground only: ground subsequence triggers", 10, 0, 0, 0, 0, true, false, 0x78A1E8},
     };
     for (const FrogCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,12 +266,20 @@ TEST_P(NilloHooks, ToadGodInvulnerabilityByLevelSubsequenceAndTick) {
         uint16_t subsequence;
         uint32_t tick;
         uint16_t after;
+        int32_t threshold = 2;  // nillo_toad_god_inv_level
+        bool active = true;     // nillo_toad_god_inv_active
     };
     const Case cases[] = {{2, 0, 50, 2}, {2, 1, 50, 2}, {2, 6, 50, 2}, {2, 2, 0, 0},  {2, 3, 9, 2},
-                          {2, 3, 10, 0}, {1, 0, 0, 0},  {-1, 0, 0, 2}, {3, 5, 0, 0}};
+                          {2, 3, 10, 0}, {1, 0, 0, 0},  {-1, 0, 0, 2}, {3, 5, 0, 0},
+                          {2, 3, 9, 0, 2, false},            // the active window is an option of its own
+                          {2, 3, 0xFFFFFFFF, 0},             // the tick is compared unsigned
+                          {-1, 0, 0, 2, 300}, {127, 0, 0, 0, 300}};  // the level is sign-extended, then unsigned
     for (auto [site, resume] : {std::pair{0x770B2Cu, 0x770B31u}, {0x770DFCu, 0x770E01u}}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << int(c.level) << " " << c.subsequence << " " << c.tick);
+            SCOPED_TRACE(testing::Message() << int(c.level) << " " << c.subsequence << " " << c.tick << " "
+                                            << c.threshold << " " << c.active);
+            balance_settings.nillo_toad_god_inv_level = c.threshold;
+            balance_settings.nillo_toad_god_inv_active = c.active;
             sim::fake_host().reset();
             HostObject player;
             player.set<int8_t>(off::skill_level_6a5, c.level);
@@ -231,6 +298,7 @@ TEST_P(NilloHooks, ToadGodInvulnerabilityByLevelSubsequenceAndTick) {
 TEST_P(NilloHooks, LongLimbsGuardLeavesInactiveObjectsFarAndReplaysTheCompare) {
     install();
     HostObject object;
+    object.set<uint8_t>(off::field_194 + 1, 0xFF);  // the guard tests one byte
     auto far = run(0x78B33F, 0x78B784, {.esi = object.address()});
     ASSERT_TRUE(far.reached) << far.describe();
     object.set<uint8_t>(off::field_194, 1);
@@ -251,26 +319,35 @@ TEST_P(NilloHooks, JadeActivatesNearItsOwnerAfterTheDelay) {
         uint32_t tick;
         float dx;
         uint8_t after;
+        float dy = 0;
+        int32_t delay = 12;  // nillo_ancient_jade_activation_delay
     };
-    const Case cases[] = {{4, 0, 12, 150, 1}, {4, 0, 11, 0, 0}, {4, 0, 12, 150.5f, 0}, {3, 0, 12, 0, 0}, {4, 2, 12, 0, 2}};
+    const Case cases[] = {{4, 0, 12, 150, 1},        {4, 0, 11, 0, 0}, {4, 0, 12, 150.5f, 0}, {3, 0, 12, 0, 0},
+                          {4, 2, 12, 0, 2},          {4, 0, 12, 90, 1, 120},  // the distance takes both axes
+                          {4, 0, 12, 90, 0, 120.5f},
+                          {4, 0, 0xFFFFFFFF, 0, 1},  // the tick is compared unsigned ...
+                          {4, 0, 50, 0, 0, 0, -1}};  // ... so a negative delay is never reached
     for (const Case& c : cases) {
+        balance_settings.nillo_ancient_jade_activation_delay = c.delay;
         HostObject jade, owner;
         jade.set<uint32_t>(off::owner, owner.address());
         jade.set<uint16_t>(off::subsequence, c.subsequence);
         jade.set<uint8_t>(off::field_194, c.state);
         jade.set<uint32_t>(off::sequence_tick, c.tick);
         jade.set<float>(off::position_x, c.dx);
+        jade.set<float>(off::position_y, c.dy);
         jade.set<uint32_t>(off::object_state, 5);
         auto r = run(0x78BCCC, 0x78BCD3, {.esi = jade.address()});
         ASSERT_TRUE(r.reached) << r.describe();
-        EXPECT_EQ(jade.get<uint8_t>(off::field_194), c.after) << c.subsequence << " " << c.tick << " " << c.dx;
+        EXPECT_EQ(jade.get<uint8_t>(off::field_194), c.after)
+            << c.subsequence << " " << c.tick << " " << c.dx << " " << c.dy << " " << c.delay;
         EXPECT_EQ(r.flags() & fl::zero, fl::zero);  // cmp dword [esi+0x190], 5 replayed
     }
 }
 
 TEST_P(NilloHooks, JadeCostSpendsSpiritAtEachSiteThenReplaysItsInstruction) {
     install();
-    HostObject player;
+    HostObject player, other;
     player.set<int8_t>(off::skill_level_6aa, -3);
     struct Site {
         uint32_t site, resume;
@@ -281,7 +358,9 @@ TEST_P(NilloHooks, JadeCostSpendsSpiritAtEachSiteThenReplaysItsInstruction) {
         bool call_first = s.site == 0x773B62;
         std::vector<uint32_t> stack(8, 0xFFFFFFFF);
         if (call_first) stack.insert(stack.begin(), 11);  // the argument the host pushed for its call
-        auto r = run(s.site, s.resume, {.ecx = player.address(), .esi = player.address(), .edi = 0xD1}, stack);
+        // ecx holds another object: the body spends the spirit of the object in esi.
+        uint32_t ecx = call_first ? player.address() : other.address();  // the replayed call needs its this
+        auto r = run(s.site, s.resume, {.ecx = ecx, .esi = player.address(), .edi = 0xD1}, stack);
         ASSERT_TRUE(r.reached) << r.describe();
         auto seen = calls();
         std::vector<std::string> names;
@@ -289,6 +368,7 @@ TEST_P(NilloHooks, JadeCostSpendsSpiritAtEachSiteThenReplaysItsInstruction) {
         std::vector<std::string> want = {"game_routine_487870", "game_consume_spirit"};
         if (call_first) want.insert(want.begin(), "game_routine_464980");
         EXPECT_EQ(names, want);
+        for (const sim::HostCall& c : sim::fake_host().calls) EXPECT_EQ(c.self, player.address()) << c.routine;
         EXPECT_EQ(sim::fake_host().calls_to("game_routine_487870")[0].args, std::vector<uint32_t>{50});
         EXPECT_EQ(sim::fake_host().calls_to("game_consume_spirit")[0].args, (std::vector<uint32_t>{200, 120}));
         if (s.site == 0x772FE2 || s.site == 0x773387) {
@@ -305,11 +385,15 @@ TEST_P(NilloHooks, NativeScourgeActivatesOnlyOnTheExactTick) {
     balance_settings.nillo_native_scourge_activation_delay = 20;
     install();
     for (auto [tick, after] : {std::pair{20u, 4}, {21u, 0}, {19u, 0}}) {
-        HostObject scourge;
-        scourge.set<uint32_t>(off::sequence_tick, tick);
-        auto r = run(0x78D554, 0x78D55B, {.esi = scourge.address()});
-        ASSERT_TRUE(r.reached) << r.describe();
-        EXPECT_EQ(scourge.get<uint8_t>(off::field_194), after);
+        for (uint32_t state : {5u, 6u}) {
+            HostObject scourge;
+            scourge.set<uint32_t>(off::sequence_tick, tick);
+            scourge.set<uint32_t>(off::object_state, state);
+            auto r = run(0x78D554, 0x78D55B, {.esi = scourge.address()});
+            ASSERT_TRUE(r.reached) << r.describe();
+            EXPECT_EQ(scourge.get<uint8_t>(off::field_194), after);
+            EXPECT_EQ(r.flags() & fl::zero, state == 5 ? fl::zero : 0u);  // cmp dword [esi+0x190], 5 replayed
+        }
     }
 }
 
@@ -322,7 +406,8 @@ TEST_P(NilloHooks, SnakeRecoveryCallsSlot8AfterTheHostCall) {
         bool recovers;
     };
     const Case cases[] = {{2, 0, 5, 50, true},  {2, 0, 5, 94, true},  {2, 0, 4, 50, false}, {2, 1, 5, 50, false},
-                          {1, 0, 5, 50, false}, {2, 0, 5, 95, false}, {2, 0, 5, 49, false}};
+                          {1, 0, 5, 50, false}, {2, 0, 5, 95, false}, {2, 0, 5, 49, false},
+                          {2, 0, 0xFFFFFFFF, 50, false}};  // the tick is compared signed
     for (auto [site, resume] : {std::pair{0x77A145u, 0x77A14Au}, {0x77A2B3u, 0x77A2B8u}}) {
         for (const Case& c : cases) {
             sim::fake_host().reset();
@@ -334,11 +419,12 @@ TEST_P(NilloHooks, SnakeRecoveryCallsSlot8AfterTheHostCall) {
             opponent.sequence(c.opponent_sequence);
             auto r = run(site, resume, {.ecx = player.address(), .esi = player.address()});
             ASSERT_TRUE(r.reached) << r.describe();
-            auto seen = calls();
-            ASSERT_EQ(seen.size(), c.recovers ? 2u : 1u);
-            EXPECT_EQ(seen[0].first, "game_routine_487ca0");
+            const auto& seen = sim::fake_host().calls;
+            ASSERT_EQ(seen.size(), c.recovers ? 2u : 1u) << c.tick;
+            EXPECT_EQ(seen[0].routine, "game_routine_487ca0");
             if (c.recovers) {
-                EXPECT_EQ(seen[1].first, "object_slot8");
+                EXPECT_EQ(seen[1].routine, "object_slot8");
+                EXPECT_EQ(seen[1].self, player.address());
             }
         }
     }
@@ -363,6 +449,8 @@ TEST_P(NilloHooks, SimulatorCreatesFiveObjectsAcrossTheScreen) {
         EXPECT_EQ(seen[0].routine, "game_routine_464980");
         EXPECT_EQ(seen[0].args, std::vector<uint32_t>{11});
         EXPECT_EQ(seen[1].routine, "game_routine_4397f0");
+        EXPECT_EQ(seen[0].self, player.address());
+        EXPECT_EQ(seen[1].self, player.address());
         const float xs[] = {640.5f + d * 930.0f, 640.5f + d * 630.0f, 640.5f + d * 330.0f, 640.5f, 640.5f - d * 330.0f};
         for (int i = 0; i < 5; ++i) {
             const auto& c = seen[2 + i];

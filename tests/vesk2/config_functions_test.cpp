@@ -181,6 +181,11 @@ TEST_F(ConfigFunctions, DefaultDeckRefusalsPrintWhateverTheDebugSwitch) {
         {"set_default_deck(30, 0, {1,2,3})", "[deck error] there must be 20 cards in the deck. char_id: 30 deck_id: 0\n"},
         {"set_default_deck(30, 1, {9,1,1,1,1,2,2,2,2,3,3,3,3,4,4,4,9,9,9,9})",
          "[deck error] there must be no more than 4 identical cards. char_id: 30 deck_id: 1 card_id: 9\n"},
+        // 65537 would wrap to card 1: refused, naming it.
+        {"set_default_deck(30, 3, {65537,1,1,1,2,2,2,2,3,3,3,3,4,4,4,4,5,5,5,5})",
+         "[deck error] card ids can only be 0-65535. char_id: 30 deck_id: 3 card_id: 65537\n"},
+        {"set_default_deck(30, 3, {-1,1,1,1,2,2,2,2,3,3,3,3,4,4,4,4,5,5,5,5})",
+         "[deck error] card ids can only be 0-65535. char_id: 30 deck_id: 3 card_id: -1\n"},
         {"set_default_deck(30, 2, " + twenty + ")", ""},
     };
     for (const Case& c : cases) {

@@ -11,6 +11,8 @@
 #include "host/nextvesk_sites.h"
 #include "host/replay_sites.h"
 #include "host/select_screen_sites.h"
+#include "host/deck_sites.h"
+#include "host/profile_deck_sites.h"
 #include "host/session_sites.h"
 #include "host/roster_sites.h"
 #include "host/vesk2_sites.h"
@@ -123,8 +125,22 @@ protected:
                                  select::compare, select::order_length, select::spacing, select::list_place,
                                  select::cursor_item, select::list_entry, select::list_sprite})
             want.push_back(hook.site);
-        // The host's own bound is 22: a count of 22 leaves those bytes as they were.
-        if (count != 22) want.insert(want.end(), std::begin(roster::count_bytes), std::end(roster::count_bytes));
+        namespace deck = host::deck_sites;
+        want.insert(want.end(), {deck::owner_site, deck::load_step_site, deck::second_lookup_site, deck::lookup_site,
+                                 deck::array_start_site, deck::array_step_site});
+        // The screen's last-id byte joins the list-place jump just before it.
+        namespace profile = host::profile_deck_sites;
+        want.insert(want.end(), {profile::text_read_site, profile::deck_order_site, profile::deck_file_operand,
+                                 profile::profile_loop_site, profile::entry_count_site, profile::profile_copy_site,
+                                 profile::entry_site, profile::empty_entry_site});
+        want.insert(want.end(), std::begin(profile::profile_nop_sites), std::end(profile::profile_nop_sites));
+        want.insert(want.end(), std::begin(profile::entry_nop_sites), std::end(profile::entry_nop_sites));
+        // The host's own bound is 22: a count of 22 leaves those bytes as they were, but for the
+        // profile count byte, which the profile set-up writes again one lower.
+        if (count != 22)
+            want.insert(want.end(), std::begin(roster::count_bytes), std::end(roster::count_bytes));
+        else
+            want.push_back(profile::profile_count_byte);
         std::sort(want.begin(), want.end());
         EXPECT_EQ(diff_addresses(), want);
         EXPECT_EQ(hook::read_bytes(sites::deck_choice_jump, 6), (std::vector<uint8_t>{0xE9, 0x37, 0x04, 0x00, 0x00, 0x90}));

@@ -10,7 +10,10 @@
 #include "platform/linux/console_control.h"
 #include "platform/linux/test_control.h"
 #include "tests/support/temp_folder.h"
+#include "vesk2/netplay/rollback_mod.h"
+#include "vesk2/roster/deck_choice.h"
 #include "vesk2/roster/deck_order.h"
+#include "vesk2/roster/profile_decks.h"
 #include "vesk2/config/debug_console.h"
 #include "vesk2/roster/default_decks.h"
 #include "vesk2/config/mod_paths.h"
@@ -56,6 +59,16 @@ inline void reset_vesk2_globals() {
     current_side = 0;
     character_count = 0;
     name_table_start = 0;
+    deck_owner = deck_array_object = deck_fixed_flag = 0;
+    deck_loop_character = 0;
+    deck_loop_container = deck_saved_container = 0;
+    deck_saved_words = {};
+    profile_decks.clear();
+    profile_deck_cursor = 0;
+    escape_lead_byte_seen = false;
+    rollback_base = 0;
+    rollback_patched = false;
+    rollback_reorder_box_shown = rollback_unsupported_box_shown = false;
     nextvesk_register_generator = nullptr;
     handshake_state = kUndecided;
     spectate_refused = false;

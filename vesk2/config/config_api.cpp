@@ -85,7 +85,7 @@ int l_set_default_deck(lua_State* L) {
     std::vector<int32_t> cards = args::list(L, 3, &args::integer);
     bool stored = false;
     if (!args::guarded(L, [&] {
-            stored = set_default_deck(id, deck_id, std::vector<uint16_t>(cards.begin(), cards.end()));
+            stored = set_default_deck_ids(id, deck_id, cards);
         }))
         return lua_error(L);
     lua_pushboolean(L, stored);

@@ -8,6 +8,7 @@
 #include "hook/code_writer.h"
 #include "hook/stub.h"
 #include "host/match_sites.h"
+#include "vesk2/netplay/rollback_mod.h"
 #include "vesk2/patch/current_side.h"
 #include "vesk2/patch/match_patches.h"
 #include "vesk2/patch/patch_groups.h"
@@ -23,6 +24,7 @@ namespace {
 
 void match_start_body(hook::RegFrame*) noexcept {
     try {
+        detect_rollback_mod();
         on_match_start(static_cast<Character>(get_p1_id()), static_cast<Character>(get_p2_id()));
     } catch (const std::exception& e) {
         std::printf("[error] match set-up: %s\n", e.what());

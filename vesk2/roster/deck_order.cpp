@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vesk2/config/debug_console.h"
+
 namespace vesk2 {
 
 DeckOrder deck_order;
@@ -13,7 +15,11 @@ void set_deck_order(const std::vector<Character>& ids) {
         auto value = static_cast<uint32_t>(id);
         if (std::find(unique.begin(), unique.end(), value) == unique.end()) unique.push_back(value);
     }
-    if (unique.size() > kDeckOrderCapacity) unique.resize(kDeckOrderCapacity);
+    if (unique.size() > kDeckOrderCapacity) {
+        debug_print("[warning] deck order holds at most %u ids; %u left out\n", static_cast<unsigned>(kDeckOrderCapacity),
+                    static_cast<unsigned>(unique.size() - kDeckOrderCapacity));
+        unique.resize(kDeckOrderCapacity);
+    }
     std::copy(unique.begin(), unique.end(), deck_order.ids);
     deck_order.count = static_cast<uint32_t>(unique.size());
 }

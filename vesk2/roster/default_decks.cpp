@@ -32,3 +32,21 @@ bool set_default_deck(Character id, int32_t deck_id, std::vector<uint16_t> cards
 }
 
 }  // namespace vesk2
+
+namespace vesk2 {
+
+bool set_default_deck_ids(Character id, int32_t deck_id, const std::vector<int32_t>& cards) {
+    std::vector<uint16_t> narrow;
+    for (int32_t card : cards) {
+        // A card id the host cannot hold would wrap to another card.
+        if (static_cast<uint32_t>(deck_id) <= 3 && (card < 0 || card > 0xFFFF)) {
+            console_print("[deck error] card ids can only be 0-65535. char_id: %d deck_id: %d card_id: %d\n", id,
+                          deck_id, card);
+            return false;
+        }
+        narrow.push_back(static_cast<uint16_t>(card));
+    }
+    return set_default_deck(id, deck_id, std::move(narrow));
+}
+
+}  // namespace vesk2

@@ -18,5 +18,8 @@ extern std::map<Character, std::map<int32_t, std::vector<uint16_t>>> default_dec
 // Stores the deck sorted; refuses (with a "[deck error] " line) a deck id outside 0-3, a deck
 // that is not 20 cards, and a card more than four times.
 bool set_default_deck(Character id, int32_t deck_id, std::vector<uint16_t> cards);
+// The same for card ids as the script gives them: one outside 0-65535 is refused with a
+// "[deck error] " line naming it.
+bool set_default_deck_ids(Character id, int32_t deck_id, const std::vector<int32_t>& cards);
 
 }  // namespace vesk2

@@ -14,12 +14,15 @@ namespace vesk2 {
 
 // A copy of one 20-byte host deck container (its layout belongs to the deck code).
 using HostDeckRecord = std::array<uint8_t, 20>;
+// A character's four decks for one host deck object. The host keeps the addresses of these
+// containers, so they stay where they are for as long as the record lives.
+using HostDeckSet = std::array<HostDeckRecord, 4>;
 
 struct CharacterRecord {
     int32_t base_id = 0;
     std::string name;
     std::string dat_path;
-    std::map<uint8_t, std::vector<HostDeckRecord>> decks;
+    std::map<uint32_t, HostDeckSet> decks;  // by the host deck object's address
     std::wstring asm_path;
     std::string lua_path;
     bool generator_registered = false;

@@ -1,0 +1,130 @@
+#include "sim/host_profile_decks.h"
+
+#include <cstring>
+
+#include "host/deck_sites.h"
+#include "host/profile_deck_sites.h"
+#include "host/routines.h"
+#include "hook/code_writer.h"
+#include "sim/host_content.h"
+#include "sim/site_runner.h"
+
+#define FAKE_ENTRY __attribute__((force_align_arg_pointer))
+
+namespace sim {
+
+namespace x86 = asmjit::x86;
+namespace sites = host::profile_deck_sites;
+
+namespace {
+
+constexpr uint32_t kHostDeckOrderCount = 20;
+// The text reader: a routine that walks the text (its argument) and appends each byte.
+constexpr uint32_t kTextReader = 0x40F5E0;
+constexpr uint32_t kTextReaderFrame = 0x70;
+constexpr uint8_t kMovEaxFs0[] = {0x64, 0xA1, 0x00, 0x00, 0x00, 0x00};
+constexpr uint32_t kLongestList = 1000;
+
+std::string& appended_text() {
+    static std::string text;
+    return text;
+}
+
+uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+// The host's append of one character to the string object in ecx; the character is the low
+// byte of the last argument.
+FAKE_ENTRY void HOST_THISCALL fake_append_char(void*, uint32_t, uint32_t, uint32_t, uint32_t d) {
+    appended_text().push_back(static_cast<char>(d & 0xFF));
+}
+
+void nop_to(x86::Assembler& a, uint32_t base, uint32_t address) {
+    while (base + a.offset() < address) a.nop();
+}
+
+std::vector<uint8_t> word_bytes(uint32_t value) {
+    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+            static_cast<uint8_t>(value >> 24)};
+}
+
+}  // namespace
+
+void place_profile_deck_sites() {
+    // The deck-order list over the host's own table.
+    for (uint32_t i = 0; i < kHostDeckOrderCount; ++i) place_bytes(kHostDeckOrder + 4 * i, word_bytes(i));
+    place_bytes(sites::deck_order_begin, word_bytes(kHostDeckOrder));
+    place_bytes(sites::deck_order_end, word_bytes(kHostDeckOrder + 4 * kHostDeckOrderCount));
+    place_string(kHostDeckFileName, kHostDeckFileText);
+
+    // Deck screen: `mov eax, fs:[0]` at the start of its routine, `push offset deck file name`,
+    // and the compare with the last id it lists.
+    place_bytes(sites::deck_order_site, std::vector<uint8_t>(kMovEaxFs0, kMovEaxFs0 + sizeof kMovEaxFs0));
+    place_code(sites::deck_file_operand - 1, [](x86::Assembler& a) { a.push(asmjit::imm(kHostDeckFileName)); });
+    place_bytes(sites::deck_screen_last_id - 2, {0x83, 0xF8, 0x15});  // cmp eax, 21
+
+    // Profile loop: mov edx, [ebx+4]; mov ebp, [edx+4].
+    place_bytes(sites::profile_loop_site, {0x8B, 0x53, 0x04, 0x8B, 0x6A, 0x04});
+    // The code the profile set-up NOPs out, and the 9 bytes it replaces by its own.
+    for (uint32_t site : sites::profile_nop_sites)
+        place_bytes(site, {0x8B, 0x44, 0x24, 0x24, 0x89, 0x44, 0x24, 0x28, 0x40});
+    place_bytes(sites::entry_count_site, {0x8B, 0x4C, 0x24, 0x14, 0x89, 0x4B, 0x10, 0x90, 0x90});
+    for (uint32_t site : sites::entry_nop_sites) place_bytes(site, {0xB8, 0x14, 0x00, 0x00, 0x00});
+    // Profile copy: lea edi, [esi+0x198].
+    place_bytes(sites::profile_copy_site, {0x8D, 0xBE, 0x98, 0x01, 0x00, 0x00});
+    // Entry lookup: imul ecx, ecx, 12; add ecx, host entries.
+    place_code(sites::entry_site, [](x86::Assembler& a) {
+        a.imul(x86::ecx, x86::ecx, sites::profile_entry_size);
+        a.add(x86::ecx, asmjit::imm(static_cast<int32_t>(sites::profile_entries)));
+    });
+    // Empty entry: lea ecx, [esp+0x6C]; push ecx.
+    place_bytes(sites::empty_entry_site, {0x8D, 0x4C, 0x24, 0x6C, 0x51});
+
+    // The text reader: for each byte of the text (ebp), push the four arguments of the append
+    // (the byte last), `lea ecx, [esp+0x68]; call append`, next byte.
+    place_code(kTextReader, [](x86::Assembler& a) {
+        asmjit::Label next = a.newLabel(), done = a.newLabel();
+        a.push(x86::ebp);
+        a.push(x86::ebx);
+        a.sub(x86::esp, kTextReaderFrame);
+        a.mov(x86::ebp, x86::dword_ptr(x86::esp, kTextReaderFrame + 12));
+        a.bind(next);
+        a.movzx(x86::eax, x86::byte_ptr(x86::ebp));
+        a.test(x86::eax, x86::eax);
+        a.jz(done);
+        a.push(x86::eax);
+        a.push(0);
+        a.push(0);
+        a.push(0);
+        nop_to(a, kTextReader, sites::text_read_site);
+        a.lea(x86::ecx, x86::ptr(x86::esp, sites::text_append_this_offset));
+        a.call(asmjit::imm(sites::text_append_routine));
+        a.inc(x86::ebp);
+        a.jmp(next);
+        a.bind(done);
+        a.add(x86::esp, kTextReaderFrame);
+        a.pop(x86::ebx);
+        a.pop(x86::ebp);
+        a.ret();
+    });
+    place_bytes(sites::text_append_routine,
+                hook::jump_bytes(sites::text_append_routine, u32(reinterpret_cast<const void*>(&fake_append_char))));
+}
+
+std::vector<uint32_t> host_deck_order() {
+    uint32_t begin = *reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(sites::deck_order_begin));
+    uint32_t end = *reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(sites::deck_order_end));
+    std::vector<uint32_t> ids;
+    for (uint32_t p = begin; p < end && ids.size() < kLongestList; p += 4)
+        ids.push_back(*reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(p)));
+    return ids;
+}
+
+std::string run_text_reader(const std::string& text) {
+    static char buffer[4096];
+    std::strncpy(buffer, text.c_str(), sizeof buffer - 1);
+    appended_text().clear();
+    if (!call_host(kTextReader, {u32(buffer)}).reached) return "<did not finish>";
+    return appended_text();
+}
+
+}  // namespace sim

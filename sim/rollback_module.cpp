@@ -1,0 +1,122 @@
+#include "sim/rollback_module.h"
+
+#include <cstring>
+#include <vector>
+
+#include "host/rollback_sites.h"
+#include "platform/linux/test_control.h"
+#include "sim/host_content.h"
+#include "sim/site_runner.h"
+
+namespace sim {
+
+namespace x86 = asmjit::x86;
+namespace sites = host::rollback_sites;
+
+namespace {
+
+constexpr uint32_t kImageSize = 0x20000;
+// Where each path of the module's code ends up, so that one run can tell them apart.
+constexpr uint32_t kEndOfRun = 0x1F000;
+constexpr uint32_t kTakenMark = 0x7A4E;
+// The player object and the set-up record the runs hand the module.
+uint8_t player[0x400];
+uint32_t setup_record[2];
+
+uint32_t export_base = 0;
+
+uint32_t __attribute__((cdecl)) get_module_base_address() { return export_base; }
+
+uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+}  // namespace
+
+RollbackModule load_rollback_module(const std::wstring& path, bool with_base_export, bool other_code) {
+    void* image = VirtualAlloc(nullptr, kImageSize, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+    RollbackModule module;
+    if (image == nullptr) return module;
+    std::memset(image, 0xCC, kImageSize);
+    uint32_t base = u32(image);
+    place_bytes(base + sites::capture_offset,
+                std::vector<uint8_t>(sites::capture_code, sites::capture_code + sites::capture_length));
+    std::vector<uint8_t> read(sites::character_id_code, sites::character_id_code + sites::character_id_length);
+    if (other_code) read[1] = 0x8B;  // mov al, [ebx+...] becomes another register
+    place_bytes(base + sites::character_id_offset, read);
+    place_bytes(base + sites::id_compare_offset,
+                std::vector<uint8_t>(sites::id_compare_code, sites::id_compare_code + sites::id_compare_length));
+    // The two ways on from the compare end in the same place, the taken branch marking ecx.
+    place_code(base + sites::id_compare_resume, [base](x86::Assembler& a) { a.jmp(asmjit::imm(base + kEndOfRun)); });
+    place_code(base + sites::id_compare_taken, [base](x86::Assembler& a) {
+        a.mov(x86::ecx, kTakenMark);
+        a.jmp(asmjit::imm(base + kEndOfRun));
+    });
+    DWORD old = 0;
+    VirtualProtect(image, kImageSize, PAGE_EXECUTE_READ, &old);
+
+    kr::winsim::InProcessModule registration;
+    registration.path = path;
+    registration.image = image;
+    if (with_base_export) {
+        export_base = base;
+        registration.exports["GetModuleBaseAddress"] = reinterpret_cast<void*>(&get_module_base_address);
+    }
+    module.handle = kr::winsim::register_module(std::move(registration));
+    module.base = base;
+    return module;
+}
+
+void unload_rollback_module(const RollbackModule& module) {
+    if (module.handle == nullptr) return;
+    kr::winsim::unregister_module(module.handle);
+    VirtualFree(reinterpret_cast<void*>(static_cast<uintptr_t>(module.base)), 0, MEM_RELEASE);
+}
+
+std::vector<uint8_t> rollback_image(const RollbackModule& module) {
+    const auto* p = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(module.base));
+    return std::vector<uint8_t>(p, p + kImageSize);
+}
+
+bool run_rollback_setup(const RollbackModule& module, uint32_t base) {
+    setup_record[0] = 0;
+    setup_record[1] = base;
+    SiteRun run;
+    run.entry = module.base + sites::capture_offset;
+    run.resume = module.base + sites::capture_resume;
+    run.regs.eax = u32(setup_record);
+    run.stack = {0, 0};  // the two words the set-up code takes off
+    SiteResult r = run_site(run);
+    return r.reached && r.regs.esp == r.entry_esp + 8 && (r.regs.eflags & 0x40) == 0;
+}
+
+CharacterIdRead run_character_id_read(const RollbackModule& module, uint8_t id) {
+    std::memset(player, 0, sizeof player);
+    player[sites::player_character_id_field] = id;
+    SiteRun run;
+    run.entry = module.base + sites::character_id_offset;
+    run.resume = module.base + sites::character_id_resume;
+    run.regs.ebx = u32(player);
+    run.regs.eax = 0xAAAAAA00;
+    SiteResult r = run_site(run);
+    CharacterIdRead out;
+    out.reached = r.reached && r.regs.ebx == u32(player);
+    out.edx = r.regs.edx;
+    out.al = static_cast<uint8_t>(r.regs.eax);
+    out.player_byte = player[sites::player_character_id_field];
+    return out;
+}
+
+IdCompare run_id_compare(const RollbackModule& module, uint8_t al, bool zero_flag) {
+    SiteRun run;
+    run.entry = module.base + sites::id_compare_offset;
+    run.resume = module.base + kEndOfRun;
+    run.regs.eax = 0x55555500u | al;
+    run.regs.eflags = 0x202 | (zero_flag ? 0x40 : 0);
+    SiteResult r = run_site(run);
+    IdCompare out;
+    out.reached = r.reached;
+    out.jumped = r.regs.ecx == kTakenMark;
+    out.eax = r.regs.eax;
+    return out;
+}
+
+}  // namespace sim

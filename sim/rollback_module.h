@@ -1,0 +1,49 @@
+#pragma once
+// A stand-in for the outside rollback mod: an in-process module whose image holds, at the places
+// vesk2 patches, the code the real module has there (its set-up code, the read of a player's
+// character id, the id compare), so that the patches can be run.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win.h"
+
+namespace sim {
+
+struct RollbackModule {
+    HMODULE handle = nullptr;
+    uint32_t base = 0;  // the image's address, which is also the handle
+};
+
+// Maps the image and registers it under `path` (a Windows path; its file name is the module
+// name), with or without the export GetModuleBaseAddress (which answers the image's address).
+// With `other_code` the character-id read is a different instruction: a release the patch does
+// not fit.
+RollbackModule load_rollback_module(const std::wstring& path, bool with_base_export, bool other_code = false);
+// Unregisters the module and releases the image.
+void unload_rollback_module(const RollbackModule& module);
+// Every byte of the image as it is now.
+std::vector<uint8_t> rollback_image(const RollbackModule& module);
+
+// Runs the module's set-up code with eax pointing to a record whose second word is `base`;
+// false when it did not reach its continuation.
+bool run_rollback_setup(const RollbackModule& module, uint32_t base);
+
+struct CharacterIdRead {
+    bool reached = false;
+    uint32_t edx = 0;            // the id the module goes on with
+    uint8_t al = 0;
+    uint8_t player_byte = 0;     // the player's character id byte afterwards
+};
+// Runs the module's read of the character id of a player whose id byte is `id`.
+CharacterIdRead run_character_id_read(const RollbackModule& module, uint8_t id);
+
+struct IdCompare {
+    bool reached = false;
+    bool jumped = false;  // went to the taken branch
+    uint32_t eax = 0;
+};
+// Runs the module's id compare with `al` and the zero flag as given.
+IdCompare run_id_compare(const RollbackModule& module, uint8_t al, bool zero_flag);
+
+}  // namespace sim
