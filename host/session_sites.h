@@ -35,6 +35,9 @@ inline constexpr uint32_t connect_end_site_length = 7;
 inline constexpr uint32_t connect_end_resume = 0x41DFD3;
 inline constexpr uint32_t connect_end_esp_offset = 0x8A0;
 
+// The type of the host's INIT_SUCCESS packet.
+inline constexpr uint8_t init_success_type = 0x06;
+
 // INIT_REQUEST of a spectator: 65 bytes with byte 25 zero.
 inline constexpr uint32_t spectate_request_length = 65;
 inline constexpr uint32_t spectate_request_flag = 25;

@@ -58,6 +58,8 @@ FAKE_ENTRY void HOST_THISCALL fake_vorna_object_slot4(void* object) {
     void* owner = host::owner(object);
     record("vorna_object_slot4", object,
            {static_cast<uint32_t>(host::sequence_id(owner)), host::read_field<uint8_t>(owner, off::skill_level_6ab)});
+    if (int16_t next = balance_host_answers().vorna_object_slot4_moves_to)
+        host::set_sequence_id(object, static_cast<uint16_t>(next));
 }
 FAKE_ENTRY void HOST_THISCALL fake_object_slot4(void* object) { record("object_slot4", object, {}); }
 FAKE_ENTRY void HOST_THISCALL fake_object_slot8(void* object) { record("object_slot8", object, {}); }

@@ -33,6 +33,7 @@ constexpr uint32_t kMenuFrame = 0x24;
 constexpr uint32_t kStampCell = 0x8A2E60;
 constexpr uint32_t kListedCell = 0x8A2E64;
 constexpr uint32_t kLineCell = 0x8A2E68;
+constexpr uint32_t kLabelEaxCell = 0x8A2E6C;
 
 uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
@@ -114,7 +115,7 @@ void place_replay_sites() {
     route(game_replay_label_text, reinterpret_cast<const void*>(&fake_label_text));
     route(game_string_append, reinterpret_cast<const void*>(&fake_append));
     route(game_string_append_chars, reinterpret_cast<const void*>(&fake_append_chars));
-    place_bytes(kStampCell, std::vector<uint8_t>(12, 0));
+    place_bytes(kStampCell, std::vector<uint8_t>(16, 0));
 
     place_code(kStampRoutine, [](x86::Assembler& a) {
         while (a.offset() < sites::stamp_site - kStampRoutine) a.nop();
@@ -170,6 +171,7 @@ void place_replay_sites() {
         a.cmp(x86::edi, x86::eax);
         // The resume address: keep ZF, give the entry the label pointer as the label site left it.
         a.setz(x86::byte_ptr(kListedCell));
+        a.mov(x86::dword_ptr(kLabelEaxCell), x86::eax);
         a.mov(x86::eax, x86::dword_ptr(x86::esp, sites::label_pointer_esp_offset));
         a.mov(x86::dword_ptr(x86::esi), x86::eax);
         while (a.offset() < sites::colour_site - kMenuRoutine) a.nop();
@@ -219,6 +221,7 @@ MenuEntry run_menu_entry(const std::string& label, uint32_t stored_value, bool m
     MenuEntry out;
     out.reached = r.reached;
     out.listed = *host::at<uint8_t>(kListedCell) != 0;
+    out.eax = *host::at<uint32_t>(kLabelEaxCell);
     auto* line = reinterpret_cast<std::string*>(static_cast<uintptr_t>(*host::at<uint32_t>(kLineCell)));
     if (line) out.line = *line;
     return out;

@@ -38,6 +38,7 @@ HeaderRead run_header_read(HANDLE file, uint8_t* buffer, DWORD count);
 struct MenuEntry {
     bool reached = false;
     bool listed = false;       // ZF after the label site: the host lists it as playable
+    uint32_t eax = 0;          // eax after the label site
     std::string line;          // the text the host appended to the menu line
 };
 MenuEntry run_menu_entry(const std::string& label, uint32_t stored_value, bool masked = false);

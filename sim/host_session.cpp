@@ -23,7 +23,7 @@ namespace {
 namespace x86 = asmjit::x86;
 namespace sites = host::session_sites;
 
-constexpr uint32_t kSendArgumentBytes = 0x16;  // the pushes of the six sendto arguments
+constexpr uint32_t kSendArgumentBytes = 0x18;  // the pushes of the six sendto arguments
 constexpr uint32_t kRequestRoutine = sites::request_send_call - kSendArgumentBytes;
 constexpr uint32_t kAcceptRoutine = sites::accept_send_call - kSendArgumentBytes;
 constexpr uint32_t kReceiveRoutine = 0x41DAD0;
@@ -43,29 +43,26 @@ FAKE_ENTRY int32_t HOST_STDCALL fake_sendto(uint32_t socket, const char* buffer,
     return static_cast<int32_t>(sent);
 }
 
-// (socket, buffer, length, address, address length): the six sendto arguments pushed, then the
-// host's call at the site.
+// (socket, buffer, length, flags, address, address length): the six sendto arguments pushed
+// again, then the host's call at the site.
 void place_send_routine(uint32_t routine, uint32_t call) {
     place_code(routine, [routine, call](x86::Assembler& a) {
-        a.push(x86::dword_ptr(x86::esp, 0x14));  // address length
-        a.push(x86::dword_ptr(x86::esp, 0x14));  // address
-        a.push(0);                               // flags
-        a.push(x86::dword_ptr(x86::esp, 0x18));  // length
-        a.push(x86::dword_ptr(x86::esp, 0x18));  // buffer
-        a.push(x86::dword_ptr(x86::esp, 0x18));  // socket
+        for (int i = 0; i < 6; ++i) a.push(x86::dword_ptr(x86::esp, 0x18));  // address length first
         while (a.offset() < call - routine) a.nop();
         a.call(asmjit::imm(host::addr::game_sendto));  // the site
         a.ret();
     });
 }
 
-int32_t run_send(uint32_t routine, const UdpEndpoint& from, const sockaddr_in& to, const std::vector<uint8_t>& packet) {
+int32_t run_send(uint32_t routine, const UdpEndpoint& from, const sockaddr_in& to, const std::vector<uint8_t>& packet,
+                 int32_t flags) {
     static std::vector<uint8_t> buffer;
     static sockaddr_in address;
     buffer = packet;
     address = to;
     SiteResult r = call_host(routine, {static_cast<uint32_t>(from.fd()), u32(buffer.data()),
-                                       static_cast<uint32_t>(buffer.size()), u32(&address), sizeof address});
+                                       static_cast<uint32_t>(buffer.size()), static_cast<uint32_t>(flags),
+                                       u32(&address), sizeof address});
     return r.reached ? static_cast<int32_t>(r.regs.eax) : -2;
 }
 
@@ -144,12 +141,14 @@ std::vector<std::vector<uint8_t>> UdpEndpoint::drain(int timeout_ms) const {
     return out;
 }
 
-int32_t run_request_send(const UdpEndpoint& from, const sockaddr_in& to, const std::vector<uint8_t>& packet) {
-    return run_send(kRequestRoutine, from, to, packet);
+int32_t run_request_send(const UdpEndpoint& from, const sockaddr_in& to, const std::vector<uint8_t>& packet,
+                         int32_t flags) {
+    return run_send(kRequestRoutine, from, to, packet, flags);
 }
 
-int32_t run_accept_send(const UdpEndpoint& from, const sockaddr_in& to, const std::vector<uint8_t>& packet) {
-    return run_send(kAcceptRoutine, from, to, packet);
+int32_t run_accept_send(const UdpEndpoint& from, const sockaddr_in& to, const std::vector<uint8_t>& packet,
+                        int32_t flags) {
+    return run_send(kAcceptRoutine, from, to, packet, flags);
 }
 
 SiteResult run_receive_bytes(const std::vector<uint8_t>& datagram) {

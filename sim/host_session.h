@@ -36,10 +36,12 @@ private:
     sockaddr_in address_{};
 };
 
-// The host sends its INIT_REQUEST / INIT_SUCCESS packet from `from` to `to`; answers what the
-// host's send call returned.
-int32_t run_request_send(const UdpEndpoint& from, const sockaddr_in& to, const std::vector<uint8_t>& packet);
-int32_t run_accept_send(const UdpEndpoint& from, const sockaddr_in& to, const std::vector<uint8_t>& packet);
+// The host sends its INIT_REQUEST / INIT_SUCCESS packet from `from` to `to` with sendto's
+// `flags`; answers what the host's send call returned.
+int32_t run_request_send(const UdpEndpoint& from, const sockaddr_in& to, const std::vector<uint8_t>& packet,
+                         int32_t flags = 0);
+int32_t run_accept_send(const UdpEndpoint& from, const sockaddr_in& to, const std::vector<uint8_t>& packet,
+                        int32_t flags = 0);
 // The host receives the next datagram waiting at `at` into its receive buffer and runs its
 // receive code on it; answers the datagram's type as the host read it, or nothing when none came.
 // `from` gets the sender.

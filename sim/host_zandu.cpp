@@ -26,7 +26,7 @@ namespace Z = host::zandu;
 constexpr uint32_t kMethodCode = 0x641000;         // one method per 0x100
 constexpr uint32_t kRecorderCode = 0x643000;       // one recorder per 0x10
 constexpr uint32_t kChainTables = 0x87A000;        // read-only data
-constexpr uint32_t kCounterCells = 0x89A000;       // one u32 per method
+constexpr uint32_t kCounterCells = kZanduCounterCells;
 constexpr uint32_t kGlobalsStorage = 0x89B000;     // vector storage and map nodes
 
 struct MethodShape {

@@ -30,6 +30,10 @@ enum class ZanduMethod : uint32_t {
 };
 inline constexpr uint32_t kZanduMethodCount = 9;
 const char* zandu_method_name(ZanduMethod method);
+// Where each method stores how many site bodies it ran: the simulator's own bookkeeping inside the
+// image, not bytes of the host.
+inline constexpr uint32_t kZanduCounterCells = 0x89A000;
+inline constexpr uint32_t kZanduCounterBytes = 4 * kZanduMethodCount;
 // The host entry of each method (what the Zandu vtable cell holds, or 0x633CE0).
 uint32_t zandu_method_entry(ZanduMethod method);
 

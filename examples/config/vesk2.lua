@@ -1,6 +1,7 @@
 -- vesk2 configuration: run once when the game starts.
 
--- Open a console and print what start-up does.
+-- Open a console for vesk2's warnings and errors (missing files, refused characters); it stays
+-- silent when there are none.
 set_debug_mode(true)
 
 -- The version peers and replays compare; shown in the window title as " [VESK2 v1.02a]".

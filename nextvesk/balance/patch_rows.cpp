@@ -24,6 +24,8 @@ bool Gate::holds(const S& s) const {
             return s.*number != 0;
         case Test::abs_above:
             return std::fabs(s.*real) > bound;
+        case Test::both_outside:
+            return std::fabs(s.*real) >= bound && std::fabs(s.*other_real) >= bound;
         case Test::predicate:
             return predicate(s);
     }

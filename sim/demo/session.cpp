@@ -43,7 +43,7 @@ void print_what_stays(const Session& s) {
         return;
     }
     say("host image at the end: not equal to the pristine image; " + std::to_string(left.size()) +
-        " range(s) stay as the mods left them:");
+        " range(s) stay changed, each with the step that wrote it:");
     char address[16];
     for (const auto& l : left) {
         std::snprintf(address, sizeof address, "0x%08X", l.diff.address);

@@ -26,6 +26,15 @@ namespace demo {
 namespace {
 
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT};
+// A stop asked of the supervisor alone (kill, a closed terminal) is passed on to the session, so
+// that it ends too and the supervisor can remove the game folder and say so.
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP};
+
+volatile pid_t session_pid = 0;
+
+void pass_stop_on(int sig) {
+    if (session_pid > 0) ::kill(session_pid, sig);
+}
 
 // In the session: note the fault, then let the signal end the process as it would have.
 void on_fault(int sig, siginfo_t* info, void* context) {
@@ -118,6 +127,11 @@ int verdict(int status, std::string& line) {
         line = "demo: interrupted" + step;
         return kCrashed;
     }
+    for (int sig : kStopSignals)
+        if (WIFSIGNALED(status) && WTERMSIG(status) == sig) {
+            line = std::string("demo: interrupted (") + strsignal(sig) + ")" + step;
+            return kCrashed;
+        }
     if (WIFSIGNALED(status) || r.fault_signal != 0) {
         std::string what = r.fault[0] ? std::string(r.fault) : std::string(strsignal(WTERMSIG(status)));
         line = "demo: crashed" + step + ": " + what;
@@ -154,6 +168,13 @@ int supervise(const std::function<int()>& session, const AuthorPaths& paths) {
     ::close(fds[1]);
     // Ctrl-C stops the session; the supervisor stays to clean up and say so.
     ::signal(SIGINT, SIG_IGN);
+    session_pid = child;
+    for (int sig : kStopSignals) {
+        struct sigaction sa {};
+        sa.sa_handler = pass_stop_on;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(sig, &sa, nullptr);
+    }
     pass_output(fds[0], paths);
     ::close(fds[0]);
     int status = 0;
@@ -167,6 +188,8 @@ int supervise(const std::function<int()>& session, const AuthorPaths& paths) {
     if (ec) write_line("demo: cannot remove the game folder " + paths.game_folder().string() + ": " + ec.message());
     write_line(line);
     ::signal(SIGINT, SIG_DFL);
+    for (int sig : kStopSignals) ::signal(sig, SIG_DFL);
+    session_pid = 0;
     return code;
 }
 

@@ -1,8 +1,12 @@
 // The demo as a mod author runs it: a process on a mod folder of their own, judged by what it
 // prints, its exit code and the scratch folder it leaves behind.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "../support/temp_folder.h"
@@ -136,6 +140,9 @@ TEST_F(DemoProcess, DiffPrintsEachChangedRangeOnceUnderTheStepThatChangedIt) {
     EXPECT_EQ(run.lines[end_line].rfind("host image at the end: not equal to the pristine image;", 0), 0u) << run.lines[end_line];
     EXPECT_TRUE(run.has("\n  host 0x00855000: CC CC CC CC CC CC -> B8 2A 00 00 00 C3  (written by load Memvise.dll)\n"))
         << run.output;
+    // Quimbel takes back its site patches when it is released, and the counters the simulated host
+    // methods keep inside the image are no host bytes: nothing of that step stays.
+    EXPECT_FALSE(run.has("(written by character framework)")) << run.output;
 }
 
 TEST_F(DemoProcess, AModTheLoaderCannotFindIsNamedWithTheFileItLookedFor) {
@@ -148,6 +155,54 @@ TEST_F(DemoProcess, AModTheLoaderCannotFindIsNamedWithTheFileItLookedFor) {
               0u)
         << run.last_line();
     EXPECT_NE(run.last_line().find("\\NextVesk.dll"), std::string::npos) << run.last_line();
+    expect_no_game_folder_left(run);
+}
+
+// A session stuck in host code (a Memvise patch that jumps to itself) is stopped the way a user
+// or a CI timeout stops it: a SIGTERM to the demo process alone.
+TEST_F(DemoProcess, ATerminatedDemoEndsItsSessionRemovesTheGameFolderAndSaysSo) {
+    append("Memvise.ini", "\n[Stuck]\nEnabled = 1\n7FB846 = EB FE\n");
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    pid_t demo = ::fork();
+    ASSERT_GE(demo, 0);
+    if (demo == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(out[1], STDERR_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execl("/bin/sh", "sh", KR_DEMO_COMMAND, folder().c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string output;
+    char buf[4096];
+    auto read_some = [&] {
+        ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n > 0) output.append(buf, static_cast<size_t>(n));
+        return n > 0;
+    };
+    while (output.find("[host start-up block]\n") == std::string::npos && read_some()) {
+    }
+    // The session is the demo's only child; it must not outlive the demo, spinning.
+    pid_t session = 0;
+    std::ifstream("/proc/" + std::to_string(demo) + "/task/" + std::to_string(demo) + "/children") >> session;
+    ::kill(demo, SIGTERM);
+    while (read_some()) {
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(demo, &status, 0);
+    bool session_gone = session > 0 && ::kill(session, 0) != 0;
+    if (!session_gone && session > 0) ::kill(session, SIGKILL);
+
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 4) << output;
+    EXPECT_TRUE(session_gone) << "session " << session;
+    demo_test::DemoRun run;
+    run.output = output;
+    EXPECT_NE(output.find("\ndemo: interrupted (Terminated) during step 'host start-up block'\n"), std::string::npos)
+        << output;
     expect_no_game_folder_left(run);
 }
 

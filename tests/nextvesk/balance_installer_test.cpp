@@ -1,5 +1,7 @@
 // The balance installer's frame and byte map: which host bytes it writes under each gate, that
 // nothing else changes, and that the host ranges keep their protections.
+#include <functional>
+
 #include "balance_byte_map.h"
 #include "balance_test_support.h"
 #include "hook/code_writer.h"
@@ -108,6 +110,90 @@ TEST_F(BalanceInstaller, WithEveryGateOffWritesOnlyTheUngatedRows) {
     EXPECT_TRUE(kr::winsim::message_boxes().empty());
 }
 
+// Each gate by itself: its rows are written and no others, so a row under another row's option
+// shows here even where the all-on and all-off runs agree.
+TEST_F(BalanceInstaller, EachGateWritesItsOwnRows) {
+    using Set = std::function<void(BalanceSettings&)>;
+    auto vorna = [](Set more) {
+        return Set([more](BalanceSettings& s) {
+            s.vorna_patch_level = "i";
+            if (more) more(s);
+        });
+    };
+    const std::vector<Expect> vorna_sites = {
+        jump(0x510582), jump(0x5235E4), jump(0x527291), jump(0x53CE8A),
+        pointer(0x85C98C, reinterpret_cast<const void*>(&nb::dispatch_object_wrappers)),
+        pointer(0x85CA1C, reinterpret_cast<const void*>(&nb::vorna_override_thunk)),
+    };
+    auto with_vorna = [&vorna_sites](std::vector<Expect> more) {
+        more.insert(more.end(), vorna_sites.begin(), vorna_sites.end());
+        return more;
+    };
+    struct Case {
+        const char* gate;
+        Set set;
+        std::vector<Expect> sites;
+        const void* entry_831 = nullptr;
+        const void* entry_834 = nullptr;
+        bool notice = false;
+    };
+    const Case cases[] = {
+        {"vorna_patch_level", vorna(nullptr), vorna_sites},
+        {"vorna_sp_dolls_c_fire_support", vorna([](BalanceSettings& s) { s.vorna_sp_dolls_c_fire_support = true; }),
+         with_vorna({fixed(0x5298C1, std::vector<uint8_t>(13, 0x90)), jump(0x5298AF)}), nullptr, &nb::sp_wrapper_csp},
+        {"vorna_b_series_alt_6b_j6b", vorna([](BalanceSettings& s) { s.vorna_b_series_alt_6b_j6b = true; }), vorna_sites,
+         &nb::sp_wrapper_6b},
+        {"system_misc_enable_spirit_usage_handler",
+         vorna([](BalanceSettings& s) { s.system_misc_enable_spirit_usage_handler = true; }), with_vorna({jump(0x47A9E2)})},
+        {"system_misc_alt_reigeki", [](BalanceSettings& s) { s.system_misc_alt_reigeki = true; }, {jump(0x48A70B)}},
+        {"system_movement_disable_hard_landing", [](BalanceSettings& s) { s.system_movement_disable_hard_landing = true; },
+         {jump(0x464930)}},
+        {"system_counter_hit_framestop", [](BalanceSettings& s) { s.system_counter_hit_framestop = 6; }, {jump(0x47AE46)}},
+        {"system_combo_correction_disable", [](BalanceSettings& s) { s.system_combo_correction_disable = true; },
+         {pointer(0x464054, &nb::combo_correction), pointer(0x464088, &nb::combo_correction),
+          pointer(0x464098, &nb::combo_correction)}},
+        {"system_movement_enable_dash_cancel", [](BalanceSettings& s) { s.system_movement_enable_dash_cancel = true; },
+         {jump(0x48A281)}},
+        {"system_movement_enable_airjump", [](BalanceSettings& s) { s.system_movement_enable_airjump = true; },
+         {jump(0x487AB3)}},
+        {"system_input_reader_enable_236_via_4136",
+         [](BalanceSettings& s) { s.system_input_reader_enable_236_via_4136 = true; }, {fixed(0x4871B5, {1, 0, 0, 0})}},
+        {"system_misc_force_max_skill_level", [](BalanceSettings& s) { s.system_misc_force_max_skill_level = true; },
+         {fixed(0x4889ED, {1})}},
+        {"system_misc_conditional_framestop", [](BalanceSettings& s) { s.system_misc_conditional_framestop = true; },
+         {jump(0x47C204), jump(0x47C4A6)}},
+        {"system_misc_border_disable_counter", [](BalanceSettings& s) { s.system_misc_border_disable_counter = true; },
+         {jump(0x487FF8)}},
+        {"system_weather_disable", [](BalanceSettings& s) { s.system_weather_disable = true; },
+         {fixed(0x482428, {0x90, 0x90, 0x90, 0x90}), jump(0x4796A1)}},
+        {"system_movement_disable_up_flight", [](BalanceSettings& s) { s.system_movement_disable_up_flight = true; },
+         {jump(0x48A64D)}},
+        {"global_max_health", [](BalanceSettings& s) { s.global_max_health = 12000; }, {fixed(0x46BCA5, {0xE0, 0x2E, 0, 0})}},
+        {"global_crushed_orb_regen_lv_1", [](BalanceSettings& s) { s.global_crushed_orb_regen_lv_1 = 7; }, {fixed(0x463AF6, {7})}},
+        {"global_crushed_orb_regen_lv_2", [](BalanceSettings& s) { s.global_crushed_orb_regen_lv_2 = 6; }, {fixed(0x463B0B, {6})}},
+        {"global_crushed_orb_regen_lv_3", [](BalanceSettings& s) { s.global_crushed_orb_regen_lv_3 = 9; }, {fixed(0x463B19, {9})}},
+        {"global_crushed_orb_regen_lv_4", [](BalanceSettings& s) { s.global_crushed_orb_regen_lv_4 = 8; }, {jump(0x463B20)}},
+        {"global_crushed_orb_regen_lv_5", [](BalanceSettings& s) { s.global_crushed_orb_regen_lv_5 = 11; }, {fixed(0x463B33, {11})}},
+        {"system_enable_universal_interceptor", [](BalanceSettings& s) { s.system_enable_universal_interceptor = true; }, {},
+         nullptr, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gate);
+        reset_balance_world();
+        nb::object_wrappers = {};
+        all_gates_off(balance_settings);
+        c.set(balance_settings);
+        nextvesk::install_balance_patches();
+        std::vector<Expect> expected = always_written();
+        expected.insert(expected.end(), c.sites.begin(), c.sites.end());
+        expect_byte_map(expected);
+        EXPECT_EQ(nb::object_wrappers[831], c.entry_831);
+        EXPECT_EQ(nb::object_wrappers[834], c.entry_834);
+        EXPECT_EQ(kr::winsim::message_boxes().size(), c.notice ? 1u : 0u);
+    }
+    nb::object_wrappers = {};
+}
+
 // No patch level: the vorna block is skipped whole, the spirit handler with it; the later blocks
 // are written as ever.
 TEST_F(BalanceInstaller, EmptyPatchLevelLeavesEveryVornaSite) {
@@ -132,6 +218,26 @@ TEST_F(BalanceInstaller, ZeroMaxHealthAndZeroOrbLevelFourKeepTheHostCode) {
     balance_settings.global_max_health = 1;
     nextvesk::install_balance_patches();
     EXPECT_EQ(read32(0x46BCA5), 1u);
+}
+
+// Code, data, read-only data opened in this order, and given back in the same order.
+TEST_F(BalanceInstaller, OpensAndRestoresTheRangesInTheirOrder) {
+    std::vector<std::pair<uint32_t, bool>> seen;  // (range start, opening)
+    kr::winsim::set_virtual_protect_failure([&seen](const void* address, SIZE_T, DWORD protect) {
+        for (const host::ImageRange& r : {host::kCode, host::kData, host::kReadOnlyData})
+            if (r.contains(u32(address))) seen.emplace_back(r.start, protect == PAGE_EXECUTE_READWRITE);
+        return false;
+    });
+    nextvesk::install_balance_patches();
+    kr::winsim::set_virtual_protect_failure({});
+    std::vector<std::pair<uint32_t, bool>> order;  // consecutive calls on one range count once
+    for (const auto& call : seen)
+        if (order.empty() || order.back() != call) order.push_back(call);
+    const std::vector<std::pair<uint32_t, bool>> expected = {
+        {host::kCode.start, true},  {host::kData.start, true},  {host::kReadOnlyData.start, true},
+        {host::kCode.start, false}, {host::kData.start, false}, {host::kReadOnlyData.start, false},
+    };
+    EXPECT_EQ(order, expected);
 }
 
 // A range that cannot be opened: a message, no byte written, every protection as before.

@@ -104,7 +104,8 @@ struct AllowedCase {
 
 TEST_P(OverrideObjects, SequenceAllowedTakesThePlayerInEcxAndTheSequenceInEdx) {
     const AllowedCase cases[] = {
-        {3, 3, 100, 0, true},  {-5, -4, 100, 0, true}, {4, 3, 550, 0, true}, {4, 3, 600, 0, false},
+        {3, 3, 100, 0, true},  {-5, -4, 100, 0, true}, {-5, 3, 100, 0, true}, {3, -4, 100, 0, false},
+        {4, 3, 550, 0, true}, {4, 3, 600, 0, false},
         {4, 3, 550, 1, false}, {4, 3, 499, 0, false},  {4, 3, 599, 0, true},
     };
     for (const AllowedCase& c : cases) {

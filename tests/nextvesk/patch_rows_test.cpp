@@ -65,6 +65,29 @@ TEST_F(PatchRows, EachKindWritesItsBytesWhenItsGateHolds) {
     EXPECT_EQ(hook::read_bytes(kBase + 0x80, 5), hook::call_bytes(kBase + 0x80, kBase + 0x200));
 }
 
+// The pelvo dash pair: written only when both options lie outside (-0.001, 0.001), the bound
+// itself counting as outside.
+TEST_F(PatchRows, ThePairedFloatGateNeedsBothOptionsAwayFromZero) {
+    struct Case {
+        float init, hold;
+        bool written;
+    };
+    for (Case c : {Case{0.0f, 5.0f, false}, Case{5.0f, 0.0f, false}, Case{0.0005f, 5.0f, false},
+                   Case{-0.0009f, -5.0f, false}, Case{0.001f, -0.001f, true}, Case{-3.0f, 5.0f, true}}) {
+        SCOPED_TRACE(testing::Message() << c.init << " " << c.hold);
+        reset_balance_world();
+        balance_settings.pelvo_dash_speed_init = c.init;
+        balance_settings.pelvo_dash_speed_hold = c.hold;
+        const nb::Row rows[] = {{kBase + 0x10, Kind::op,
+                                 nb::outside_both(&S::pelvo_dash_speed_init, &S::pelvo_dash_speed_hold, 0.001f),
+                                 nb::field(&S::pelvo_dash_speed_init)}};
+        write(rows);
+        uint32_t operand = 0;
+        std::memcpy(&operand, host::at<void>(kBase + 0x10), 4);
+        EXPECT_EQ(operand, c.written ? u32(&balance_settings.pelvo_dash_speed_init) : 0xCCCCCCCCu);
+    }
+}
+
 // A redirect to a settings field reads the live field on every execution.
 TEST_F(PatchRows, ARedirectedInstructionReadsTheLiveField) {
     balance_settings.bessa_highjump_speed_x = 0.5f;

@@ -133,6 +133,7 @@ TEST_P(SystemHooks, ProrationWrapperShowsTheRoutineTheNewProrationAndPutsItBack)
         {false, 2.0f, 0.0f, 0, 600, 1000},      // 1200
         {false, 60.0f, 0.0f, 0, 600, 1000},     // 36000 would wrap to a negative 16-bit value
         {false, 0.5f, 0.25f, 10, 400, 360},     // 200 + 150 + 10
+        {false, 0.9995f, 0.0f, 0, 600, 599},    // 599.7 is truncated, not rounded
     };
     install();
     HostObject self, object, combo;
@@ -280,25 +281,43 @@ TEST_P(SystemHooks, DashCancelTakesTheCancelOnlyWhenAheadAndTheStackWordIsZero) 
 TEST_P(SystemHooks, AirJumpGoesOnOrEndsTheRoutineWithTheFallback) {
     balance_settings.system_movement_enable_airjump = true;
     install();
-    HostObject player;
-    player.set<uint8_t>(off::input_flags, 0x20);
-    player.sequence(158);
-    player.set<int16_t>(off::field_4a0, 200);
-    auto taken = run(0x487AB0, 0x487AF0, {.ecx = player.address(), .esi = 0x5E});
-    ASSERT_TRUE(taken.reached) << taken.describe();
-    EXPECT_EQ(taken.regs.esi, player.address());
-    EXPECT_EQ(taken.regs.esp, taken.entry_esp - 4);  // the routine's pushed esi is still there
-
-    player.set<int16_t>(off::field_4a0, 199);
-    for (uint8_t input : {uint8_t{0x20}, uint8_t{0x24}}) {
+    struct Case {
+        const char* what;
+        uint8_t input;
+        int8_t countdown;
+        int16_t sequence, field_4a0;
+        bool goes_on;
+    };
+    const Case cases[] = {
+        {"every condition", 0x20, 0, 158, 200, true},
+        {"no 0x20 input", 0x04, 0, 158, 200, false},
+        {"countdown running", 0x24, 1, 158, 200, false},
+        {"another sequence", 0x24, 0, 159, 200, false},
+        {"199 below 200", 0x24, 0, 158, 199, false},
+        {"no fallback input either", 0x20, 0, 158, 199, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         sim::fake_host().reset();
-        player.set<uint8_t>(off::input_flags, input);
+        HostObject player;
+        player.set<uint8_t>(off::input_flags, c.input);
+        player.set<int8_t>(off::border_countdown, c.countdown);
+        player.sequence(c.sequence);
+        player.set<int16_t>(off::field_4a0, c.field_4a0);
         player.set<uint32_t>(off::forced_sequence_state, 7);
+        if (c.goes_on) {
+            auto taken = run(0x487AB0, 0x487AF0, {.ecx = player.address(), .esi = 0x5E});
+            ASSERT_TRUE(taken.reached) << taken.describe();
+            EXPECT_EQ(taken.regs.esi, player.address());
+            EXPECT_EQ(taken.regs.esp, taken.entry_esp - 4);  // the routine's pushed esi is still there
+            EXPECT_TRUE(calls().empty());
+            continue;
+        }
         auto left = call(0x487AB0, {}, {.eax = 0xFFFFFFFF, .ecx = player.address(), .esi = 0x5E});
         ASSERT_TRUE(left.reached) << left.describe();
         EXPECT_EQ(left.regs.esi, 0x5Eu);
         EXPECT_EQ(left.regs.esp, left.entry_esp + 4);
-        bool fallback = input & 0x04;
+        bool fallback = c.input & 0x04;
         EXPECT_EQ(left.regs.eax & 0xFF, fallback ? 1u : 0u);
         EXPECT_EQ(player.get<uint32_t>(off::forced_sequence_state), fallback ? 0u : 7u);
         auto seen = calls();
@@ -351,7 +370,9 @@ TEST_P(SystemHooks, BorderLockFollowsTheMoveTickAndTheOpponentsSpellCard) {
     };
     const Case cases[] = {
         {160, 4, 0, 10, 15}, {159, 0, 0, 10, 11}, {166, 1, 0, 10, 30}, {163, 20, 0, 10, -9},
-        {100, 0, 3, 10, 2},  {100, 0, 0, 10, 0},  {100, 0, 0, 650, 1}, {161, 0, 0, 600, 1}, {100, 0, 5, 690, 4},
+        {165, 2, 0, 10, 25}, {164, 0, 0, 10, 19}, {162, 0, 0, 10, 31},
+        {100, 0, 3, 10, 2},  {100, 0, 0, 10, 0},  {100, 0, -3, 10, -3}, {100, 0, 0, 650, 1}, {161, 0, 0, 600, 1},
+        {100, 0, 5, 690, 4}, {100, 0, 5, 599, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sequence << " " << c.tick << " " << int(c.countdown) << " " << c.opponent_sequence);
@@ -443,6 +464,9 @@ TEST_P(SystemHooks, SpiritHandlerAppliesTheCharactersRules) {
         {"the delay never decreases", 1, 0, 0, 0, 0, 100, 5, 900, 10},
         {"cost shift n-1 in 500..599", 1, 550, 3, 0, 0, 400, 5, 900, 10},
         {"a shift of 40 keeps only the sign", 1, 550, 40, 0, 0, 400, 5, 1000, 10},
+        {"no cost shift outside 500..599", 1, 600, 3, 0, 0, 400, 5, 600, 10},
+        {"spirit is taken in 16 bits", 1, 0, 0, 0, 0, 66000, 5, 536, 10},
+        {"vorna delay above 120 unchanged", 3, 506, 0, 0, 0, 100, 121, 900, 121},
         {"vorna returning doll 506", 3, 506, 0, 0, 0, 100, 100, 900, 77},
         {"vorna 509: skills delay", 3, 509, 0, 0, 0, 100, 100, 900, 88},
         {"vorna simulator: delay 60 costs nothing", 3, 0, 0, 0, 0, 100, 60, 1000, 60},
@@ -493,6 +517,7 @@ TEST_P(SystemHooks, SpiritHandlerAssistRecoveryUsesTheDivisorOfTheLevel) {
         {4, 2, 70, 48},   // q 6
         {7, 2, 70, 48},   // above 4: as level 4
         {0, 3, 70, 70},   // no level: no recovery
+        {-1, 3, 70, 70},  // the level byte is signed
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.level) << " " << c.assists << " " << c.delay);

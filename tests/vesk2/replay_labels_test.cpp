@@ -52,7 +52,8 @@ TEST_F(ReplayLabels, SavedReplaysWithAnIdAbove19CarryTheOwnRecord) {
     struct Case {
         uint32_t p1, p2, stamp;
     } cases[] = {{3, 25, record(1, 10)}, {3, 7, sim::kDefaultHostReplayVersion}, {20, 3, record(1, 10)},
-                 {3, 20, record(1, 10)}, {19, 19, sim::kDefaultHostReplayVersion}};
+                 {3, 20, record(1, 10)}, {19, 19, sim::kDefaultHostReplayVersion},
+                 {0xFFFFFFFF, 3, sim::kDefaultHostReplayVersion}};  // no side chosen yet: -1 is not above 19
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.p1 << " vs " << c.p2);
         sides(c.p1, c.p2);
@@ -155,6 +156,7 @@ TEST_F(ReplayLabels, AHostValueNotOfThisBuildIsLeftUnlabelledAndUnlisted) {
     sim::MenuEntry e = sim::run_menu_entry("old", 0x000105D2);
     ASSERT_TRUE(e.reached);
     EXPECT_FALSE(e.listed);
+    EXPECT_EQ(e.eax, 0x000105D2u) << "the host is handed the stored value";
     EXPECT_EQ(e.line, "old");
 
     // The host's masking test: a value whose low 16 bits are the host's is its own.

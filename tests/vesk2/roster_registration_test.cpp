@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "hook/code_writer.h"
 #include "host/roster_sites.h"
 #include "sim/fake_host.h"
 #include "sim/host_image.h"
 #include "sim/host_roster.h"
+#include "vesk2/roster/deck_choice.h"
 #include "vesk2_test_support.h"
 
 namespace sites = host::roster_sites;
@@ -87,6 +89,22 @@ TEST_F(HostRegistration, TheHostSeesBaseIdsAndNextVeskGetsEachGeneratorOnce) {
     EXPECT_FALSE(vesk2::roster.at(31).generator_registered);
 }
 
+void __cdecl failing_registration(const char* name, int32_t id, const char* path) {
+    record_registration(name, id, path);
+    throw std::runtime_error("generator script failed");
+}
+
+// A registration that fails is NextVesk's affair: the host still gets the base id, and the
+// character is not offered again.
+TEST_F(HostRegistration, AFailingRegistrationStillShowsTheBaseIdAndIsNotRetried) {
+    add(30, "Zoe", 3).lua_path = "C:\\gen.lua";
+    vesk2::nextvesk_register_generator = &failing_registration;
+    vesk2::install_roster_patches();
+    EXPECT_EQ(sim::run_fighter_for_id(30), 3u);
+    EXPECT_EQ(sim::run_fighter_for_id(30), 3u);
+    EXPECT_EQ(registrations.size(), 1u);
+}
+
 TEST_F(HostRegistration, UnknownIdsFromOutsideResolveToZeroWithoutARecord) {
     vesk2::install_roster_patches();
     for (int32_t id : {45, 1000, -1, 22}) {
@@ -150,6 +168,7 @@ TEST_F(HostRegistration, TheHostsNameTableGetsTheEncodedNamesWithinItsFrame) {
     add(22, "Abc", 3);
     add(24, std::string("A\xFF" "BC", 4), 3);
     add(40, "Fifteen_Letters", 3);
+    add(50, "A_name_of_twenty_ch", 3);  // cut to 15 bytes and a terminator: entry 51 stays
     add(63, "Last", 3);
     // A record beyond the table can only come from outside the script's checks; it is never written.
     add(64, "Beyond", 3);
@@ -164,12 +183,33 @@ TEST_F(HostRegistration, TheHostsNameTableGetsTheEncodedNamesWithinItsFrame) {
     for (int i = 0; i < 15; ++i) fifteen[i] = static_cast<uint8_t>("Fifteen_Letters"[i] + 1);
     fifteen[15] = 0;
     EXPECT_EQ(copy.entry(40), fifteen);
+    auto cut = entry_of({});
+    for (int i = 0; i < 15; ++i) cut[i] = static_cast<uint8_t>("A_name_of_twenty_ch"[i] + 1);
+    cut[15] = 0;
+    EXPECT_EQ(copy.entry(50), cut);
     EXPECT_EQ(copy.entry(63), entry_of({'L' + 1, 'a' + 1, 's' + 1, 't' + 1, 0}));
-    for (uint32_t id : {0u, 19u, 23u, 25u, 39u, 41u, 62u}) EXPECT_EQ(copy.entry(id), entry_of({})) << id;
+    for (uint32_t id : {0u, 19u, 23u, 25u, 39u, 41u, 51u, 62u}) EXPECT_EQ(copy.entry(id), entry_of({})) << id;
     EXPECT_EQ(copy.entry(20), entry_of({0, 0, 0, 0}));
     EXPECT_EQ(copy.entry(21), entry_of({0, 0, 0, 0}));
     EXPECT_EQ(copy.guard, std::vector<uint8_t>(sim::kNameTableGuard, sim::kGuardByte)) << "nothing past the table";
     EXPECT_EQ(copy.eax_after_site, 0u);
+}
+
+// Start-up's deck code gives every id below the count a record, most of them without a name: their
+// entries stay as the host had them.
+TEST_F(HostRegistration, RecordsWithoutANameLeaveTheirEntriesAsTheHostHadThem) {
+    add(22, "Abc", 3);
+    add(40, "Big", 3);
+    vesk2::install_roster_patches();
+    vesk2::install_deck_choice_hooks();
+    ASSERT_TRUE(vesk2::roster.count(23)) << "the deck code made a record for every id below the count";
+
+    sim::NameTableCopy copy = sim::run_load_names();
+    ASSERT_TRUE(copy.reached);
+    EXPECT_EQ(copy.entry(22), entry_of({0x42, 0x63, 0x64, 0x00}));
+    EXPECT_EQ(copy.entry(40), entry_of({0x43, 0x6A, 0x68, 0x00}));
+    for (uint32_t id = 23; id < 40; ++id) EXPECT_EQ(copy.entry(id), entry_of({})) << id;
+    vesk2::deck_choice_group.restore_all();
 }
 
 TEST_F(HostRegistration, NameTableHookHandsTheHostTheTableInEsiAndKeepsItsRegisters) {

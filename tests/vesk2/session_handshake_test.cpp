@@ -8,7 +8,10 @@
 #include <cstring>
 #include <thread>
 
+#include <sys/socket.h>
+
 #include "host/session_sites.h"
+#include "sim/fake_host.h"
 #include "sim/host_content.h"
 #include "sim/host_image.h"
 #include "sim/host_session.h"
@@ -72,7 +75,7 @@ TEST_F(Handshake, RequestSendPutsTheRecordsBeforeTheHostsPacket) {
     } cases[] = {
         {sim::init_request(false), {kOwnPlay, kOwnPlay, kOwnPlay}},
         {sim::init_request(true), {{0xD4, 1, 5, 'a'}}},
-        {Bytes(64, 0x05), {kOwnPlay, kOwnPlay, kOwnPlay}},
+        {Bytes(64, 0x00), {kOwnPlay, kOwnPlay, kOwnPlay}},  // byte 25 is 0, but only 65 bytes ask to watch
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.packet.size());
@@ -163,6 +166,58 @@ TEST_F(Handshake, ARefusalIsTakenOnlyAfterThisSideAskedToWatch) {
     EXPECT_EQ(box.text, "Your version:\t1.05a\nOpponent version:\t1.06");
     deliver({0xD5, 1, 6, 0});
     EXPECT_FALSE(kr::winsim::wait_for_message_boxes(2, std::chrono::milliseconds(200))) << "one refusal per request";
+}
+
+TEST_F(Handshake, ARefusalIsIgnoredOnceTheWatchRequestWasAdmittedOrAPlayRequestFollowed) {
+    sim::run_request_send(self, peer.address(), sim::init_request(true));
+    deliver(sim::init_success());
+    deliver({0xD5, 1, 6, 0});
+    sim::run_request_send(self, peer.address(), sim::init_request(true));
+    sim::run_request_send(self, peer.address(), sim::init_request(false));
+    deliver({0xD5, 1, 6, 0});
+    sent_to_peer();
+    EXPECT_FALSE(kr::winsim::wait_for_message_boxes(1, std::chrono::milliseconds(200)));
+}
+
+TEST_F(Handshake, EveryDatagramGoesThroughTheHostsSocketWithItsFlags) {
+    const int32_t flags = MSG_DONTWAIT;
+    const size_t before = sim::fake_host().calls.size();
+    sim::run_request_send(self, peer.address(), sim::init_request(false), flags);
+    sim::run_request_send(self, peer.address(), sim::init_request(true), flags);
+    deliver(kOwnPlay);
+    sim::run_accept_send(self, peer.address(), sim::init_success(), flags);
+    deliver({0xD4, 1, 4, 0});
+    sim::run_accept_send(self, peer.address(), sim::init_success(), flags);
+    std::vector<sim::HostCall> sends;
+    for (size_t i = before; i < sim::fake_host().calls.size(); ++i)
+        if (sim::fake_host().calls[i].routine == "game_sendto") sends.push_back(sim::fake_host().calls[i]);
+    ASSERT_EQ(sends.size(), 12u);
+    for (const sim::HostCall& c : sends) {
+        EXPECT_EQ(c.args[0], static_cast<uint32_t>(self.fd()));
+        EXPECT_EQ(c.args[2], static_cast<uint32_t>(flags));
+    }
+    EXPECT_EQ(sent_to_peer().size(), 12u) << "every one to the host's address";
+}
+
+TEST_F(Handshake, DebugModeNamesEveryDatagramAndOrderSwitch) {
+    vesk2::debug_mode = true;
+    testing::internal::CaptureStdout();
+    connect();
+    sim::run_request_send(self, peer.address(), sim::init_request(false));
+    sim::run_request_send(self, peer.address(), sim::init_request(true));
+    deliver(kOwnPlay);
+    sim::run_accept_send(self, peer.address(), sim::init_success());
+    vesk2::handshake_state = vesk2::kUndecided;
+    deliver({0xD4, 1, 4, 0});
+    sim::run_accept_send(self, peer.address(), sim::init_success());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Vanilla vesk init\n"
+              "[send] 0xD3: vesk2 play request\n[send] 0x05: INIT_REQUEST\n"
+              "[send] 0xD4: vesk2 spec request\n[send] 0x05: INIT_REQUEST\n"
+              "Vesk2 init\n"
+              "[send] 0xD3: vesk2 play confirmed\n[send] 0x06: INIT_SUCCESS\n"
+              "[INIT_SUCCESS] Game type: none\n[send] 0xD5: quit session\n[send] 0x07: INIT_ERROR\n");
+    sent_to_peer();
 }
 
 TEST_F(Handshake, OneVersionBoxAtATime) {

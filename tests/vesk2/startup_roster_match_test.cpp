@@ -107,4 +107,24 @@ TEST_F(StartupRosterMatch, AnAddedCharacterPlaysTwoMatchesAndShutDownRestoresThe
     EXPECT_TRUE(vesk2::installed_patch_sets.empty());
 }
 
+// A patch file may cover bytes a fixed group wrote (here the roster group's three NOPs and a side
+// jump of the match-start group): its code comes out before the groups do, so each group's restore
+// has the last word.
+TEST_F(StartupRosterMatch, PatchCodeOverAFixedGroupsBytesComesOutFirstAtShutDown) {
+    game.write("characters/Zoe/zoe.asm",
+               "func strong\n    mov eax, 150\nend\n855e00 = strong\n43383a = strong\n46dfa1 = strong\n");
+    testing::internal::CaptureStdout();
+    vesk2::init_mod(self);
+    ASSERT_TRUE(sim::run_match_set_up(30, 3).reached);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(vesk2::installed_patch_sets.size(), 1u);
+    ASSERT_EQ(vesk2::installed_patch_sets[0]->size(), 3u);
+    for (const auto& [address, patch] : *vesk2::installed_patch_sets[0]) EXPECT_TRUE(patch->installed) << std::hex << address;
+
+    vesk2::at_exit();
+    std::vector<uint32_t> changed;
+    for (const auto& d : code_changes()) changed.push_back(d.address);
+    EXPECT_EQ(changed, std::vector<uint32_t>{host::vesk2_sites::title_site}) << "only the title stays";
+}
+
 }  // namespace

@@ -102,9 +102,10 @@ int32_t HOST_STDCALL request_send_hook(uint32_t socket, const char* buffer, int3
     const Destination to{socket, flags, address, address_length};
     const bool watch = length == static_cast<int32_t>(sites::spectate_request_length) &&
                        buffer[sites::spectate_request_flag] == 0;
+    // Only a request to watch can be answered with a refusal.
+    spectate_requested = watch;
     if (watch) {
         debug_print("[send] 0xD4: vesk2 spec request\n");
-        spectate_requested = true;
         send_own(to, kWatch, 1);
     } else {
         debug_print("[send] 0xD3: vesk2 play request\n");
@@ -141,6 +142,8 @@ namespace {
 void receive_body(hook::RegFrame* frame) noexcept {
     const uint8_t* packet = host::at<const uint8_t>(frame->host_esp() + sites::receive_packet_esp_offset);
     const uint32_t length = *host::at<const uint32_t>(frame->host_esp() + sites::receive_length_esp_offset);
+    // Admitted: the request was answered, and no refusal can follow.
+    if (packet[0] == sites::init_success_type) spectate_requested = false;
     // Only a whole record counts: a shorter datagram would leave an older packet's bytes in
     // place of its version.
     if (length != kRecordSize) return;

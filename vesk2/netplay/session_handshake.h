@@ -13,7 +13,8 @@ enum HandshakeState : uint32_t { kUndecided = 0, kOtherVersion = 1, kSameVersion
 extern uint32_t handshake_state;
 extern bool spectate_refused;
 extern bool order_saved;
-// This side asked to watch (sent a 0xD4): only then is a refusal (0xD5) taken from a peer.
+// This side's last request asked to watch (it sent a 0xD4) and has not been admitted: only then
+// is a refusal (0xD5) taken from a peer.
 extern bool spectate_requested;
 
 void apply_vanilla_order();

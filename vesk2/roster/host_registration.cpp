@@ -34,7 +34,11 @@ void resolve_base_id(int32_t* id) {
     if (!record.generator_registered && nextvesk_register_generator != nullptr && !record.lua_path.empty()) {
         // Set first: a registration that fails is not offered again.
         record.generator_registered = true;
-        nextvesk_register_generator(record.name.c_str(), *id, record.lua_path.c_str());
+        try {
+            nextvesk_register_generator(record.name.c_str(), *id, record.lua_path.c_str());
+        } catch (...) {
+            // NextVesk's failure: the host is shown the base id all the same.
+        }
     }
     *id = record.base_id;
 }
@@ -74,7 +78,9 @@ void add_appended_archives() {
 
 void write_character_name(Character id, const std::string& name, const std::string& dat_path) {
     // Ids beyond the host's table are refused when added; this keeps the frame safe all the same.
-    if (name_table_start != 0 && id >= 0 && static_cast<uint32_t>(id) < sites::name_table_entries) {
+    // A record without a name (the deck code gives every id below the count one) leaves the
+    // host's entry as it was.
+    if (name_table_start != 0 && id >= 0 && static_cast<uint32_t>(id) < sites::name_table_entries && !name.empty()) {
         uint8_t* entry = host::at<uint8_t>(name_table_start + sites::name_entry_size * static_cast<uint32_t>(id));
         // At most 15 bytes and a terminator: the host reads the entry as a string.
         size_t count = name.size() < sites::name_entry_size - 1 ? name.size() : sites::name_entry_size - 1;
