@@ -84,6 +84,10 @@ const Case kCases[] = {
     {"DB 55 08", ""}, {"DA 65 08", ""}, {"DA 45 08", ""}, {"D9 E0", ""}, {"D9 E1", ""}, {"D9 FA", ""},
     {"D9 FE", ""}, {"D9 FF", ""}, {"D9 E4", ""}, {"D9 E5", ""}, {"D9 FC", ""}, {"DF E0", "fnstsw ax"},
     {"DD 7D FC", ""}, {"D9 7D FE", ""}, {"D9 6D FE", ""}, {"DD C1", ""}, {"DA C1", ""}, {"DB C9", ""}, {"9B", ""},
+    // every other two-register form printed with ST0 in place: on the left, or on the right
+    {"DD E9", "fucomp st0, st1"}, {"DF E9", "fucomip st0, st1"}, {"DA C9", "fcmove st0, st1"}, {"DA D1", ""},
+    {"DA D9", ""}, {"DB C1", ""}, {"DB D1", ""}, {"DB D9", ""}, {"D8 E9", "fsubr st0, st1"}, {"D8 F9", ""},
+    {"DC E1", "fsubr st1, st0"}, {"DC F1", "fdivr st1, st0"}, {"DC F9", "fdiv st1, st0"},
     // string instructions, with and without repeat prefixes
     {"F3 A5", "rep movsd"}, {"F3 A4", "rep movsb"}, {"66 F3 A5", ""}, {"F3 AB", "rep stosd"}, {"F3 AA", ""},
     {"A5", ""}, {"A4", ""}, {"AB", ""}, {"AD", ""}, {"AC", ""}, {"AF", ""}, {"F2 AE", "repne scasb"},

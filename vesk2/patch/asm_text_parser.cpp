@@ -55,9 +55,10 @@ bool st0_on_the_right(asmjit::InstId id) {
     }
 }
 
-// Jumps and calls take a 32-bit target; a wider one would wrap to a different address.
+// Jumps, loops and calls take a 32-bit target; a wider one would wrap to a different address.
 bool is_branch(asmjit::InstId id) {
-    return id == x86::Inst::kIdCall || (id >= x86::Inst::kIdJa && id <= x86::Inst::kIdJz);
+    return id == x86::Inst::kIdCall || (id >= x86::Inst::kIdJa && id <= x86::Inst::kIdJz) ||
+           (id >= x86::Inst::kIdLoop && id <= x86::Inst::kIdLoopne) || id == x86::Inst::kIdXbegin;
 }
 
 bool fits_32_bits(const Operand& op) {
@@ -377,6 +378,8 @@ struct LineParser {
         asmjit::InstId id = find_instruction(mnemonic);
         if (id == x86::Inst::kIdNone) return asmjit::kErrorInvalidInstruction;
         if (count == 2 && is_st(ops[0]) && is_st(ops[1]) && !has_two_register_x87_form(id)) {
+            // ffree has no ST0 operand: with two registers it would not say which one it frees.
+            if (id == x86::Inst::kIdFfree) return asmjit::kErrorInvalidInstruction;
             bool right = st0_on_the_right(id);
             if (!is_st0(ops[right ? 1 : 0])) return asmjit::kErrorInvalidInstruction;
             if (!right) ops[0] = ops[1];
