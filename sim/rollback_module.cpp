@@ -83,9 +83,13 @@ bool run_rollback_setup(const RollbackModule& module, uint32_t base) {
     run.entry = module.base + sites::capture_offset;
     run.resume = module.base + sites::capture_resume;
     run.regs.eax = u32(setup_record);
+    run.regs.ebx = 0xB0B0B0B0;
+    run.regs.ecx = 0xC0C0C0C0;
     run.stack = {0, 0};  // the two words the set-up code takes off
     SiteResult r = run_site(run);
-    return r.reached && r.regs.esp == r.entry_esp + 8 && (r.regs.eflags & 0x40) == 0;
+    // The module goes on with its own registers; only esp and the flags of the test changed.
+    return r.reached && r.regs.esp == r.entry_esp + 8 && (r.regs.eflags & 0x40) == 0 &&
+           r.regs.eax == u32(setup_record) && r.regs.ebx == 0xB0B0B0B0 && r.regs.ecx == 0xC0C0C0C0;
 }
 
 CharacterIdRead run_character_id_read(const RollbackModule& module, uint8_t id) {
@@ -100,7 +104,7 @@ CharacterIdRead run_character_id_read(const RollbackModule& module, uint8_t id) 
     CharacterIdRead out;
     out.reached = r.reached && r.regs.ebx == u32(player);
     out.edx = r.regs.edx;
-    out.al = static_cast<uint8_t>(r.regs.eax);
+    out.eax = r.regs.eax;
     out.player_byte = player[sites::player_character_id_field];
     return out;
 }

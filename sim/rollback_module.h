@@ -26,13 +26,13 @@ void unload_rollback_module(const RollbackModule& module);
 std::vector<uint8_t> rollback_image(const RollbackModule& module);
 
 // Runs the module's set-up code with eax pointing to a record whose second word is `base`;
-// false when it did not reach its continuation.
+// false when it did not reach its continuation, or reached it with other registers changed.
 bool run_rollback_setup(const RollbackModule& module, uint32_t base);
 
 struct CharacterIdRead {
     bool reached = false;
     uint32_t edx = 0;            // the id the module goes on with
-    uint8_t al = 0;
+    uint32_t eax = 0;            // the module's eax was 0xAAAAAA00 before the read
     uint8_t player_byte = 0;     // the player's character id byte afterwards
 };
 // Runs the module's read of the character id of a player whose id byte is `id`.

@@ -4,6 +4,7 @@
 // handed stay where they are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "hook/code_writer.h"
@@ -76,6 +77,11 @@ TEST_F(DeckChoice, TheLoopGivesEveryRosterIdItsDecksAndFillsEmptyOnesFromDefault
     // 25 has no default: its empty deck stays empty. 30's default is for deck 3, not deck 0.
     ASSERT_TRUE(vesk2::set_default_deck(30, 3, run_of(700)));
     write_deck_file({{22, 1}, {5, 2}, {25, 0}, {30, 0}});
+    // Four copies of card 0 make a deck, not an empty one: only five zeros at the start are empty.
+    ASSERT_TRUE(vesk2::set_default_deck(5, 3, run_of(800)));
+    std::vector<uint16_t> four_zeros = deck_of(5, 3);
+    std::fill(four_zeros.begin(), four_zeros.begin() + 4, 0);
+    sim::host_deck_file()[5 * 4 + 3] = four_zeros;
     ASSERT_TRUE(sim::run_deck_loading(sim::deck_object()));
 
     for (Character id = 0; id < 31; ++id)
@@ -85,6 +91,7 @@ TEST_F(DeckChoice, TheLoopGivesEveryRosterIdItsDecksAndFillsEmptyOnesFromDefault
             if (id == 22 && deck == 1) want = run_of(500);
             if (id == 5 && deck == 2) want = run_of(600);
             if ((id == 25 || id == 30) && deck == 0) want.assign(20, 0);
+            if (id == 5 && deck == 3) want = four_zeros;
             EXPECT_EQ(sim::container_cards(vesk2::deck_container_address(sim::deck_object(), id, deck)), want);
         }
     // The host's array keeps its own decks up to id 19; its last container was handed on and is
@@ -142,6 +149,7 @@ TEST_F(DeckChoice, TheHostsLookupsReadTheRecords) {
         run.stack.assign(8, 0);
         run.stack[c.character_offset / 4] = 30;
         run.stack[c.deck_offset / 4] = 2;
+        vesk2::deck_owner = 0;
         sim::SiteResult r = sim::run_site(run);
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(sim::container_cards(r.regs.eax), deck_of(30, 2));
@@ -151,6 +159,24 @@ TEST_F(DeckChoice, TheHostsLookupsReadTheRecords) {
                   (std::vector<uint32_t>{0xB0, 0xC0, 0xD0, sim::deck_object(), 0xD1, 0xBB}));
         EXPECT_EQ(r.flags(), 0x41u);
     }
+}
+
+TEST_F(DeckChoice, TheLoadStepClearsEbxAsTheInstructionsItReplacedDid) {
+    // One step for deck 1 of character 5: the next container is the host's next one.
+    uint32_t container = fixed_container(5, 1);
+    sim::SiteRun run;
+    run.entry = sites::load_step_site;
+    run.resume = sites::load_step_resume;
+    run.regs.esi = container;
+    run.regs.ebx = 0x77;
+    run.stack.assign(sites::load_deck_counter_esp_offset / 4 + 1, 0);
+    run.stack[sites::load_countdown_esp_offset / 4] = vesk2::character_count - 5;
+    run.stack[sites::load_deck_counter_esp_offset / 4] = 3;
+    sim::SiteResult r = sim::run_site(run);
+    ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(r.regs.ebx, 0u);
+    EXPECT_EQ(r.regs.esi, container + sites::container_size);
+    EXPECT_EQ(vesk2::deck_loop_character, 5);
 }
 
 TEST_F(DeckChoice, TheFixedArrayWalkFollowsTheRecordsUnlessTheHostAsksForItsOwnRows) {
@@ -246,6 +272,15 @@ TEST_F(DeckChoice, ADefaultIsCopiedOnlyIntoContainersWhoseWordsDescribeStorage) 
     uint32_t usable[5] = {0, hook::address_of(map), 8, 0, 0};
     EXPECT_FALSE(vesk2::copy_default_deck(22, 1, hook::address_of(usable))) << "no such default deck";
     EXPECT_FALSE(vesk2::copy_default_deck(23, 0, hook::address_of(usable))) << "no defaults at all";
+}
+
+TEST_F(DeckChoice, ADefaultDeckIsKeptSortedAndALaterOneForTheSameDeckReplacesIt) {
+    std::vector<uint16_t> unsorted = run_of(40);
+    std::reverse(unsorted.begin(), unsorted.end());
+    ASSERT_TRUE(vesk2::set_default_deck(22, 2, unsorted));
+    EXPECT_EQ(vesk2::default_decks[22][2], run_of(40));
+    ASSERT_TRUE(vesk2::set_default_deck(22, 2, run_of(90)));
+    EXPECT_EQ(vesk2::default_decks[22][2], run_of(90));
 }
 
 TEST_F(DeckChoice, RestoringTheGroupLeavesTheHostAsItWas) {

@@ -236,6 +236,8 @@ TEST_F(ProfileDecks, TheTextReaderDropsTheBackslashOfAnEscape) {
         {"\x81\\,", "\x81\\,"},      // the backslash is the second byte of a two-byte character
         {"\xE5\\\\,", "\xE5\\,"},    // the first backslash is the second byte; the next one escapes
         {"\xA1\\\\,", "\xA1\\,"},    // 0xA1 starts no two-byte character
+        {"\xA0\\,", "\xA0\\,"},      // the last lead byte of the lower range
+        {"\xDF\\,", "\xDF,"},        // below the upper range: the backslash escapes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -65,7 +65,7 @@ TEST_F(RollbackMod, TheModuleSeesBaseIdsWhereItReadsAndComparesThem) {
         ASSERT_TRUE(r.reached);
         EXPECT_EQ(r.edx, c.edx);
         EXPECT_EQ(r.player_byte, c.stored);
-        EXPECT_EQ(r.al, c.id) << "al keeps the byte as read";
+        EXPECT_EQ(r.eax, 0xAAAAAA00u | c.id) << "al keeps the byte as read, the rest of eax is the module's";
     }
     EXPECT_EQ(vesk2::roster.count(40), 0u) << "an unknown id creates no record";
 
@@ -96,6 +96,9 @@ TEST_F(RollbackMod, TheExportGivesTheBaseWithoutTheDetour) {
     expect_patched(m);
     EXPECT_EQ(sim::run_character_id_read(m, 25).edx, 7u);
     EXPECT_TRUE(boxes().empty());
+    auto patched = sim::rollback_image(m);
+    EXPECT_FALSE(vesk2::detect_rollback_mod()) << "once patched, a match start does nothing";
+    EXPECT_EQ(sim::rollback_image(m), patched);
 }
 
 TEST_F(RollbackMod, ALaterLoadHasItsBaseCapturedInItsSetUpCode) {
@@ -117,15 +120,30 @@ TEST_F(RollbackMod, ALaterLoadHasItsBaseCapturedInItsSetUpCode) {
 }
 
 TEST_F(RollbackMod, TheDetourExaminesOnlyLoadsNamedExactlySo) {
+    // Only a module of that name, without the export (its base comes from there) and with the
+    // set-up code the capture is written for, gets the capture jump.
+    const std::vector<uint8_t> other_setup = {0x83, 0xC4, 0x0C};  // add esp, 12
     struct Case {
         std::wstring path;
-        bool examined;
-    } cases[] = {{L"D:\\mods\\qelveskroll.dll", false}, {L"QELVeskRoll.dll", true}, {L"D:\\x\\QELVeskRoll.dll", true}};
+        bool with_export, other_code, examined;
+    } cases[] = {{L"D:\\mods\\qelveskroll.dll", false, false, false},
+                 {L"QELVeskRoll.dll", false, false, true},
+                 {L"D:\\x\\QELVeskRoll.dll", false, false, true},
+                 {L"D:\\x\\QELVeskRoll.dll", true, false, false},
+                 {L"D:\\x\\QELVeskRoll.dll", false, true, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(kr::platform::wide_to_utf8(c.path));
-        sim::RollbackModule m = sim::load_rollback_module(c.path, false);
+        SCOPED_TRACE(kr::platform::wide_to_utf8(c.path) + (c.with_export ? " with export" : "") +
+                     (c.other_code ? " other set-up code" : ""));
+        sim::RollbackModule m = sim::load_rollback_module(c.path, c.with_export);
+        if (c.other_code) {
+            ASSERT_TRUE(hook::write_bytes(m.base + sites::capture_offset, other_setup));
+        }
+        std::vector<uint8_t> image = sim::rollback_image(m);
         EXPECT_EQ(vesk2::load_library_detour(c.path.c_str()), m.handle);
         EXPECT_EQ(jump_at(m.base + sites::capture_offset), c.examined);
+        if (!c.examined) {
+            EXPECT_EQ(sim::rollback_image(m), image);
+        }
         vesk2::remove_rollback_patches();
         sim::unload_rollback_module(m);
     }
@@ -147,14 +165,25 @@ TEST_F(RollbackMod, AnEarlierLoadWithoutBaseAsksOnceForTheOrderOrAnUpdate) {
 }
 
 TEST_F(RollbackMod, OtherCodeAtThePatchedPlacesIsLeftAloneWithAMessage) {
-    sim::RollbackModule m = load(kPlainPath, false, true);
-    EXPECT_FALSE(vesk2::detect_rollback_mod());
-    EXPECT_EQ(sim::rollback_image(m), before[0]);
-    EXPECT_TRUE(vesk2::rollback_mod_group.empty());
-    ASSERT_EQ(boxes().size(), 1u);
-    EXPECT_NE(boxes()[0].find("left as it is"), std::string::npos);
-    EXPECT_FALSE(vesk2::detect_rollback_mod());
-    EXPECT_EQ(boxes().size(), 1u);
+    // Either place differing alone is enough: nothing is patched, and the message comes once.
+    for (bool other_read : {true, false}) {
+        SCOPED_TRACE(other_read ? "other character-id read" : "other id compare");
+        vesk2_test::reset_vesk2_globals();
+        kr::winsim::clear_message_boxes();
+        sim::RollbackModule m = sim::load_rollback_module(kPlainPath, false, other_read);
+        if (!other_read) {
+            ASSERT_TRUE(hook::write_bytes(m.base + sites::id_compare_offset + 1, {0x85}));  // jnz
+        }
+        std::vector<uint8_t> image = sim::rollback_image(m);
+        EXPECT_FALSE(vesk2::detect_rollback_mod());
+        EXPECT_EQ(sim::rollback_image(m), image);
+        EXPECT_TRUE(vesk2::rollback_mod_group.empty());
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_NE(boxes()[0].find("left as it is"), std::string::npos);
+        EXPECT_FALSE(vesk2::detect_rollback_mod());
+        EXPECT_EQ(boxes().size(), 1u);
+        sim::unload_rollback_module(m);
+    }
 }
 
 uint32_t no_base() { return 0; }
