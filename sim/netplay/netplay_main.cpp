@@ -2,7 +2,8 @@
 // simulated host) set a session up with each other over UDP on 127.0.0.1, and each reports what
 // it sent and what its host shows. Scenarios: the same version on both sides, a version that
 // differs in its letter only, a peer without vesk2, and a spectator of another version followed
-// by a player of the same version.
+// by a player of the same version. Each scenario ends with a verdict: what every machine was
+// expected to end with, and whether it did; the exit code is 1 when any verdict failed.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,10 +24,15 @@ namespace {
 const char* kLibraries[] = {"vesk2.dll", "NextVesk.dat", "Memvise.dll", "Quimbel.dll"};
 const char* kUsage = "usage: netplay [same|letter|plain|spectator]... (all four when none is named)\n";
 
+using Order = netplay::Expected::Order;
+using Answer = netplay::Expected::Answer;
+using netplay::Expected;
+
 struct Machine {
     std::string name;
     std::string version;   // set by the configuration script after its own lines; empty: as it stands
     bool with_vesk2 = true;
+    Expected expected;
 };
 
 // The example mod folder and the built libraries in a scratch folder, with the machine's version.
@@ -54,15 +60,20 @@ pid_t start(const netplay::PeerPlan& plan, const sim::UdpEndpoint& socket) {
     return pid;
 }
 
-void finish(pid_t pid) {
+// True when the machine ended as it was expected to.
+bool finish(pid_t pid) {
     int status = 0;
     ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("  (a machine's process ended abnormally: %d)\n", status);
+    bool held = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!held && !(WIFEXITED(status) && WEXITSTATUS(status) == 1))
+        std::printf("  (a machine's process ended abnormally: %d)\n", status);
+    return held;
 }
 
 // The accepting machine answers each of the others in turn; each joins or watches only after the
 // one before it has its answer, so every request meets the handshake state the last one left.
-void play(const std::string& title, const Machine& host_machine, const std::vector<std::pair<Machine, netplay::Role>>& others) {
+// Answers whether every machine ended as expected.
+bool play(const std::string& title, const Machine& host_machine, const std::vector<std::pair<Machine, netplay::Role>>& others) {
     std::printf("[netplay: %s]\n", title.c_str());
     std::vector<fs::path> folders;
     auto folder = [&](const Machine& m) -> std::string {
@@ -73,16 +84,23 @@ void play(const std::string& title, const Machine& host_machine, const std::vect
     };
     sim::UdpEndpoint accepting;
     netplay::PeerPlan accept_plan{host_machine.name, folder(host_machine), netplay::Role::accept,
-                                  static_cast<int>(others.size()), {}};
+                                  static_cast<int>(others.size()), {}, host_machine.expected};
     pid_t accept_pid = start(accept_plan, accepting);
+    // Each machine by the letter that starts its name.
+    auto expected_of = [](const Machine& m) { return m.name.substr(0, m.name.find(' ')) + " " + netplay::describe(m.expected); };
+    bool held = true;
+    std::string expected = expected_of(host_machine);
     for (const auto& [machine, role] : others) {
         sim::UdpEndpoint socket;
-        netplay::PeerPlan plan{machine.name, folder(machine), role, 0, accepting.address()};
-        finish(start(plan, socket));
+        netplay::PeerPlan plan{machine.name, folder(machine), role, 0, accepting.address(), machine.expected};
+        held = finish(start(plan, socket)) && held;
+        expected += "; " + expected_of(machine);
     }
-    finish(accept_pid);
+    held = finish(accept_pid) && held;
+    std::printf("  verdict: %s: expected %s\n", held ? "held" : "DID NOT HOLD", expected.c_str());
     std::error_code ec;
     for (const auto& f : folders) fs::remove_all(f, ec);
+    return held;
 }
 
 }  // namespace
@@ -97,14 +115,27 @@ int main(int argc, char** argv) {
         }
     if (chosen.empty()) chosen = all;
     using netplay::Role;
-    const Machine a{"A (1.2a, accepts)", "", true};
+    const std::string a = "A (1.2a, accepts)";
+    const std::string mismatch = "Vesk2 version do not match", spectate = "Update vesk2 version for spectate the game";
+    bool held = true;
     for (const auto& c : chosen) {
-        if (c == "same") play("both sides run vesk2 1.2a", a, {{{"B (1.2a, joins)", "", true}, Role::join}});
-        if (c == "letter") play("the joining side runs 1.2b", a, {{{"B (1.2b, joins)", "1.2b", true}, Role::join}});
-        if (c == "plain") play("the joining side has no vesk2", a, {{{"B (no vesk2, joins)", "", false}, Role::join}});
+        if (c == "same")
+            held = play("both sides run vesk2 1.2a", {a, "", true, {2, Order::configured, ""}},
+                        {{{"B (1.2a, joins)", "", true, {2, Order::configured, "", Answer::admitted}}, Role::join}}) && held;
+        // The accepting side alone sees the other version; the joining side gets no play record
+        // and stays undecided on the order its connect set.
+        if (c == "letter")
+            held = play("the joining side runs 1.2b", {a, "", true, {1, Order::vanilla, mismatch}},
+                        {{{"B (1.2b, joins)", "1.2b", true, {0, Order::vanilla, "", Answer::admitted}}, Role::join}}) && held;
+        if (c == "plain")
+            held = play("the joining side has no vesk2", {a, "", true, {1, Order::vanilla, ""}},
+                        {{{"B (no vesk2, joins)", "", false, {-1, Order::host, "", Answer::admitted}}, Role::join}}) && held;
+        // The handshake state is one for the whole process: answering the spectator decided it,
+        // so the player's play records that follow are ignored and no order changes.
         if (c == "spectator")
-            play("a spectator of 1.2b, then a player of 1.2a", a,
-                 {{{"S (1.2b, watches)", "1.2b", true}, Role::watch}, {{"B (1.2a, joins)", "", true}, Role::join}});
+            held = play("a spectator of 1.2b, then a player of 1.2a", {a, "", true, {1, Order::vanilla, ""}},
+                        {{{"S (1.2b, watches)", "1.2b", true, {0, Order::vanilla, spectate, Answer::refused}}, Role::watch},
+                         {{"B (1.2a, joins)", "", true, {0, Order::vanilla, "", Answer::admitted}}, Role::join}}) && held;
     }
-    return 0;
+    return held ? 0 : 1;
 }

@@ -27,6 +27,15 @@ constexpr uint32_t kInitRequest = 0x05, kInitSuccess = 0x06, kInitError = 0x07;
 // The report's own output; standard output itself (the mods' console) is not shown.
 int report_fd = STDOUT_FILENO;
 
+// vesk2's handshake state, through the export only its simulator build has; null without vesk2.
+using StateProbe = uint32_t (*)();
+StateProbe state_probe = nullptr;
+
+// What the select screen showed with the configured order (after loading) and with the vanilla
+// one (after the connect code), so that the order at the end can be named.
+std::string configured_order, vanilla_order;
+Expected::Answer answer = Expected::Answer::none;
+
 void say(const PeerPlan& plan, const std::string& line) {
     std::string text = "  " + plan.name + ": " + line + "\n";
     ssize_t ignored = ::write(report_fd, text.data(), text.size());
@@ -71,11 +80,29 @@ std::string select_order_text() {
     return text;
 }
 
+bool host_order_in_force() {
+    return *host::at<uint32_t>(host::vesk2_sites::select_order_operand) == host::vesk2_sites::host_select_order;
+}
+
+Expected outcome() {
+    Expected seen;
+    seen.state = state_probe ? static_cast<int>(state_probe()) : -1;
+    std::string order = select_order_text();
+    seen.order = host_order_in_force()      ? Expected::Order::host
+                 : order == configured_order ? Expected::Order::configured
+                 : order == vanilla_order    ? Expected::Order::vanilla
+                                             : Expected::Order::other;
+    for (const auto& box : kr::winsim::message_boxes()) seen.box += (seen.box.empty() ? "" : "] [") + box.caption;
+    seen.answer = answer;
+    return seen;
+}
+
 void report(const PeerPlan& plan, size_t sends_before) {
     const auto& calls = sim::fake_host().calls;
     for (size_t i = sends_before; i < calls.size(); ++i)
         if (calls[i].routine == "game_sendto") say(plan, "sent " + hex(calls[i].text));
     say(plan, "select screen order: " + select_order_text());
+    say(plan, state_probe ? "state " + std::to_string(state_probe()) : "no handshake state (no vesk2)");
     kr::winsim::wait_for_message_boxes(1, std::chrono::milliseconds(300));
     for (const auto& box : kr::winsim::message_boxes()) {
         std::string text;  // on one line: its line breaks as " | ", its tabs as blanks
@@ -115,10 +142,12 @@ void request(const PeerPlan& plan, const sim::UdpEndpoint& socket, bool spectato
         }
         if (*type == kInitSuccess) {
             say(plan, "admitted (INIT_SUCCESS)");
+            answer = Expected::Answer::admitted;
             break;
         }
         if (*type == kInitError) {
             say(plan, "refused (INIT_ERROR)");
+            answer = Expected::Answer::refused;
             break;
         }
     }
@@ -126,6 +155,21 @@ void request(const PeerPlan& plan, const sim::UdpEndpoint& socket, bool spectato
 }
 
 }  // namespace
+
+std::string describe(const Expected& outcome) {
+    std::string text;
+    if (outcome.answer == Expected::Answer::admitted) text += "admitted, ";
+    if (outcome.answer == Expected::Answer::refused) text += "refused, ";
+    text += outcome.state < 0 ? "no vesk2" : "state " + std::to_string(outcome.state);
+    switch (outcome.order) {
+    case Expected::Order::configured: text += ", configured order"; break;
+    case Expected::Order::vanilla: text += ", vanilla order"; break;
+    case Expected::Order::host: text += ", the host's own order"; break;
+    case Expected::Order::other: text += ", an unexpected order"; break;
+    }
+    if (!outcome.box.empty()) text += ", box [" + outcome.box + "]";
+    return text;
+}
 
 int run_peer(const PeerPlan& plan, const sim::UdpEndpoint& socket) {
     if (::chdir(plan.game.c_str()) != 0) {
@@ -148,8 +192,13 @@ int run_peer(const PeerPlan& plan, const sim::UdpEndpoint& socket) {
         if (loader.load(kr::platform::utf8_to_wide(".\\" + mod))) loaded += " " + mod;
     }
     say(plan, "mods:" + loaded);
+    for (const auto& mod : loader.mods())
+        if (!state_probe && mod.module)
+            state_probe = reinterpret_cast<StateProbe>(GetProcAddress(mod.module, "Vesk2SessionStateForSimulator"));
+    configured_order = select_order_text();
     // The connection starts: the host's connect code runs first.
     run_site(host::session_sites::connect_site, host::session_sites::connect_resume, 0x40);
+    vanilla_order = select_order_text();
     switch (plan.role) {
     case Role::accept:
         accept(plan, socket);
@@ -161,8 +210,11 @@ int run_peer(const PeerPlan& plan, const sim::UdpEndpoint& socket) {
         request(plan, socket, true);
         break;
     }
+    std::string ended = describe(outcome()), expected = describe(plan.expected);
+    bool held = ended == expected;
+    if (!held) say(plan, "expected " + expected + ", but ended with " + ended);
     std::fflush(stdout);
-    ::_exit(0);  // the mods stay loaded: the session process ends as the game would, at once
+    ::_exit(held ? 0 : 1);  // the mods stay loaded: the session process ends as the game would, at once
 }
 
 }  // namespace netplay

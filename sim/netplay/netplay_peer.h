@@ -18,15 +18,29 @@ enum class Role {
     watch,   // asks to watch
 };
 
+// Where a machine should end, which its process checks against where it did end.
+struct Expected {
+    enum class Order { configured, vanilla, host, other };  // other: none of the three (a fault)
+    enum class Answer { none, admitted, refused };
+    int state = -1;                // vesk2's handshake state; -1: the machine runs no vesk2
+    Order order = Order::configured;
+    std::string box;               // the caption of the message box it shows; empty: none
+    Answer answer = Answer::none;  // joining or watching side: what the accepting side answered
+};
+// "admitted, state 2, configured order, box [caption]": the words the report uses for an outcome.
+std::string describe(const Expected& outcome);
+
 struct PeerPlan {
     std::string name;       // how the report names this machine
     std::string game;       // its game folder
     Role role = Role::accept;
     int answers = 1;        // accepting side: how many requests it answers
     sockaddr_in peer{};     // joining or watching side: the accepting side's address
+    Expected expected;      // at the end (the accepting side: after its last answer)
 };
 
-// Runs in the child process; the report goes to standard output. Answers the exit code.
+// Runs in the child process; the report goes to standard output. Answers the exit code: 0 when
+// the machine ended as expected, 1 when it did not, 2 when it could not run.
 int run_peer(const PeerPlan& plan, const sim::UdpEndpoint& socket);
 
 }  // namespace netplay

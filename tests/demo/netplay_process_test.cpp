@@ -1,5 +1,7 @@
 // The netplay demo run as a process: machines in processes of their own set a session up over
-// loopback UDP, and each one's report shows what it sent and what its host shows.
+// loopback UDP, and each one's report shows what it sent, what its host shows and its handshake
+// state; each scenario's verdict says what every machine was expected to end with and whether it
+// did, and the exit code is 0 only when every verdict held.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -22,6 +24,7 @@ struct NetplayRun {
             if (l.rfind(prefix, 0) == 0) out.push_back(l.substr(prefix.size()));
         return out;
     }
+    std::vector<std::string> verdicts() const { return of("verdict"); }
 };
 
 NetplayRun run_netplay(const std::string& scenario) {
@@ -45,15 +48,17 @@ TEST(Netplay, TheSameVersionOnBothSidesConfirmsWithThreeRecordsEachWay) {
     NetplayRun run = run_netplay("same");
     ASSERT_EQ(run.exit_code, 0);
     auto a = run.of("A (1.2a, accepts)");
-    ASSERT_EQ(a.size(), 7u);
+    ASSERT_EQ(a.size(), 8u);
     EXPECT_EQ(a[1].rfind("answered a request from port ", 0), 0u) << a[1];
     EXPECT_EQ(std::vector<std::string>(a.begin() + 2, a.end()),
               (std::vector<std::string>{"sent D3 01 02 61", "sent D3 01 02 61", "sent D3 01 02 61",
-                                        "sent 06 00 00 00 01 02", kConfigured}));
+                                        "sent 06 00 00 00 01 02", kConfigured, "state 2"}));
     EXPECT_EQ(run.of("B (1.2a, joins)"),
               (std::vector<std::string>{"mods: NextVesk.dat vesk2.dll Memvise.dll", "admitted (INIT_SUCCESS)",
                                         "sent D3 01 02 61", "sent D3 01 02 61", "sent D3 01 02 61",
-                                        "sent 05 00 00 00 00 00 00 00 ... (65 bytes)", kConfigured}));
+                                        "sent 05 00 00 00 00 00 00 00 ... (65 bytes)", kConfigured, "state 2"}));
+    EXPECT_EQ(run.verdicts(), (std::vector<std::string>{
+                                  "held: expected A state 2, configured order; B admitted, state 2, configured order"}));
 }
 
 TEST(Netplay, ALetterOnlyDifferenceLeavesBothOnTheVanillaOrderAndTheAcceptingSideShowsIt) {
@@ -61,41 +66,61 @@ TEST(Netplay, ALetterOnlyDifferenceLeavesBothOnTheVanillaOrderAndTheAcceptingSid
     ASSERT_EQ(run.exit_code, 0);
     auto a = run.of("A (1.2a, accepts)");
     auto b = run.of("B (1.2b, joins)");
-    ASSERT_EQ(a.size(), 5u);
+    ASSERT_EQ(a.size(), 6u);
     EXPECT_EQ(a[2], "sent 06 00 00 00 01 02") << "no play record to another version";
     EXPECT_EQ(a[3], kVanilla);
-    EXPECT_EQ(a[4], "message box [Vesk2 version do not match]: Your version: 1.02a | Opponent version: 1.02b");
-    ASSERT_EQ(b.size(), 7u);
+    EXPECT_EQ(a[4], "state 1");
+    EXPECT_EQ(a[5], "message box [Vesk2 version do not match]: Your version: 1.02a | Opponent version: 1.02b");
+    ASSERT_EQ(b.size(), 8u);
     EXPECT_EQ(b[6], kVanilla) << "the joining side keeps the order its connect set, and shows no box";
+    EXPECT_EQ(b[7], "state 0") << "no play record came back: still undecided";
+    EXPECT_EQ(run.verdicts(), (std::vector<std::string>{"held: expected A state 1, vanilla order, box [Vesk2 version do "
+                                                        "not match]; B admitted, state 0, vanilla order"}));
 }
 
 TEST(Netplay, AJoiningSideWithoutVesk2SendsOnlyItsRequest) {
     NetplayRun run = run_netplay("plain");
     ASSERT_EQ(run.exit_code, 0);
     auto a = run.of("A (1.2a, accepts)");
-    ASSERT_EQ(a.size(), 4u);
+    ASSERT_EQ(a.size(), 5u);
     EXPECT_EQ(a[2], "sent 06 00 00 00 01 02");
     EXPECT_EQ(a[3], kVanilla);
+    EXPECT_EQ(a[4], "state 1") << "answering without a play record decides: another version";
     auto b = run.of("B (no vesk2, joins)");
     EXPECT_EQ(b, (std::vector<std::string>{"mods: NextVesk.dat Memvise.dll", "admitted (INIT_SUCCESS)",
                                            "sent 05 00 00 00 00 00 00 00 ... (65 bytes)",
-                                           "select screen order: the host's own 21 characters"}));
+                                           "select screen order: the host's own 21 characters",
+                                           "no handshake state (no vesk2)"}));
+    EXPECT_EQ(run.verdicts(), (std::vector<std::string>{"held: expected A state 1, vanilla order; B admitted, no "
+                                                        "vesk2, the host's own order"}));
 }
 
 TEST(Netplay, ASpectatorOfAnotherVersionIsRefusedAndTheNextPlayerIsAdmitted) {
     NetplayRun run = run_netplay("spectator");
     ASSERT_EQ(run.exit_code, 0);
     auto s = run.of("S (1.2b, watches)");
-    ASSERT_EQ(s.size(), 6u);
+    ASSERT_EQ(s.size(), 7u);
     EXPECT_EQ(s[1], "refused (INIT_ERROR)");
     EXPECT_EQ(s[2], "sent D4 01 02 62");
-    EXPECT_EQ(s[5], "message box [Update vesk2 version for spectate the game]: Your version: 1.02b | Opponent version: 1.02a");
+    EXPECT_EQ(s[5], "state 0");
+    EXPECT_EQ(s[6], "message box [Update vesk2 version for spectate the game]: Your version: 1.02b | Opponent version: 1.02a");
     auto a = run.of("A (1.2a, accepts)");
-    std::vector<std::string> sent;
-    for (const auto& l : a)
+    std::vector<std::string> sent, states;
+    for (const auto& l : a) {
         if (l.rfind("sent ", 0) == 0) sent.push_back(l);
+        if (l.rfind("state ", 0) == 0) states.push_back(l);
+    }
     EXPECT_EQ(sent, (std::vector<std::string>{"sent D5 01 02 61", "sent 07 00 00 00 00", "sent 06 00 00 00 01 02"}));
-    EXPECT_EQ(run.of("B (1.2a, joins)")[1], "admitted (INIT_SUCCESS)");
+    // One state for the whole process: the refusal decided it, so the player's play records are
+    // ignored and its answer carries none.
+    EXPECT_EQ(states, (std::vector<std::string>{"state 1", "state 1"}));
+    auto b = run.of("B (1.2a, joins)");
+    ASSERT_EQ(b.size(), 8u);
+    EXPECT_EQ(b[1], "admitted (INIT_SUCCESS)");
+    EXPECT_EQ(b[7], "state 0");
+    EXPECT_EQ(run.verdicts(),
+              (std::vector<std::string>{"held: expected A state 1, vanilla order; S refused, state 0, vanilla order, box "
+                                        "[Update vesk2 version for spectate the game]; B admitted, state 0, vanilla order"}));
 }
 
 }  // namespace
