@@ -37,8 +37,8 @@ struct MappedRange {
 
 struct State {
     std::mutex mutex;
-    // The protection we set on each page, 0 where we never set one.
-    std::vector<uint8_t> pages = std::vector<uint8_t>(kPageCount, 0);
+    // The protection we set on each page (the guard modifier included), 0 where we never set one.
+    std::vector<uint16_t> pages = std::vector<uint16_t>(kPageCount, 0);
     std::map<uintptr_t, SIZE_T> allocations;  // VirtualAlloc base -> size
     kr::winsim::ProtectFailure failure;
     int fail_countdown = 0;
@@ -57,7 +57,19 @@ DWORD from_posix(bool r, bool w, bool x) {
     return r ? PAGE_READONLY : PAGE_NOACCESS;
 }
 
+// The bits of a protection the stand-in keeps: the access kind and the guard modifier.
+constexpr DWORD kKeptProtection = 0xFF | PAGE_GUARD;
+
 bool to_posix(DWORD protect, int& out) {
+    if (protect & PAGE_GUARD) {
+        // Windows faults on the first touch of a guard page and then clears the modifier; here
+        // every touch faults until the protection is changed, which is what code that must keep
+        // away from such a page needs to see. A guard on a no-access page is refused, as there.
+        int access = 0;
+        if ((protect & 0xFF) == PAGE_NOACCESS || !to_posix(protect & 0xFF, access)) return false;
+        out = PROT_NONE;
+        return true;
+    }
     switch (protect & 0xFF) {
         case PAGE_NOACCESS: out = PROT_NONE; return true;
         case PAGE_READONLY: out = PROT_READ; return true;
@@ -205,7 +217,7 @@ DWORD protection_of(State& s, const std::vector<MappedRange>& maps, uintptr_t pa
         s.pages[page_index(page)] = 0;
         return 0;
     }
-    uint8_t set = s.pages[page_index(page)];
+    uint16_t set = s.pages[page_index(page)];
     return set != 0 ? set : r->protect;
 }
 
@@ -257,7 +269,7 @@ extern "C" BOOL WINAPI VirtualProtect(LPVOID address, SIZE_T size, DWORD new_pro
     // Pages that all carry a protection we set were mapped when we set it; mprotect itself tells
     // whether one went away since. Only other ranges need the maps file, so that a range with a
     // hole fails before any of it changes.
-    bool known = std::find(first, past, uint8_t{0}) == past;
+    bool known = std::find(first, past, uint16_t{0}) == past;
     if (!known) {
         auto maps = read_maps();
         if (!all_mapped(maps, start, last)) {
@@ -275,7 +287,7 @@ extern "C" BOOL WINAPI VirtualProtect(LPVOID address, SIZE_T size, DWORD new_pro
         SetLastError(ERROR_INVALID_ADDRESS);
         return FALSE;
     }
-    std::fill(first, past, static_cast<uint8_t>(new_protect & 0xFF));
+    std::fill(first, past, static_cast<uint16_t>(new_protect & kKeptProtection));
     *old_protect = first_old;
     return TRUE;
 }
@@ -334,7 +346,7 @@ extern "C" LPVOID WINAPI VirtualAlloc(LPVOID address, SIZE_T size, DWORD, DWORD 
     State& s = state();
     std::lock_guard<std::mutex> g(s.mutex);
     for (uintptr_t q = reinterpret_cast<uintptr_t>(p); q < reinterpret_cast<uintptr_t>(p) + size; q += kPage)
-        s.pages[page_index(q)] = static_cast<uint8_t>(protect & 0xFF);
+        s.pages[page_index(q)] = static_cast<uint16_t>(protect & kKeptProtection);
     s.allocations[reinterpret_cast<uintptr_t>(p)] = size;
     return p;
 }

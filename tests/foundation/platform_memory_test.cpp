@@ -79,6 +79,23 @@ TEST_F(PlatformMemory, VirtualQueryReportsRegionsOfEqualProtection) {
     EXPECT_EQ(info.RegionSize, static_cast<SIZE_T>(host::kCode.length));
 }
 
+// A guard page is reported with its modifier, hands it back as the old protection and cannot be
+// touched; a guard on a no-access page is refused.
+TEST_F(PlatformMemory, GuardPagesKeepTheirModifier) {
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(host::at(0x883000), 1, PAGE_READWRITE | PAGE_GUARD, &old));
+    EXPECT_EQ(old, static_cast<DWORD>(PAGE_READWRITE));
+    MEMORY_BASIC_INFORMATION info;
+    ASSERT_EQ(VirtualQuery(host::at(0x883010), &info, sizeof info), sizeof info);
+    EXPECT_EQ(info.Protect, static_cast<DWORD>(PAGE_READWRITE | PAGE_GUARD));
+    EXPECT_EQ(info.RegionSize, SIZE_T{0x1000});
+    EXPECT_DEATH(*host::at<volatile uint8_t>(0x883000) = 1, "");
+    ASSERT_TRUE(VirtualProtect(host::at(0x883000), 1, PAGE_READWRITE, &old));
+    EXPECT_EQ(old, static_cast<DWORD>(PAGE_READWRITE | PAGE_GUARD));
+    EXPECT_FALSE(VirtualProtect(host::at(0x883000), 1, PAGE_NOACCESS | PAGE_GUARD, &old));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
 TEST_F(PlatformMemory, WritableRangesRestoreEveryRegionAsItWas) {
     DWORD old = 0;
     // A code page that is already writable must stay so; the rest goes back to read+execute.

@@ -91,6 +91,10 @@ TEST_F(LuaMemory, ReadersRefuseMemoryTheyCannotRead) {
     const uint32_t locked = sim::kScratchData + 0x1000;
     DWORD old = 0;
     ASSERT_TRUE(VirtualProtect(host::at(locked), 1, PAGE_NOACCESS, &old));
+    // A guard page is committed and carries a readable kind, but touching it raises an exception.
+    const uint32_t guarded = sim::kScratchData - 0x1000;
+    DWORD guarded_old = 0;
+    ASSERT_TRUE(VirtualProtect(host::at(guarded), 1, PAGE_READWRITE | PAGE_GUARD, &guarded_old));
     struct Case {
         std::string call;
         const char* error;  // nullptr: the read passes
@@ -102,6 +106,8 @@ TEST_F(LuaMemory, ReadersRefuseMemoryTheyCannotRead) {
         {"read_int32(" + std::to_string(last - 2) + ")", "snippet:1: cannot read 4 bytes at address 0x8A2FFD"},
         {"read_int64(" + std::to_string(last - 2) + ")", "snippet:1: cannot read 4 bytes at address 0x8A2FFD"},
         {"read_int8(" + std::to_string(locked) + ")", "snippet:1: cannot read 1 bytes at address 0x8A1000"},
+        {"read_int8(" + std::to_string(guarded) + ")", "snippet:1: cannot read 1 bytes at address 0x89F000"},
+        {"read_int32(" + std::to_string(guarded - 2) + ")", "snippet:1: cannot read 4 bytes at address 0x89EFFE"},
         {"read_int8(-1)", "snippet:1: cannot read 1 bytes at address 0xFFFFFFFF"},
         {"read_float(0)", "snippet:1: cannot read 4 bytes at address 0x0"},
         {"read_float(" + std::to_string(pointers) + ")", "snippet:1: cannot read 4 bytes at address 0x0"},
@@ -116,6 +122,7 @@ TEST_F(LuaMemory, ReadersRefuseMemoryTheyCannotRead) {
             EXPECT_EQ(run(c.call), std::optional<std::string>(c.error)) << c.call;
     }
     ASSERT_TRUE(VirtualProtect(host::at(locked), 1, old, &old));
+    ASSERT_TRUE(VirtualProtect(host::at(guarded), 1, guarded_old, &guarded_old));
 }
 
 TEST_F(LuaMemory, FloatAndDoubleWritersLeaveTheAddressOfANewCell) {
