@@ -86,6 +86,8 @@ void detach_load_library_detour() {
 }  // namespace
 
 bool check_version(const uint8_t* digest) {
+    // A loader that hands no digest has not told us the host build: refuse it like a wrong one.
+    if (digest == nullptr) return false;
     for (int i = 0; i < 4; ++i) {
         uint32_t got, want;
         std::memcpy(&got, digest + 4 * i, 4);
