@@ -7,7 +7,6 @@
 
 namespace nextvesk {
 
-bool HOST_THISCALL __attribute__((force_align_arg_pointer))
-open_file_hook(host::IFileReader** out, const char* path) noexcept;
+HOST_ENTRY bool HOST_THISCALL open_file_hook(host::IFileReader** out, const char* path) noexcept;
 
 }  // namespace nextvesk

@@ -6,8 +6,6 @@
 #include "host/player_fields.h"
 #include "nextvesk/balance/override_objects.h"
 
-#define HOST_ENTRY __attribute__((force_align_arg_pointer))
-
 namespace nextvesk::balance {
 
 namespace x86 = asmjit::x86;

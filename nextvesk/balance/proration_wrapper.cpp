@@ -7,8 +7,6 @@
 #include "host/player_fields.h"
 #include "nextvesk/balance/system_hooks.h"
 
-#define HOST_ENTRY __attribute__((force_align_arg_pointer))
-
 namespace nextvesk::balance {
 
 namespace {

@@ -3,15 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#define HOST_ENTRY HOST_THISCALL __attribute__((force_align_arg_pointer))
-
 namespace nextvesk {
 
 namespace {
 
 namespace fr = host::file_reader;
 
-FileProxy* HOST_ENTRY proxy_destroy(FileProxy* self, uint32_t flags) noexcept {
+HOST_ENTRY FileProxy* HOST_THISCALL proxy_destroy(FileProxy* self, uint32_t flags) noexcept {
     if (self->owns_data) std::free(const_cast<uint8_t*>(self->data));
     self->data = nullptr;
     self->owns_data = false;
@@ -21,7 +19,7 @@ FileProxy* HOST_ENTRY proxy_destroy(FileProxy* self, uint32_t flags) noexcept {
 
 // Always true, at the end of the data too: the host's own reader answers so and the host may
 // rely on it; it learns how much came from last_read.
-bool HOST_ENTRY proxy_read(FileProxy* self, void* dst, uint32_t n) noexcept {
+HOST_ENTRY bool HOST_THISCALL proxy_read(FileProxy* self, void* dst, uint32_t n) noexcept {
     if (self->pos >= self->size) {
         self->pos = self->size;
         self->last_read = 0;
@@ -35,11 +33,11 @@ bool HOST_ENTRY proxy_read(FileProxy* self, void* dst, uint32_t n) noexcept {
     return true;
 }
 
-uint32_t HOST_ENTRY proxy_last_read(FileProxy* self) noexcept { return self->last_read; }
+HOST_ENTRY uint32_t HOST_THISCALL proxy_last_read(FileProxy* self) noexcept { return self->last_read; }
 
 // Unsigned 32-bit arithmetic; a position past the end lands on 0. The end itself is a valid
 // position (a following read delivers nothing), so a seek to exactly the size stays there.
-uint32_t HOST_ENTRY proxy_seek(FileProxy* self, uint32_t offset, uint32_t origin) noexcept {
+HOST_ENTRY uint32_t HOST_THISCALL proxy_seek(FileProxy* self, uint32_t offset, uint32_t origin) noexcept {
     uint32_t p = 0;
     switch (origin) {
     case fr::kFromStart: p = offset; break;
@@ -51,7 +49,7 @@ uint32_t HOST_ENTRY proxy_seek(FileProxy* self, uint32_t offset, uint32_t origin
     return self->pos;
 }
 
-uint32_t HOST_ENTRY proxy_size(FileProxy* self) noexcept { return self->size; }
+HOST_ENTRY uint32_t HOST_THISCALL proxy_size(FileProxy* self) noexcept { return self->size; }
 
 }  // namespace
 
