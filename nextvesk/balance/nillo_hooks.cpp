@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/balance_routines.h"
+#include "host/nillo_sites.h"
 #include "host/object_fields.h"
 #include "host/player_fields.h"
 #include "nextvesk/balance/character_installers.h"
@@ -13,13 +14,14 @@ namespace nextvesk::balance {
 
 namespace x86 = asmjit::x86;
 namespace off = host::offsets;
+namespace site = host::nillo_sites;
 using host::read_field;
 using host::write_field;
 
 float nillo_negated_flight_speed_x = 0;
 alignas(8) const double nillo_flight_constant = 18.0;
 DecisionCell nillo_dash_attack_permitted = 0;
-ResumeCell nillo_frog_god_continuation = 0x789FA4;
+ResumeCell nillo_frog_god_continuation = site::frog_god_continue;
 
 namespace {
 
@@ -36,12 +38,10 @@ void make_flight_cells() {
 
 int32_t halved(int32_t v) { return v / 2; }
 
-uint32_t address(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
 // --- the host instructions the stubs replay -----------------------------------------------------
 void tick_compare_and_negated_speed(x86::Assembler& a) {
     a.cmp(x86::dword_ptr(x86::esi, off::sequence_tick), x86::edi);
-    a.fld(x86::dword_ptr(address(&nillo_negated_flight_speed_x)));
+    a.fld(x86::dword_ptr(address_of_object(&nillo_negated_flight_speed_x)));
 }
 void load_subsequence(x86::Assembler& a) { a.movsx(x86::eax, x86::word_ptr(x86::esi, off::subsequence)); }
 void call_487ca0(x86::Assembler& a) { a.call(asmjit::imm(host::addr::game_routine_487ca0)); }
@@ -141,7 +141,7 @@ void nillo_dash_attack_body(hook::RegFrame* f) noexcept {
 
 void nillo_frog_god_body(hook::RegFrame* f) noexcept {
     void* frog = object_in(f);
-    nillo_frog_god_continuation = 0x789FA4;
+    nillo_frog_god_continuation = site::frog_god_continue;
     const void* target = host::opponent(frog);
     int t = host::sequence_id(target);
     if (in(t, 95, 99) || in(t, 198, 199)) return;
@@ -150,8 +150,10 @@ void nillo_frog_god_body(hook::RegFrame* f) noexcept {
     // Written as the trigger condition, so a distance that is not a number never triggers.
     if (!(radius >= distance(frog, target))) return;
     uint16_t sub = host::subsequence(frog);
-    if (balance_settings.nillo_frog_god_instant_ground_trigger && sub == 0) nillo_frog_god_continuation = 0x78A1E8;
-    if (balance_settings.nillo_frog_god_instant_air_trigger && sub == 1) nillo_frog_god_continuation = 0x78A4C4;
+    if (balance_settings.nillo_frog_god_instant_ground_trigger && sub == 0)
+        nillo_frog_god_continuation = site::frog_god_ground_trigger;
+    if (balance_settings.nillo_frog_god_instant_air_trigger && sub == 1)
+        nillo_frog_god_continuation = site::frog_god_air_trigger;
 }
 
 void nillo_toad_god_body(hook::RegFrame* f) noexcept {

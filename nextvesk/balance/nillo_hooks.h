@@ -12,7 +12,7 @@ namespace nextvesk::balance {
 extern float nillo_negated_flight_speed_x;       // install time: -(flight horizontal speed cell)
 extern const double nillo_flight_constant;       // 18.0
 extern DecisionCell nillo_dash_attack_permitted;  // written by the dash-attack body on every call
-extern ResumeCell nillo_frog_god_continuation;    // where the frog-god stub goes on; first 0x789FA4
+extern ResumeCell nillo_frog_god_continuation;    // where the frog-god stub goes on; first the host's own path
 
 void nillo_flight_steering_body(hook::RegFrame* frame) noexcept;
 void nillo_dash_attack_body(hook::RegFrame* frame) noexcept;

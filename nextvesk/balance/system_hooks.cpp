@@ -31,9 +31,8 @@ constexpr int kDustStorm = 1;
 constexpr int kHardLanding = 215;
 constexpr int kSoftLanding = 10;
 
-uint32_t address(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-x86::Mem cell32(const void* p) { return x86::dword_ptr(address(p)); }
-x86::Mem cell16(const void* p) { return x86::word_ptr(address(p)); }
+x86::Mem cell32(const void* p) { return x86::dword_ptr(address_of_object(p)); }
+x86::Mem cell16(const void* p) { return x86::word_ptr(address_of_object(p)); }
 
 // A register the pure-assembly stubs borrow is kept here, never on the host's stack.
 uint32_t borrowed_register = 0;
