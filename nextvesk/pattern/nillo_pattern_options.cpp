@@ -9,11 +9,6 @@ namespace {
 using namespace pattern_edits;
 using S = BalanceSettings;
 
-constexpr uint32_t kAttackCancel = 0x20;
-constexpr uint32_t kMotionCancel = 0x200000;
-constexpr uint32_t kGrab = 0x80;
-constexpr uint32_t kUnblockable = 0x10;
-
 // Simulator mode, its four steps in order.
 void row5_simulator(PatternData& d, const S&) {
     each_frame(d, {{989, 8, 0, 14}}, [](Frame& f) {

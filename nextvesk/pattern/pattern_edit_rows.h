@@ -21,6 +21,18 @@ using Pattern_Tools::SequenceEntry;
 
 inline constexpr uint32_t kEveryFrame = std::numeric_limits<uint32_t>::max();
 
+// The bits of a frame's fflags the edits name.
+inline constexpr uint32_t kGuardCancel = 0x10;
+inline constexpr uint32_t kAttackCancel = 0x20;
+inline constexpr uint32_t kSuperArmor = 0x80;
+inline constexpr uint32_t kGraze = 0x400;
+inline constexpr uint32_t kInvincible = 0x2000;
+inline constexpr uint32_t kMotionCancel = 0x200000;
+// The bits of a frame's aflags the edits name.
+inline constexpr uint32_t kUnblockableAir = 0x8;
+inline constexpr uint32_t kUnblockable = 0x10;
+inline constexpr uint32_t kGrab = 0x80;
+
 // Frames first..last (inclusive, counted from 0) of subsequence sub of sequence seq.
 struct Frames {
     int32_t seq;

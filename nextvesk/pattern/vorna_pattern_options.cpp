@@ -12,15 +12,6 @@ namespace {
 using namespace pattern_edits;
 using S = BalanceSettings;
 
-constexpr uint32_t kMotionCancel = 0x200000;
-constexpr uint32_t kAttackCancel = 0x20;
-constexpr uint32_t kGraze = 0x400;
-constexpr uint32_t kUnblockableAir = 0x8;
-constexpr uint32_t kUnblockable = 0x10;
-constexpr uint32_t kGuardCancel = 0x10;
-constexpr uint32_t kSuperArmor = 0x80;
-constexpr uint32_t kInvincible = 0x2000;
-
 int32_t floor_half(int32_t v) { return v >= 0 ? v / 2 : -((-static_cast<int64_t>(v) + 1) / 2); }
 
 void set_priorities(PatternData& d, int32_t seq, uint32_t sub, uint16_t a, uint16_t b) {
