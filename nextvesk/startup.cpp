@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <cstring>
 #include <ctime>
 #include <iterator>
@@ -11,11 +10,11 @@
 #include "hook/code_writer.h"
 #include "host/nextvesk_sites.h"
 #include "host/writable_ranges.h"
-#include "nextvesk/options/balance_settings.h"
 #include "nextvesk/extra_archives.h"
-#include "nextvesk/script/lua_environment.h"
 #include "nextvesk/module_paths.h"
 #include "nextvesk/open_file_hook.h"
+#include "nextvesk/options/balance_settings.h"
+#include "nextvesk/script/lua_environment.h"
 
 namespace nextvesk {
 
