@@ -25,10 +25,5 @@ const float& once_copied() {
     static const float cell = balance_settings.*Field;
     return cell;
 }
-template <float BalanceSettings::*Field>
-const float& once_negated() {
-    static const float cell = -(balance_settings.*Field);
-    return cell;
-}
 
 }  // namespace nextvesk::balance

@@ -114,7 +114,6 @@ Value airjump_stub() {
 }
 Value weather_stub() { return stub([](const Row&) { return hook::replacement(&weather_body, 0); }); }
 
-
 // Install-time cells.
 void make_untech_increment() { untech_increment = balance_settings.system_airtech_global_untech_increment; }
 void make_counter_hit_multiplier() {
