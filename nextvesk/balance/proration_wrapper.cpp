@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/balance_routines.h"
+#include "host/character_ids.h"
 #include "host/object_fields.h"
 #include "host/player_fields.h"
 #include "nextvesk/balance/system_hooks.h"
@@ -15,7 +16,6 @@ using host::read_field;
 using host::write_field;
 namespace off = host::offsets;
 
-constexpr uint8_t kDervil = 12;
 constexpr int16_t kScytheSequence = 856;
 
 // Clamped while still a float: truncating first and reading 16 bits would turn 32768 and more
@@ -35,7 +35,8 @@ void scythe_proration_magic(void* object) {
     if (!balance_settings.dervil_scythe_of_final_judgement_proration_magic) return;
     if (host::sequence_id(object) != kScytheSequence) return;
     void* owner = host::owner(object);
-    if (host::character_id(owner) != kDervil || read_field<int16_t>(owner, off::proration_stacks) <= 1) return;
+    if (host::character_id(owner) != host::character_ids::dervil || read_field<int16_t>(owner, off::proration_stacks) <= 1)
+        return;
     float m = read_field<float>(owner, off::proration_multiplier);
     uint8_t flags = read_field<uint8_t>(owner, off::proration_flags);
     int k = 0;

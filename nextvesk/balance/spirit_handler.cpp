@@ -2,6 +2,7 @@
 // for vorna and korrish.
 #include <algorithm>
 
+#include "host/character_ids.h"
 #include "host/object_fields.h"
 #include "host/player_fields.h"
 #include "nextvesk/balance/system_hooks.h"
@@ -19,9 +20,6 @@ namespace {
 using host::read_field;
 using host::write_field;
 namespace off = host::offsets;
-
-constexpr uint8_t kVorna = 3;
-constexpr uint8_t kKorrish = 4;
 
 bool in(int v, int low, int high) { return v >= low && v <= high; }
 
@@ -67,9 +65,9 @@ SpiritUse spirit_use(const void* p, int32_t amount, int32_t delay) {
     // A shift by 32 or more is undefined on the host CPU's instruction; 31 keeps only the sign.
     if (in(host::sequence_id(p), 500, 599) && n > 0) u.amount >>= std::min(n - 1, 31);
     uint8_t character = host::character_id(p);
-    if (character == kVorna)
+    if (character == host::character_ids::vorna)
         vorna_rules(p, u);
-    else if (character == kKorrish)
+    else if (character == host::character_ids::korrish)
         korrish_rules(u);
     return u;
 }

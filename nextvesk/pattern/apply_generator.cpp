@@ -1,5 +1,6 @@
 #include "nextvesk/pattern/apply_generator.h"
 
+#include "host/character_ids.h"
 #include "nextvesk/options/balance_settings.h"
 #include "nextvesk/pattern/character_names.h"
 #include "nextvesk/pattern/pattern_merge.h"
@@ -43,7 +44,7 @@ bool apply_generator(const std::string& name, PatternData& data) {
     const int32_t id = find_character_id(name);
     if (id < 0) return false;
     switch (id) {
-    case kVornaId: {
+    case host::character_ids::vorna: {
         // The generator never edits the real data: only what the merge permits comes back.
         apply_vorna_pattern_options(data);
         PatternData copy = data;
@@ -51,10 +52,10 @@ bool apply_generator(const std::string& name, PatternData& data) {
         merge_pattern_data(data, copy);
         return true;
     }
-    case kNilloId:
+    case host::character_ids::nillo:
         apply_nillo_pattern_options(data);
         break;
-    case kNadroId:
+    case host::character_ids::nadro:
         if (balance_settings.nadro_c_series_enable_6c_j6c) add_nadro_6c_j6c(data);
         break;
     default:

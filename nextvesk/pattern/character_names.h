@@ -10,11 +10,6 @@ namespace nextvesk {
 // Ids 0-21 belong to the host; an added character's id starts here.
 inline constexpr int32_t kFirstAddedCharacterId = 22;
 
-// Character ids that the pattern code treats specially.
-inline constexpr int32_t kNadroId = 0;
-inline constexpr int32_t kVornaId = 3;
-inline constexpr int32_t kNilloId = 18;
-
 // name -> id, and its mirror id -> name. Filled with the host's pairs before any other code of
 // the module runs.
 std::map<std::string, int32_t>& character_ids();
