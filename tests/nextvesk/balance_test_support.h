@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hook/reg_frame.h"
 #include "host/object_fields.h"
 #include "nextvesk/module_seams.h"
 #include "nextvesk/options/balance_settings.h"
@@ -18,6 +19,10 @@
 #include "sim/site_runner.h"
 
 namespace balance_test {
+
+// The flags an arithmetic result sets, which a hook must leave as the host's own code would.
+inline constexpr uint32_t kArithmetic =
+    hook::flags::carry | hook::flags::zero | hook::flags::sign | hook::flags::overflow;
 
 inline uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 

@@ -16,8 +16,6 @@ namespace nb = nextvesk::balance;
 namespace off = host::offsets;
 namespace fl = hook::flags;
 
-constexpr uint32_t kArithmetic = fl::carry | fl::zero | fl::sign | fl::overflow;
-
 uint32_t bits(float f) {
     uint32_t u;
     std::memcpy(&u, &f, 4);

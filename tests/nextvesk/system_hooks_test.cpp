@@ -16,8 +16,6 @@ using nextvesk::balance_settings;
 namespace off = host::offsets;
 namespace fl = hook::flags;
 
-constexpr uint32_t kArithmetic = fl::carry | fl::zero | fl::sign | fl::overflow;
-
 class SystemHooks : public BalanceHookTest {
 protected:
     void install() { nextvesk::install_balance_patches(); }
