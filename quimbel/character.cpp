@@ -1,12 +1,10 @@
 #include "quimbel/character.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "host/object_fields.h"
 #include "host/player_layout.h"
 #include "host/quimbel_sites.h"
-#include "platform/file_access.h"
 #include "quimbel/fragment_file.h"
 #include "quimbel/host_containers.h"
 #include "quimbel/patch_engine.h"

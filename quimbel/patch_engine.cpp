@@ -38,17 +38,11 @@ bool unprotect_reported = false;
 bool apply_reported = false;
 bool reprotect_reported = false;
 
-void report_once(bool& reported, const char* text, unsigned long error) {
+void report_once(bool& reported, const char* text, unsigned long error,
+                 const char* consequence = "; the host method runs unpatched") {
     if (reported) return;
     reported = true;
-    std::printf("Quimbel: %s (error %lu); the host method runs unpatched\n", text, error);
-    std::fflush(stdout);
-}
-
-void report_protection_restore(unsigned long error) {
-    if (reprotect_reported) return;
-    reprotect_reported = true;
-    std::printf("Quimbel: cannot restore the host code's protection (error %lu)\n", error);
+    std::printf("Quimbel: %s (error %lu)%s\n", text, error, consequence);
     std::fflush(stdout);
 }
 
@@ -161,7 +155,8 @@ uint32_t run_patched(std::initializer_list<PatchListId> which, uint32_t (*call)(
         for (uint32_t i = guards.size(); i-- > 0;) guards[i].restore();
         guards.release();
         if (!VirtualProtect(code, host::kCode.length, old_protection, &old_protection))
-            report_protection_restore(static_cast<unsigned long>(GetLastError()));
+            report_once(reprotect_reported, "cannot restore the host code's protection",
+                        static_cast<unsigned long>(GetLastError()), "");
         if (applied) return result;
     }
     return call(context);
