@@ -14,6 +14,7 @@ namespace quimbel {
 namespace {
 
 using vesklib::Slot;
+using vesklib::slot;
 using Id = PatchListId;
 namespace Z = host::zandu;
 
@@ -61,8 +62,6 @@ QUIMBEL_ENTRY void HOST_THISCALL patched_list_slot4(void* self) noexcept {
         return 0u;
     });
 }
-
-Slot slot(auto* fn) { return reinterpret_cast<Slot>(fn); }
 
 void build_slots(const vesklib::VTables& v) {
     for (uint32_t k = 0; k < Z::kPlayerSlotCount; ++k) player_slots[k] = v.player_zandu[k];

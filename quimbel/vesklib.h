@@ -34,6 +34,9 @@ bool build_vtables();
 // Null until build_vtables succeeded.
 const VTables* vtables();
 
+// A function as a vtable entry.
+inline Slot slot(auto* fn) { return reinterpret_cast<Slot>(fn); }
+
 using DeletingDestructor = void*(HOST_THISCALL*)(void* self, uint32_t flags);
 inline Slot* vtable_of(void* object) { return *static_cast<Slot**>(object); }
 inline void* call_deleting_destructor(void* object, uint32_t flags) {
