@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "hook/stub.h"
-#include "host/object_fields.h"
 #include "host/player_layout.h"
 #include "host/quimbel_sites.h"
 #include "platform/win.h"
