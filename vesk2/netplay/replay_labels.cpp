@@ -9,7 +9,7 @@
 #include "hook/stub.h"
 #include "host/replay_sites.h"
 #include "vesk2/patch/patch_groups.h"
-#include "vesk2/patch/queued_jump.h"
+#include "vesk2/patch/stub_jump.h"
 #include "vesk2/roster/host_registration.h"
 #include "vesk2/startup.h"
 

@@ -16,7 +16,7 @@
 #include "platform/win.h"
 #include "vesk2/config/debug_console.h"
 #include "vesk2/patch/patch_groups.h"
-#include "vesk2/patch/queued_jump.h"
+#include "vesk2/patch/stub_jump.h"
 #include "vesk2/roster/select_order.h"
 
 namespace vesk2 {

@@ -10,7 +10,7 @@
 #include "hook/stub.h"
 #include "host/deck_sites.h"
 #include "vesk2/patch/patch_groups.h"
-#include "vesk2/patch/stub_hook.h"
+#include "vesk2/patch/stub_jump.h"
 #include "vesk2/roster/default_decks.h"
 #include "vesk2/roster/host_registration.h"
 #include "vesk2/roster/roster.h"

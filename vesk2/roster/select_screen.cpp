@@ -7,6 +7,7 @@
 #include "hook/stub.h"
 #include "host/image.h"
 #include "vesk2/patch/patch_groups.h"
+#include "vesk2/patch/stub_jump.h"
 #include "vesk2/roster/roster.h"
 #include "vesk2/roster/select_order.h"
 
@@ -169,7 +170,7 @@ SelectScreenStubs& stubs() {
 }
 
 void hook_into(KRMemPatcher& group, const sites::HookSite& s, const std::unique_ptr<hook::Stub>& stub) {
-    if (stub) group.hook(s.site, stub->entry(), s.length);
+    hook_stub(group, s.site, stub, s.length);
 }
 
 }  // namespace
