@@ -44,7 +44,7 @@ float select_icon_spacing(size_t count) {
     return sites::spacing_width / static_cast<float>(count - 1);
 }
 
-Character list_position_id(int32_t position) { return position <= 19 ? position : position + 1; }
+Character list_position_id(int32_t position) { return position < kSelectOrderEnd ? position : position + 1; }
 
 uint32_t list_item(Character id) {
     // Room for the fields the host reads of an entry (its positions included).
