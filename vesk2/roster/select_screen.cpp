@@ -24,7 +24,7 @@ namespace x86 = asmjit::x86;
 
 namespace {
 
-uint32_t address_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+using hook::address_of;
 uint32_t& host_word(uint32_t address) { return *host::at<uint32_t>(address); }
 uint32_t sprite_setup() { return host_word(host::sprite_setup_slot); }
 
