@@ -1,14 +1,18 @@
 #pragma once
-// Shared by vesk2's tests: a scratch folder on disk and the library's globals back at load values.
+// Shared by vesk2's tests: a scratch folder on disk, the library's globals back at load values, and
+// the host code the library changed.
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "host/image.h"
 #include "platform/linux/console_control.h"
 #include "platform/linux/test_control.h"
+#include "sim/host_image.h"
 #include "tests/support/temp_folder.h"
 #include "vesk2/netplay/rollback_mod.h"
 #include "vesk2/roster/deck_choice.h"
@@ -31,6 +35,14 @@
 namespace vesk2_test {
 
 using TempFolder = kr_test::TempFolder;
+
+// Every difference from the pristine image outside the host's writable data.
+inline std::vector<sim::ByteDiff> code_changes() {
+    std::vector<sim::ByteDiff> out;
+    for (const auto& d : sim::host().diff())
+        if (!host::kData.contains(d.address)) out.push_back(d);
+    return out;
+}
 
 // Every global of the configuration, roster, version and patch groups as at load.
 inline void reset_vesk2_globals() {
