@@ -39,7 +39,8 @@ constexpr size_t kLongestModulePath = 32768;
 
 using NextVeskInitializeFn = bool(__cdecl*)(HMODULE, HMODULE);
 
-// Step 3 of start-up. False: start-up stops here.
+// Loads NextVesk (or finds the one the mod loader loaded) and binds its generator registration.
+// False: start-up stops here.
 bool bind_nextvesk() {
     HMODULE module = LoadLibraryExW(nextvesk_path.c_str(), nullptr, 0);
     if (module != nullptr) {

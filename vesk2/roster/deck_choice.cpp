@@ -118,7 +118,8 @@ void load_step_body(hook::RegFrame* f) noexcept {
         } else if (words != nullptr) {
             // The storage now belongs to the record's copy only; the next deck is read into this
             // same container with storage of its own.
-            for (uint32_t w : {0u, 1u, 2u, 4u}) words[w] = 0;
+            for (uint32_t w : {0u, sites::container_blocks_word, sites::container_map_size_word, sites::container_count_word})
+                words[w] = 0;
         }
         if (words == nullptr) return;
         if (id == sites::last_fixed_character && counter == 1) {
