@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "hook/code_writer.h"
 #include "host/routines.h"
 #include "sim/fake_host.h"
 #include "sim/host_zandu.h"
@@ -10,7 +11,6 @@ namespace sim {
 
 namespace {
 
-uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 template <class T = void>
 T* ptr(uint32_t address) {
     return reinterpret_cast<T*>(static_cast<uintptr_t>(address));
@@ -40,10 +40,10 @@ uint32_t make_player_init_record(const PlayerInit& init) {
         std::memset(map, 0, 4 * map_size);
         for (uint32_t b = 0; b < blocks; ++b) map[b] = static_cast<uint16_t*>(host::game_operator_new(2 * kCardsPerBlock));
         for (uint32_t i = 0; i < n; ++i) map[(offset + i) / kCardsPerBlock][(offset + i) % kCardsPerBlock] = init.cards[i];
-        uint32_t fields[4] = {u32(map), map_size, offset, n};
+        uint32_t fields[4] = {hook::address_of(map), map_size, offset, n};
         std::memcpy(record + 12, fields, sizeof fields);
     }
-    return u32(record);
+    return hook::address_of(record);
 }
 
 void free_player_init_record(uint32_t address) {
@@ -68,9 +68,9 @@ bool CharacterFramework::load(const std::wstring& windows_path) {
         error = "cannot load the character module (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
-    build_ = u32(reinterpret_cast<const void*>(GetProcAddress(module_, "buildCharacter")));
-    character_size_ = u32(reinterpret_cast<const void*>(GetProcAddress(module_, "getCharacterSize")));
-    object_size_ = u32(reinterpret_cast<const void*>(GetProcAddress(module_, "getObjectSize")));
+    build_ = hook::address_of(reinterpret_cast<const void*>(GetProcAddress(module_, "buildCharacter")));
+    character_size_ = hook::address_of(reinterpret_cast<const void*>(GetProcAddress(module_, "getCharacterSize")));
+    object_size_ = hook::address_of(reinterpret_cast<const void*>(GetProcAddress(module_, "getObjectSize")));
     if (!build_ || !character_size_ || !object_size_) {
         error = "the character module lacks buildCharacter, getCharacterSize or getObjectSize";
         unload();

@@ -33,7 +33,7 @@ void place_roster_sites() {
         a.push(x86::esi);
         a.push(x86::edi);
         a.mov(x86::edi, x86::dword_ptr(x86::esp, 12));
-        while (a.offset() < sites::base_id_site - kFighterForId) a.nop();
+        nop_until(a, kFighterForId, sites::base_id_site);
         a.xor_(x86::esi, x86::esi);  // the site: 7 bytes
         a.mov(x86::eax, x86::dword_ptr(x86::edi));
         a.cmp(x86::eax, sites::last_host_id);
@@ -60,7 +60,7 @@ void place_roster_sites() {
         a.mov(x86::al, kGuardByte);
         a.rep().stosb();
         a.mov(x86::eax, 0x5A5A5A5A);
-        while (a.offset() < sites::name_table_site - kLoadNames) a.nop();
+        nop_until(a, kLoadNames, sites::name_table_site);
         a.lea(x86::esi, x86::ptr(x86::esp, sites::name_table_esp_offset));  // the site: 7 bytes
         // The resume address: keep eax after the copy, copy the table and its guard out.
         a.mov(x86::edi, x86::dword_ptr(x86::esp, kLoadNamesFrame + 4 * kSavedRegisters + 4));
