@@ -18,13 +18,9 @@ uint32_t bits(float f) {
     return u;
 }
 
-void record(const char* name, const void* self, std::vector<uint32_t> args, std::string text = {}) {
-    fake_host().calls.push_back({name, hook::address_of(self), std::move(args), std::move(text)});
-}
-
 FAKE_ENTRY void* HOST_CDECL fake_operator_new(uint32_t size) {
     FakeHost& h = fake_host();
-    record("game_operator_new", nullptr, {size});
+    record_host_call("game_operator_new", nullptr, {size});
     if (h.allocations_before_failure == 0) return nullptr;
     if (h.allocations_before_failure > 0) --h.allocations_before_failure;
     void* p = std::calloc(1, size ? size : 1);
@@ -35,7 +31,7 @@ FAKE_ENTRY void* HOST_CDECL fake_operator_new(uint32_t size) {
 
 FAKE_ENTRY void HOST_CDECL fake_operator_delete(void* p) {
     FakeHost& h = fake_host();
-    record("game_operator_delete", nullptr, {hook::address_of(p)});
+    record_host_call("game_operator_delete", nullptr, {hook::address_of(p)});
     auto it = std::find_if(h.live_blocks.begin(), h.live_blocks.end(), [&](auto& b) { return b.first == hook::address_of(p); });
     if (it != h.live_blocks.end()) {
         h.live_blocks.erase(it);
@@ -44,13 +40,13 @@ FAKE_ENTRY void HOST_CDECL fake_operator_delete(void* p) {
 }
 
 FAKE_ENTRY int HOST_CDECL fake_add_archive(const char* path) {
-    record("game_add_archive", nullptr, {hook::address_of(path)}, path ? path : "");
+    record_host_call("game_add_archive", nullptr, {hook::address_of(path)}, path ? path : "");
     return 1;
 }
 
 FAKE_ENTRY uint32_t HOST_CDECL fake_random(uint32_t n) {
     FakeHost& h = fake_host();
-    record("game_random", nullptr, {n});
+    record_host_call("game_random", nullptr, {n});
     uint32_t v;
     if (!h.random_values.empty()) {
         v = h.random_values.front();
@@ -66,23 +62,23 @@ FAKE_ENTRY void* HOST_THISCALL fake_create_object(void* self, int sequence, floa
     std::vector<uint32_t> args{static_cast<uint32_t>(sequence), bits(x), bits(y), static_cast<uint32_t>(direction),
                                static_cast<uint32_t>(layer), hook::address_of(parameters), static_cast<uint32_t>(parameter_count)};
     for (int i = 0; parameters && i < parameter_count && i < 16; ++i) args.push_back(bits(parameters[i]));
-    record("game_create_object", self, std::move(args));
+    record_host_call("game_create_object", self, std::move(args));
     return nullptr;
 }
 
 FAKE_ENTRY void HOST_THISCALL fake_consume_spirit(void* player, int amount, int delay) {
-    record("game_consume_spirit", player, {static_cast<uint32_t>(amount), static_cast<uint32_t>(delay)});
+    record_host_call("game_consume_spirit", player, {static_cast<uint32_t>(amount), static_cast<uint32_t>(delay)});
 }
 
 FAKE_ENTRY void HOST_THISCALL fake_routine_487870(void* player, int amount) {
-    record("game_routine_487870", player, {static_cast<uint32_t>(amount)});
+    record_host_call("game_routine_487870", player, {static_cast<uint32_t>(amount)});
 }
 
 FAKE_ENTRY void HOST_THISCALL fake_slot3(void* object, int value) {
-    record("game_object_base_slot3", object, {static_cast<uint32_t>(value)});
+    record_host_call("game_object_base_slot3", object, {static_cast<uint32_t>(value)});
 }
 
-FAKE_ENTRY void HOST_THISCALL fake_slot5(void* object) { record("game_object_base_slot5", object, {}); }
+FAKE_ENTRY void HOST_THISCALL fake_slot5(void* object) { record_host_call("game_object_base_slot5", object, {}); }
 
 }  // namespace
 
@@ -96,6 +92,10 @@ std::vector<HostCall> FakeHost::calls_to(const std::string& routine) const {
     for (const auto& c : calls)
         if (c.routine == routine) out.push_back(c);
     return out;
+}
+
+void record_host_call(std::string routine, const void* self, std::vector<uint32_t> args, std::string text) {
+    fake_host().calls.push_back({std::move(routine), hook::address_of(self), std::move(args), std::move(text)});
 }
 
 void FakeHost::reset() {

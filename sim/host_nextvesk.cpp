@@ -23,7 +23,7 @@ constexpr uint32_t kArchiveNameStride = 0x10;
 constexpr uint32_t kPatternOpenEntry = host::addr::pattern_open_call - 3;
 
 FAKE_ENTRY FakeHostReader* HOST_THISCALL reader_destroy(FakeHostReader* self, uint32_t flags) {
-    fake_host().calls.push_back({"host_reader_destroy", hook::address_of(self), {flags}, {}});
+    record_host_call("host_reader_destroy", self, {flags});
     std::free(self->data);
     self->data = nullptr;
     if (flags & 1) std::free(self);
@@ -57,7 +57,7 @@ void* reader_vtable[] = {reinterpret_cast<void*>(&reader_destroy), reinterpret_c
                          reinterpret_cast<void*>(&reader_size)};
 
 FAKE_ENTRY bool HOST_THISCALL fake_open_file(host::IFileReader** out, const char* path) {
-    fake_host().calls.push_back({"game_open_file", hook::address_of(out), {hook::address_of(path)}, path ? path : ""});
+    record_host_call("game_open_file", out, {hook::address_of(path)}, path ? path : "");
     if (out == nullptr || path == nullptr) return false;
     auto it = host_files().find(path);
     if (it == host_files().end()) return false;

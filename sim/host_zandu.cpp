@@ -71,15 +71,15 @@ FAKE_ENTRY uint32_t HOST_CDECL method_probe(uint32_t id, void* self, const uint3
 }
 
 FAKE_ENTRY void HOST_CDECL slot_recorder(uint32_t id, void* self) {
-    fake_host().calls.push_back({"zandu_host_slot", hook::address_of(self), {id}, {}});
+    record_host_call("zandu_host_slot", self, {id});
 }
 
 FAKE_ENTRY void HOST_THISCALL release_handle(void* registry, uint32_t handle) {
-    fake_host().calls.push_back({"release_handle", hook::address_of(registry), {handle}, {}});
+    record_host_call("release_handle", registry, {handle});
 }
 
 FAKE_ENTRY void HOST_THISCALL release_table_entry(void* table, uint32_t entry) {
-    fake_host().calls.push_back({"release_table_entry", hook::address_of(table), {entry}, {}});
+    record_host_call("release_table_entry", table, {entry});
 }
 
 void place_sites() {
