@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "hook/code_writer.h"
+#include "host/image.h"
 #include "host/routines.h"
 #include "sim/fake_host.h"
 #include "sim/host_zandu.h"
@@ -10,11 +11,6 @@
 namespace sim {
 
 namespace {
-
-template <class T = void>
-T* ptr(uint32_t address) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(address));
-}
 
 constexpr uint32_t kCardsPerBlock = 8;
 
@@ -47,14 +43,14 @@ uint32_t make_player_init_record(const PlayerInit& init) {
 }
 
 void free_player_init_record(uint32_t address) {
-    auto* record = ptr<uint8_t>(address);
+    auto* record = host::at<uint8_t>(address);
     uint32_t map, map_size;
     std::memcpy(&map, record + 12, 4);
     std::memcpy(&map_size, record + 16, 4);
     if (map) {
         for (uint32_t b = 0; b < map_size; ++b)
-            if (ptr<uint32_t>(map)[b]) host::game_operator_delete(ptr(ptr<uint32_t>(map)[b]));
-        host::game_operator_delete(ptr(map));
+            if (host::at<uint32_t>(map)[b]) host::game_operator_delete(host::at(host::at<uint32_t>(map)[b]));
+        host::game_operator_delete(host::at(map));
     }
     host::game_operator_delete(record);
 }
@@ -102,7 +98,7 @@ uint32_t CharacterFramework::build(const PlayerInit& init) {
 SiteResult CharacterFramework::call_slot(uint32_t object, uint32_t slot, const std::vector<uint32_t>& args) {
     Registers regs;
     regs.ecx = object;
-    return call_host(ptr<uint32_t>(*ptr<uint32_t>(object))[slot], args, regs);
+    return call_host(host::at<uint32_t>(*host::at<uint32_t>(object))[slot], args, regs);
 }
 
 void demo_character_framework(const std::wstring& windows_path, const std::function<void(const std::string&)>& print) {
@@ -131,7 +127,7 @@ void demo_character_framework(const std::wstring& windows_path, const std::funct
         const ZanduMethodCall* call = zandu_host().calls.empty() ? nullptr : &zandu_host().calls.back();
         std::snprintf(line, sizeof line, "  tick %d: %s; %u site bodies ran unpatched, %u sites patched; character id %u", tick,
                       r.reached ? "returned" : r.describe().c_str(), call ? call->sites_run : 0,
-                      call ? static_cast<unsigned>(call->patched_sites.size()) : 0, *ptr<uint8_t>(character + 0x34C));
+                      call ? static_cast<unsigned>(call->patched_sites.size()) : 0, *host::at<uint8_t>(character + 0x34C));
         print(line);
     }
     SiteResult r = framework.release(character);

@@ -35,7 +35,6 @@ std::vector<std::unique_ptr<DeckStorage>>& storages() {
     return s;
 }
 
-uint32_t* words_at(uint32_t address) { return reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(address)); }
 
 // The host's reader of one deck: the next deck of the file into the container, which gets
 // storage of its own when it has none.
@@ -46,7 +45,7 @@ FAKE_ENTRY void __attribute__((cdecl)) fake_read_deck(uint32_t container) {
         cards = std::move(file.front());
         file.pop_front();
     }
-    uint32_t* w = words_at(container);
+    uint32_t* w = host::at<uint32_t>(container);
     if (w[sites::container_blocks_word] == 0) {
         auto storage = std::make_unique<DeckStorage>();
         for (uint32_t b = 0; b < kBlocks; ++b) storage->map[b] = hook::address_of(storage->blocks[b].data());
@@ -56,7 +55,7 @@ FAKE_ENTRY void __attribute__((cdecl)) fake_read_deck(uint32_t container) {
     }
     w[sites::container_first_word] = 0;
     w[sites::container_count_word] = 20;
-    auto* map = reinterpret_cast<uint16_t* const*>(static_cast<uintptr_t>(w[sites::container_blocks_word]));
+    auto* map = host::at<uint16_t* const>(w[sites::container_blocks_word]);
     for (uint32_t i = 0; i < 20; ++i)
         map[i / sites::cards_per_block][i % sites::cards_per_block] = i < cards.size() ? cards[i] : 0;
 }
@@ -143,9 +142,9 @@ bool run_deck_loading(uint32_t object) {
 }
 
 std::vector<uint16_t> container_cards(uint32_t container) {
-    const uint32_t* w = words_at(container);
+    const uint32_t* w = host::at<uint32_t>(container);
     if (w[sites::container_blocks_word] == 0) return {};
-    auto* map = reinterpret_cast<const uint16_t* const*>(static_cast<uintptr_t>(w[sites::container_blocks_word]));
+    auto* map = host::at<const uint16_t* const>(w[sites::container_blocks_word]);
     std::vector<uint16_t> cards;
     for (uint32_t i = 0; i < 20; ++i) cards.push_back(map[i / sites::cards_per_block][i % sites::cards_per_block]);
     return cards;

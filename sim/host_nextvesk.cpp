@@ -85,7 +85,7 @@ void reset_host_files() {
 void limit_host_reads(uint32_t bytes) { read_limit = bytes; }
 
 bool is_host_reader(uint32_t reader) {
-    return reinterpret_cast<const FakeHostReader*>(static_cast<uintptr_t>(reader))->vtable == reader_vtable;
+    return host::at<const FakeHostReader>(reader)->vtable == reader_vtable;
 }
 
 void place_nextvesk_sites() {

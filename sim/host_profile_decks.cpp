@@ -97,11 +97,11 @@ void place_profile_deck_sites() {
 }
 
 std::vector<uint32_t> host_deck_order() {
-    uint32_t begin = *reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(sites::deck_order_begin));
-    uint32_t end = *reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(sites::deck_order_end));
+    uint32_t begin = *host::at<const uint32_t>(sites::deck_order_begin);
+    uint32_t end = *host::at<const uint32_t>(sites::deck_order_end);
     std::vector<uint32_t> ids;
     for (uint32_t p = begin; p < end && ids.size() < kLongestList; p += 4)
-        ids.push_back(*reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(p)));
+        ids.push_back(*host::at<const uint32_t>(p));
     return ids;
 }
 

@@ -213,7 +213,7 @@ MenuEntry run_menu_entry(const std::string& label, uint32_t stored_value, bool m
     out.reached = r.reached;
     out.listed = *host::at<uint8_t>(kListedCell) != 0;
     out.eax = *host::at<uint32_t>(kLabelEaxCell);
-    auto* line = reinterpret_cast<std::string*>(static_cast<uintptr_t>(*host::at<uint32_t>(kLineCell)));
+    auto* line = host::at<std::string>(*host::at<uint32_t>(kLineCell));
     if (line) out.line = *line;
     return out;
 }

@@ -67,11 +67,11 @@ RollbackModule load_rollback_module(const std::wstring& path, bool with_base_exp
 void unload_rollback_module(const RollbackModule& module) {
     if (module.handle == nullptr) return;
     kr::winsim::unregister_module(module.handle);
-    VirtualFree(reinterpret_cast<void*>(static_cast<uintptr_t>(module.base)), 0, MEM_RELEASE);
+    VirtualFree(host::at(module.base), 0, MEM_RELEASE);
 }
 
 std::vector<uint8_t> rollback_image(const RollbackModule& module) {
-    const auto* p = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(module.base));
+    const auto* p = host::at<const uint8_t>(module.base);
     return std::vector<uint8_t>(p, p + kImageSize);
 }
 
