@@ -29,9 +29,11 @@ public:
 
 uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
+}  // namespace
+
 // pushfd; pushad; call body(frame) with esp aligned to 16 and cld. ebx keeps the frame pointer
 // across the call (callee-saved), so the stack can be re-aligned without a host-frame temporary.
-void call_with_frame(x86::Assembler& a, const void* body) {
+void emit_save_and_call(x86::Assembler& a, const void* body) {
     a.pushfd();
     a.pushad();
     a.mov(x86::ebx, x86::esp);
@@ -43,15 +45,10 @@ void call_with_frame(x86::Assembler& a, const void* body) {
     a.mov(x86::esp, x86::ebx);
 }
 
-void restore_frame(x86::Assembler& a) {
+void emit_restore(x86::Assembler& a) {
     a.popad();
     a.popfd();
 }
-
-}  // namespace
-
-void emit_save_and_call(x86::Assembler& a, const void* body) { call_with_frame(a, body); }
-void emit_restore(x86::Assembler& a) { restore_frame(a); }
 
 Stub::~Stub() {
     if (code_) runtime().release(code_);
@@ -85,8 +82,8 @@ std::unique_ptr<Stub> Stub::assemble(const std::function<void(x86::Assembler&, u
 
 std::unique_ptr<Stub> jump_out(FrameBody body, const Emitter& displaced, uint32_t resume) {
     return Stub::assemble([&](x86::Assembler& a, uint32_t*) {
-        call_with_frame(a, reinterpret_cast<const void*>(body));
-        restore_frame(a);
+        emit_save_and_call(a, reinterpret_cast<const void*>(body));
+        emit_restore(a);
         displaced(a);
         a.jmp(asmjit::imm(resume));
     });
@@ -96,22 +93,22 @@ std::unique_ptr<Stub> early_return(EarlyReturnBody body, const Emitter& displace
                                    const Emitter& epilogue) {
     return Stub::assemble([&](x86::Assembler& a, uint32_t*) {
         asmjit::Label leave = a.newLabel();
-        call_with_frame(a, reinterpret_cast<const void*>(body));
+        emit_save_and_call(a, reinterpret_cast<const void*>(body));
         a.test(x86::al, x86::al);
         a.jnz(leave);
-        restore_frame(a);
+        emit_restore(a);
         displaced(a);
         a.jmp(asmjit::imm(resume));
         a.bind(leave);
-        restore_frame(a);
+        emit_restore(a);
         epilogue(a);
     });
 }
 
 std::unique_ptr<Stub> jump_out_and_return(FrameBody body, const Emitter& epilogue) {
     return Stub::assemble([&](x86::Assembler& a, uint32_t*) {
-        call_with_frame(a, reinterpret_cast<const void*>(body));
-        restore_frame(a);
+        emit_save_and_call(a, reinterpret_cast<const void*>(body));
+        emit_restore(a);
         epilogue(a);
     });
 }
@@ -120,23 +117,23 @@ std::unique_ptr<Stub> dispatch(DispatchBody body, const Emitter& displaced, uint
     return Stub::assemble([&](x86::Assembler& a, uint32_t* cells) {
         asmjit::Label chosen = a.newLabel();
         x86::Mem resume_cell = x86::dword_ptr(u32(&cells[0]));
-        call_with_frame(a, reinterpret_cast<const void*>(body));
+        emit_save_and_call(a, reinterpret_cast<const void*>(body));
         a.test(x86::eax, x86::eax);
         a.jnz(chosen);
-        restore_frame(a);
+        emit_restore(a);
         displaced(a);
         a.jmp(asmjit::imm(default_resume));
         a.bind(chosen);
         a.mov(resume_cell, x86::eax);
-        restore_frame(a);
+        emit_restore(a);
         a.jmp(resume_cell);
     });
 }
 
 std::unique_ptr<Stub> replacement(FrameBody body, uint16_t pop_bytes) {
     return Stub::assemble([&](x86::Assembler& a, uint32_t*) {
-        call_with_frame(a, reinterpret_cast<const void*>(body));
-        restore_frame(a);
+        emit_save_and_call(a, reinterpret_cast<const void*>(body));
+        emit_restore(a);
         if (pop_bytes)
             a.ret(pop_bytes);
         else

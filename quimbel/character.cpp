@@ -1,12 +1,10 @@
 #include "quimbel/character.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "host/object_fields.h"
 #include "host/player_layout.h"
 #include "host/quimbel_sites.h"
-#include "platform/file_access.h"
 #include "quimbel/fragment_file.h"
 #include "quimbel/host_containers.h"
 #include "quimbel/patch_engine.h"
@@ -16,6 +14,7 @@ namespace quimbel {
 namespace {
 
 using vesklib::Slot;
+using vesklib::slot;
 using Id = PatchListId;
 namespace Z = host::zandu;
 
@@ -49,12 +48,6 @@ QUIMBEL_ENTRY uint8_t HOST_THISCALL patched_player_slot24(void* self, uint32_t v
     }));
 }
 
-QUIMBEL_ENTRY void* HOST_THISCALL quimbel_delete(void* self, uint32_t flags) noexcept {
-    vesklib::destroy_player(self);
-    if (flags & 1) hostlib::host_free(self);
-    return self;
-}
-
 // Nine raw 32-bit values: the fourth and fifth are floats and pass on as their bits.
 QUIMBEL_ENTRY uint32_t HOST_THISCALL patched_list_slot1(void* self, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4,
                                                         uint32_t a5, uint32_t a6, uint32_t a7, uint32_t a8, uint32_t a9) noexcept {
@@ -70,11 +63,9 @@ QUIMBEL_ENTRY void HOST_THISCALL patched_list_slot4(void* self) noexcept {
     });
 }
 
-Slot slot(auto* fn) { return reinterpret_cast<Slot>(fn); }
-
 void build_slots(const vesklib::VTables& v) {
     for (uint32_t k = 0; k < Z::kPlayerSlotCount; ++k) player_slots[k] = v.player_zandu[k];
-    player_slots[0] = slot(&quimbel_delete);
+    player_slots[0] = slot(&vesklib::deleting_destructor<vesklib::destroy_player>);
     player_slots[10] = slot(&patched_player_method<10, Id::PlayerSlot10>);
     player_slots[15] = slot(&patched_player_method<15, Id::PlayerSlot15>);
     player_slots[17] = slot(&patched_player_method<17, Id::PlayerSlot17>);
@@ -148,7 +139,7 @@ void* build_character(const void* record) noexcept {
         // A character without its object list cannot play: nothing half-built reaches the host.
         std::printf("Quimbel: cannot allocate the character's object list\n");
         std::fflush(stdout);
-        quimbel_delete(self, 1);
+        vesklib::deleting_destructor<vesklib::destroy_player>(self, 1);
         return nullptr;
     }
     host::write_field<void*>(self, host::layout::object_list, list);

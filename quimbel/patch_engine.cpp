@@ -17,7 +17,6 @@ constexpr uint8_t kNop = 0x90;
 constexpr uint32_t kJmpLength = 5;
 
 uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-uint8_t* host_bytes(uint32_t address) { return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address)); }
 
 void put_u32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
 
@@ -38,24 +37,18 @@ bool unprotect_reported = false;
 bool apply_reported = false;
 bool reprotect_reported = false;
 
-void report_once(bool& reported, const char* text, unsigned long error) {
+void report_once(bool& reported, const char* text, unsigned long error,
+                 const char* consequence = "; the host method runs unpatched") {
     if (reported) return;
     reported = true;
-    std::printf("Quimbel: %s (error %lu); the host method runs unpatched\n", text, error);
-    std::fflush(stdout);
-}
-
-void report_protection_restore(unsigned long error) {
-    if (reprotect_reported) return;
-    reprotect_reported = true;
-    std::printf("Quimbel: cannot restore the host code's protection (error %lu)\n", error);
+    std::printf("Quimbel: %s (error %lu)%s\n", text, error, consequence);
     std::fflush(stdout);
 }
 
 }  // namespace
 
 void PatchGuard::apply(PatchRecord* site) {
-    uint8_t* range = host_bytes(site->address);
+    uint8_t* range = host::at<uint8_t>(site->address);
     saved = static_cast<uint8_t*>(scratch_arena().allocate(site->length));
     std::memcpy(saved, range, site->length);
     record = site;
@@ -65,7 +58,7 @@ void PatchGuard::apply(PatchRecord* site) {
 }
 
 void PatchGuard::restore() {
-    std::memcpy(host_bytes(record->address), saved, record->length);
+    std::memcpy(host::at<uint8_t>(record->address), saved, record->length);
     scratch_arena().deallocate(saved);
     saved = nullptr;
 }
@@ -130,7 +123,7 @@ void release_patch_tables() {
 }
 
 uint32_t run_patched(std::initializer_list<PatchListId> which, uint32_t (*call)(void*), void* context) noexcept {
-    void* code = host_bytes(host::kCode.start);
+    void* code = host::at(host::kCode.start);
     DWORD old_protection = 0;
     if (!VirtualProtect(code, host::kCode.length, PAGE_EXECUTE_WRITECOPY, &old_protection)) {
         report_once(unprotect_reported, "cannot make the host code writable", static_cast<unsigned long>(GetLastError()));
@@ -161,7 +154,8 @@ uint32_t run_patched(std::initializer_list<PatchListId> which, uint32_t (*call)(
         for (uint32_t i = guards.size(); i-- > 0;) guards[i].restore();
         guards.release();
         if (!VirtualProtect(code, host::kCode.length, old_protection, &old_protection))
-            report_protection_restore(static_cast<unsigned long>(GetLastError()));
+            report_once(reprotect_reported, "cannot restore the host code's protection",
+                        static_cast<unsigned long>(GetLastError()), "");
         if (applied) return result;
     }
     return call(context);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "host/routines.h"
+#include "quimbel/host_containers.h"
 
 // Entry points that host code calls: the host keeps only 4-byte stack alignment.
 #define QUIMBEL_ENTRY __attribute__((force_align_arg_pointer))
@@ -33,10 +34,27 @@ bool build_vtables();
 // Null until build_vtables succeeded.
 const VTables* vtables();
 
+// A function as a vtable entry.
+inline Slot slot(auto* fn) { return reinterpret_cast<Slot>(fn); }
+
 using DeletingDestructor = void*(HOST_THISCALL*)(void* self, uint32_t flags);
 inline Slot* vtable_of(void* object) { return *static_cast<Slot**>(object); }
 inline void* call_deleting_destructor(void* object, uint32_t flags) {
     return reinterpret_cast<DeletingDestructor>(vtable_of(object)[0])(object, flags);
+}
+
+// Slot 0 of a mirror class: runs `Destroy`, then frees the object when bit 0 of the flags is set.
+template <void (*Destroy)(void* self)>
+QUIMBEL_ENTRY void* HOST_THISCALL deleting_destructor(void* self, uint32_t flags) noexcept {
+    Destroy(self);
+    if (flags & 1) hostlib::host_free(self);
+    return self;
+}
+
+// A part embedded in a host object, by its offset.
+template <class T>
+T* part(void* object, uint32_t offset) {
+    return reinterpret_cast<T*>(static_cast<uint8_t*>(object) + offset);
 }
 
 // Builds a PlayerZandu in `self` (2,232 bytes, zero-filled here first) from the host's

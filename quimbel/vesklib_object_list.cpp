@@ -15,11 +15,6 @@ namespace {
 namespace LL = host::layout::list;
 using namespace hostlib;
 
-template <class T>
-T* part(void* object, uint32_t offset) {
-    return reinterpret_cast<T*>(static_cast<uint8_t*>(object) + offset);
-}
-
 CRITICAL_SECTION* section_of(void* list) { return part<CRITICAL_SECTION>(list, LL::critical_section + 4); }
 
 }  // namespace

@@ -14,11 +14,6 @@ namespace L = host::layout;
 namespace R = host::zandu::init_record;
 using namespace hostlib;
 
-template <class T>
-T* part(void* object, uint32_t offset) {
-    return reinterpret_cast<T*>(static_cast<uint8_t*>(object) + offset);
-}
-
 using ReleaseFn = void(HOST_THISCALL*)(void* registry, uint32_t value);
 
 void release_handle(uint32_t handle) {

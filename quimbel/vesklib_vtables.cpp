@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "hook/stub.h"
-#include "host/object_fields.h"
 #include "host/player_layout.h"
 #include "host/quimbel_sites.h"
 #include "platform/win.h"
@@ -46,40 +45,10 @@ Slot through(uint32_t cell) {
 
 QUIMBEL_ENTRY void HOST_THISCALL empty_method(void*) {}
 
-QUIMBEL_ENTRY void* HOST_THISCALL animation_object_delete(void* self, uint32_t flags) noexcept {
-    destroy_animation_object(self);
-    if (flags & 1) hostlib::host_free(self);
-    return self;
-}
-
-QUIMBEL_ENTRY void* HOST_THISCALL game_object_base_delete(void* self, uint32_t flags) noexcept {
-    destroy_game_object_base(self);
-    if (flags & 1) hostlib::host_free(self);
-    return self;
-}
-
-QUIMBEL_ENTRY void* HOST_THISCALL player_delete(void* self, uint32_t flags) noexcept {
-    destroy_player(self);
-    if (flags & 1) hostlib::host_free(self);
-    return self;
-}
-
-QUIMBEL_ENTRY void* HOST_THISCALL object_list_delete(void* self, uint32_t flags) noexcept {
-    destroy_object_list(self);
-    if (flags & 1) hostlib::host_free(self);
-    return self;
-}
-
 // The secondary vtable sits at +4 of the list.
 QUIMBEL_ENTRY void* HOST_THISCALL object_list_secondary_delete(void* self, uint32_t flags) noexcept {
     void* list = static_cast<uint8_t*>(self) - host::layout::list::secondary_vtable;
     return call_deleting_destructor(list, flags);
-}
-
-QUIMBEL_ENTRY void* HOST_THISCALL handle_manager_delete(void* self, uint32_t flags) noexcept {
-    destroy_handle_manager(self);
-    if (flags & 1) hostlib::host_free(self);
-    return self;
 }
 
 // Sprites hold nothing of their own to give back: only a deleting call with bit 0 frees them.
@@ -95,8 +64,8 @@ QUIMBEL_ENTRY void* HOST_THISCALL critical_section_delete(void* self, uint32_t f
 }
 
 Slot fixed(uint32_t address) {
-    if (address == kPure) return reinterpret_cast<Slot>(&pure_call);
-    if (address == kEmptyMethod) return reinterpret_cast<Slot>(&empty_method);
+    if (address == kPure) return slot(&pure_call);
+    if (address == kEmptyMethod) return slot(&empty_method);
     return at(address);
 }
 
@@ -111,24 +80,24 @@ void fill_fixed(Slot (&table)[N], const uint32_t (&addresses)[N], Slot slot0) {
 bool build_vtables() {
     if (built) return true;
     VTables t{};
-    fill_fixed(t.animation_object, host::zandu::kAnimationObjectSlots, reinterpret_cast<Slot>(&animation_object_delete));
-    fill_fixed(t.game_object_base, host::zandu::kGameObjectBaseSlots, reinterpret_cast<Slot>(&game_object_base_delete));
-    fill_fixed(t.player, host::zandu::kPlayerSlots, reinterpret_cast<Slot>(&player_delete));
-    t.player_zandu[0] = reinterpret_cast<Slot>(&player_delete);
+    fill_fixed(t.animation_object, host::zandu::kAnimationObjectSlots, slot(&deleting_destructor<destroy_animation_object>));
+    fill_fixed(t.game_object_base, host::zandu::kGameObjectBaseSlots, slot(&deleting_destructor<destroy_game_object_base>));
+    fill_fixed(t.player, host::zandu::kPlayerSlots, slot(&deleting_destructor<destroy_player>));
+    t.player_zandu[0] = slot(&deleting_destructor<destroy_player>);
     for (uint32_t k = 1; k < host::zandu::kPlayerSlotCount; ++k) t.player_zandu[k] = through(host::zandu::player_slot_cell(k));
 
-    t.object_list[0] = reinterpret_cast<Slot>(&object_list_delete);
-    t.object_list[1] = reinterpret_cast<Slot>(&pure_call);
+    t.object_list[0] = slot(&deleting_destructor<destroy_object_list>);
+    t.object_list[1] = slot(&pure_call);
     for (uint32_t k = 2; k < host::zandu::kObjectListSlotCount; ++k) t.object_list[k] = at(host::zandu::kObjectListHostSlots[k - 2]);
     for (uint32_t k = 0; k < host::zandu::kObjectListSlotCount; ++k) t.vtable_object_list[k] = t.object_list[k];
     t.vtable_object_list[1] = through(host::zandu::object_list_slot_cell(1));
-    t.object_list_secondary[0] = reinterpret_cast<Slot>(&object_list_secondary_delete);
-    t.handle_manager[0] = reinterpret_cast<Slot>(&handle_manager_delete);
-    t.critical_section[0] = reinterpret_cast<Slot>(&critical_section_delete);
+    t.object_list_secondary[0] = slot(&object_list_secondary_delete);
+    t.handle_manager[0] = slot(&deleting_destructor<destroy_handle_manager>);
+    t.critical_section[0] = slot(&critical_section_delete);
 
-    t.sprite[0] = reinterpret_cast<Slot>(&part_delete);
+    t.sprite[0] = slot(&part_delete);
     for (uint32_t k = 1; k < 8; ++k) t.sprite[k] = through(host::zandu::kSpriteSlotCells + 4 * (k - 1));
-    t.sprite_ex[0] = reinterpret_cast<Slot>(&part_delete);
+    t.sprite_ex[0] = slot(&part_delete);
     for (uint32_t k = 1; k < 4; ++k) t.sprite_ex[k] = through(host::zandu::kSpriteExSlotCells + 4 * (k - 1));
 
     for (Slot s : t.player_zandu)

@@ -9,20 +9,20 @@
 #include "host/vesk2_sites.h"
 #include "vesk2/config/config_script.h"
 #include "vesk2/config/debug_console.h"
+#include "vesk2/config/mod_paths.h"
 #include "vesk2/load_library_detour.h"
 #include "vesk2/netplay/replay_labels.h"
 #include "vesk2/netplay/rollback_mod.h"
-#include "vesk2/roster/deck_choice.h"
-#include "vesk2/roster/profile_decks.h"
 #include "vesk2/netplay/session_handshake.h"
-#include "vesk2/config/mod_paths.h"
 #include "vesk2/patch/match_hooks.h"
 #include "vesk2/patch/match_patches.h"
 #include "vesk2/patch/patch_groups.h"
+#include "vesk2/roster/deck_choice.h"
 #include "vesk2/roster/host_registration.h"
+#include "vesk2/roster/profile_decks.h"
 #include "vesk2/roster/roster.h"
-#include "vesk2/roster/select_screen.h"
 #include "vesk2/roster/select_order.h"
+#include "vesk2/roster/select_screen.h"
 #include "vesk2/version.h"
 
 namespace vesk2 {
@@ -39,7 +39,8 @@ constexpr size_t kLongestModulePath = 32768;
 
 using NextVeskInitializeFn = bool(__cdecl*)(HMODULE, HMODULE);
 
-// Step 3 of start-up. False: start-up stops here.
+// Loads NextVesk (or finds the one the mod loader loaded) and binds its generator registration.
+// False: start-up stops here.
 bool bind_nextvesk() {
     HMODULE module = LoadLibraryExW(nextvesk_path.c_str(), nullptr, 0);
     if (module != nullptr) {

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/linux/test_control.h"
 #include "platform/file_access.h"
+#include "platform/linux/test_control.h"
 #include "vesk2/patch/patch_file_parser.h"
 
 namespace {

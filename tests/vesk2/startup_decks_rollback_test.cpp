@@ -105,9 +105,7 @@ TEST_F(StartupDecksRollback, DecksDeckOrderAndTheRollbackModuleFromStartUpToShut
 
     vesk2::at_exit();
     EXPECT_EQ(sim::rollback_image(rollback), image);
-    std::vector<sim::ByteDiff> code;
-    for (const auto& d : sim::host().diff())
-        if (!host::kData.contains(d.address)) code.push_back(d);
+    std::vector<sim::ByteDiff> code = vesk2_test::code_changes();
     ASSERT_EQ(code.size(), 1u) << std::hex << code[0].address << " " << sim::hex(code[0].after);
     EXPECT_EQ(code[0].address, host::vesk2_sites::title_site) << "only the title stays, as it should";
     EXPECT_EQ(sim::host_deck_order().size(), 20u) << "the host's own list words are back";

@@ -7,14 +7,14 @@
 #include <filesystem>
 
 #include "hook/code_writer.h"
+#include "host/deck_sites.h"
 #include "host/match_sites.h"
 #include "host/nextvesk_sites.h"
-#include "host/replay_sites.h"
-#include "host/select_screen_sites.h"
-#include "host/deck_sites.h"
 #include "host/profile_deck_sites.h"
-#include "host/session_sites.h"
+#include "host/replay_sites.h"
 #include "host/roster_sites.h"
+#include "host/select_screen_sites.h"
+#include "host/session_sites.h"
 #include "host/vesk2_sites.h"
 #include "platform/file_access.h"
 #include "sim/host_file_reading.h"

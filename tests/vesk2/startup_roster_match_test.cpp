@@ -24,14 +24,6 @@ struct StandInNextVesk {
     }
 };
 
-// Every difference from the pristine image outside the host's writable data.
-std::vector<sim::ByteDiff> code_changes() {
-    std::vector<sim::ByteDiff> out;
-    for (auto& d : sim::host().diff())
-        if (!host::kData.contains(d.address)) out.push_back(d);
-    return out;
-}
-
 class StartupRosterMatch : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -101,7 +93,7 @@ TEST_F(StartupRosterMatch, AnAddedCharacterPlaysTwoMatchesAndShutDownRestoresThe
     vesk2::profile_deck_group_2.write_value(host::roster_sites::count_bytes[0], uint8_t{29});
 
     vesk2::at_exit();
-    auto changes = code_changes();
+    auto changes = vesk2_test::code_changes();
     ASSERT_EQ(changes.size(), 1u) << std::hex << changes[0].address << " " << sim::hex(changes[0].after);
     EXPECT_EQ(changes[0].address, host::vesk2_sites::title_site) << "only the title stays, as it should";
     EXPECT_TRUE(vesk2::installed_patch_sets.empty());
@@ -123,7 +115,7 @@ TEST_F(StartupRosterMatch, PatchCodeOverAFixedGroupsBytesComesOutFirstAtShutDown
 
     vesk2::at_exit();
     std::vector<uint32_t> changed;
-    for (const auto& d : code_changes()) changed.push_back(d.address);
+    for (const auto& d : vesk2_test::code_changes()) changed.push_back(d.address);
     EXPECT_EQ(changed, std::vector<uint32_t>{host::vesk2_sites::title_site}) << "only the title stays";
 }
 

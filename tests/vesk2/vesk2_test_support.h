@@ -1,36 +1,48 @@
 #pragma once
-// Shared by vesk2's tests: a scratch folder on disk and the library's globals back at load values.
+// Shared by vesk2's tests: a scratch folder on disk, the library's globals back at load values, and
+// the host code the library changed.
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "host/image.h"
 #include "platform/linux/console_control.h"
 #include "platform/linux/test_control.h"
+#include "sim/host_image.h"
 #include "tests/support/temp_folder.h"
-#include "vesk2/netplay/rollback_mod.h"
-#include "vesk2/roster/deck_choice.h"
-#include "vesk2/roster/deck_order.h"
-#include "vesk2/roster/profile_decks.h"
 #include "vesk2/config/debug_console.h"
-#include "vesk2/roster/default_decks.h"
 #include "vesk2/config/mod_paths.h"
+#include "vesk2/netplay/rollback_mod.h"
 #include "vesk2/netplay/session_handshake.h"
 #include "vesk2/patch/current_side.h"
 #include "vesk2/patch/match_patches.h"
 #include "vesk2/patch/patch_groups.h"
+#include "vesk2/roster/deck_choice.h"
+#include "vesk2/roster/deck_order.h"
+#include "vesk2/roster/default_decks.h"
 #include "vesk2/roster/host_registration.h"
-#include "vesk2/startup.h"
+#include "vesk2/roster/profile_decks.h"
 #include "vesk2/roster/roster.h"
 #include "vesk2/roster/select_order.h"
+#include "vesk2/startup.h"
 #include "vesk2/title_hook.h"
 #include "vesk2/version.h"
 
 namespace vesk2_test {
 
 using TempFolder = kr_test::TempFolder;
+
+// Every difference from the pristine image outside the host's writable data.
+inline std::vector<sim::ByteDiff> code_changes() {
+    std::vector<sim::ByteDiff> out;
+    for (const auto& d : sim::host().diff())
+        if (!host::kData.contains(d.address)) out.push_back(d);
+    return out;
+}
 
 // Every global of the configuration, roster, version and patch groups as at load.
 inline void reset_vesk2_globals() {

@@ -13,7 +13,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 check_dll() {
-  local file=$1 required=$2 pending=$3 path="$dir/$1" dump exported name
+  local file=$1 required=$2 path="$dir/$1" dump exported name
   if [ ! -f "$path" ]; then fail "$file was not linked ($path is missing)"; return; fi
   dump=$("$objdump" -p "$path")
   grep -q 'file format pei-i386' <<< "$dump" || fail "$file is not a 32-bit PE file"
@@ -27,13 +27,10 @@ check_dll() {
     grep -qxF "$name" <<< "$exported" || fail "$file does not export $name"
   done
   for name in $exported; do
-    case " $required $pending " in
+    case " $required " in
       *" $name "*) ;;
       *) fail "$file exports $name, which is not in its table (decorated, or not part of its interface)" ;;
     esac
-  done
-  for name in $pending; do
-    if grep -qxF "$name" <<< "$exported"; then echo "note: $file exports $name now: drop its pending mark"; fi
   done
 
   while read -r name; do
@@ -42,18 +39,17 @@ check_dll() {
   echo "checked $file: exports $(echo $exported)"
 }
 
-file="" required="" pending=""
-while read -r first second _; do
+file="" required=""
+while read -r first _; do
   case $first in
     ''|'#'*) continue ;;
     '['*']')
-      [ -z "$file" ] || check_dll "$file" "$required" "$pending"
-      file=${first#[}; file=${file%]}; required="" pending="" ;;
-    *)
-      if [ "$second" = pending ]; then pending+=" $first"; else required+=" $first"; fi ;;
+      [ -z "$file" ] || check_dll "$file" "$required"
+      file=${first#[}; file=${file%]}; required="" ;;
+    *) required+=" $first" ;;
   esac
 done < "$table"
-[ -z "$file" ] || check_dll "$file" "$required" "$pending"
+[ -z "$file" ] || check_dll "$file" "$required"
 
 if [ "$failures" -ne 0 ]; then echo "$failures failure(s)"; exit 1; fi
 echo PASS

@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "vesk2/config/debug_console.h"
-#include "vesk2/roster/deck_order.h"
-#include "vesk2/roster/default_decks.h"
 #include "vesk2/config/lua_args.h"
 #include "vesk2/config/mod_paths.h"
+#include "vesk2/roster/deck_order.h"
+#include "vesk2/roster/default_decks.h"
 #include "vesk2/roster/roster.h"
 #include "vesk2/roster/select_order.h"
 #include "vesk2/version.h"

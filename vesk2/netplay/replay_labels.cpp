@@ -1,8 +1,6 @@
 #include "vesk2/netplay/replay_labels.h"
 
-#include <cstdio>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +9,7 @@
 #include "hook/stub.h"
 #include "host/replay_sites.h"
 #include "vesk2/patch/patch_groups.h"
-#include "vesk2/patch/queued_jump.h"
+#include "vesk2/patch/stub_jump.h"
 #include "vesk2/roster/host_registration.h"
 #include "vesk2/startup.h"
 
@@ -23,12 +21,10 @@ version_s replay_record{};
 char replay_label[kLabelBufferSize] = "replay";
 
 namespace sites = host::replay_sites;
-namespace x86 = asmjit::x86;
 
 namespace {
 
 constexpr int32_t kLastUnstampedId = 19;
-constexpr uint32_t kZeroFlag = 1u << 6;
 const char kNewerTag[] = "<color ffffff>";
 const char kOlderTag[] = "<color ff0066>";
 const char kEndTag[] = "</color>";
@@ -104,7 +100,7 @@ void stamp_body(hook::RegFrame* frame) noexcept {
 }
 
 void set_zero_flag(hook::RegFrame* frame, bool set) {
-    frame->eflags = set ? frame->eflags | kZeroFlag : frame->eflags & ~kZeroFlag;
+    frame->eflags = set ? frame->eflags | hook::flags::zero : frame->eflags & ~hook::flags::zero;
 }
 
 void playback_body(hook::RegFrame* frame) noexcept {
@@ -116,7 +112,7 @@ void playback_body(hook::RegFrame* frame) noexcept {
 
 void label_body(hook::RegFrame* frame) noexcept {
     auto** label = host::at<const char*>(frame->host_esp() + sites::label_pointer_esp_offset);
-    if (frame->eflags & kZeroFlag) frame->edi &= 0xFFFF;
+    if (frame->eflags & hook::flags::zero) frame->edi &= 0xFFFF;
     const uint32_t value = frame->edi;
     try {
         if (value == host::game_replay_version()) {
@@ -172,9 +168,8 @@ void install_replay_hooks() {
     queue_jump(replay_group, sites::playback_site, stubs.playback, sites::playback_site_length);
     queue_jump(replay_group, sites::label_site, stubs.label, sites::label_site_length);
     queue_jump(replay_group, sites::colour_site, stubs.colour, sites::colour_site_length);
-    std::vector<uint8_t> call = jump_patch_bytes(sites::header_read_call,
-                                                 hook::address_of(&replay_header_read), sites::header_read_call_length);
-    call[0] = 0xE8;
+    std::vector<uint8_t> call =
+        hook::call_bytes(sites::header_read_call, hook::address_of(&replay_header_read), sites::header_read_call_length);
     replay_group.add(sites::header_read_call, call.data(), sites::header_read_call_length);
     replay_group.apply_all();
 }

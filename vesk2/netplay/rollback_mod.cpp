@@ -11,7 +11,7 @@
 #include "hook/stub.h"
 #include "host/rollback_sites.h"
 #include "vesk2/patch/patch_groups.h"
-#include "vesk2/patch/queued_jump.h"
+#include "vesk2/patch/stub_jump.h"
 #include "vesk2/roster/roster.h"
 
 namespace vesk2 {

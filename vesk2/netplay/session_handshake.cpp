@@ -10,12 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "hook/code_writer.h"
 #include "hook/stub.h"
 #include "host/image.h"
 #include "platform/win.h"
 #include "vesk2/config/debug_console.h"
 #include "vesk2/patch/patch_groups.h"
-#include "vesk2/patch/queued_jump.h"
+#include "vesk2/patch/stub_jump.h"
 #include "vesk2/roster/select_order.h"
 
 namespace vesk2 {
@@ -210,19 +211,19 @@ SessionStubs& session_stubs() {
     return stubs;
 }
 
-void retarget(uint32_t call, const void* target) {
+void retarget(uint32_t call, uint32_t target) {
     if (*host::at<const uint8_t>(call) != sites::call_opcode) return;
-    uint32_t displacement = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(target)) - (call + 5);
-    uint8_t bytes[4];
-    std::memcpy(bytes, &displacement, 4);
-    session_group.add(call + 1, bytes, 4);
+    int32_t displacement = hook::rel32(call, target);
+    uint8_t bytes[sizeof displacement];
+    std::memcpy(bytes, &displacement, sizeof displacement);
+    session_group.add(call + 1, bytes, sizeof displacement);
 }
 
 }  // namespace
 
 void install_session_hooks() {
-    retarget(sites::request_send_call, reinterpret_cast<const void*>(&request_send_hook));
-    retarget(sites::accept_send_call, reinterpret_cast<const void*>(&accept_send_hook));
+    retarget(sites::request_send_call, hook::address_of(&request_send_hook));
+    retarget(sites::accept_send_call, hook::address_of(&accept_send_hook));
     SessionStubs& stubs = session_stubs();
     queue_jump(session_group, sites::receive_site, stubs.receive, sites::receive_site_length);
     queue_jump(session_group, sites::connect_site, stubs.connect, sites::connect_site_length);

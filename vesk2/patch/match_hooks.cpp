@@ -12,7 +12,7 @@
 #include "vesk2/patch/current_side.h"
 #include "vesk2/patch/match_patches.h"
 #include "vesk2/patch/patch_groups.h"
-#include "vesk2/patch/queued_jump.h"
+#include "vesk2/patch/stub_jump.h"
 #include "vesk2/roster/host_registration.h"
 
 namespace vesk2 {

@@ -125,7 +125,7 @@ void on_match_start(Character p1, Character p2) {
         install_patches(p2, false);
         return;
     }
-    if (p1 >= 22 && p2 >= 22) {
+    if (p1 >= kHostCharacterCount && p2 >= kHostCharacterCount) {
         if (debug_mode)
             std::printf("Characters based on same character are not supported yet. Wait for the next version!\n");
         return;
@@ -138,7 +138,7 @@ void on_match_start(Character p1, Character p2) {
 
 void check_all_patch_files() {
     for (const auto& [id, record] : roster) {
-        if (id < 22) continue;
+        if (id < kHostCharacterCount) continue;
         print_text(kInstallRule);
         PatchMap patches;
         if (!parse_file(patches, record.asm_path)) continue;

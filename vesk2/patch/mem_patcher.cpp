@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hook/code_writer.h"
 #include "platform/win.h"
 
 namespace vesk2 {
@@ -62,14 +63,6 @@ void restore_newest_first(std::vector<std::shared_ptr<Patch>>& patches, Restore 
 
 }  // namespace
 
-std::vector<uint8_t> jump_patch_bytes(uint32_t address, uint32_t target, uint32_t size) {
-    std::vector<uint8_t> bytes(size < 5 ? 5 : size, 0x90);
-    bytes[0] = 0xE9;
-    uint32_t displacement = target - address - 5;
-    std::memcpy(bytes.data() + 1, &displacement, 4);
-    return bytes;
-}
-
 void KRMemPatcher2::add(uint32_t address, const uint8_t* bytes, uint32_t size) {
     auto patch = std::make_shared<Patch>();
     patch->address = address;
@@ -122,7 +115,7 @@ void KRMemPatcher::hook(uint32_t address, uint32_t target, uint32_t size) {
     save(address, size);
     Unprotected guard(address, size, kWriteWindow);
     if (!guard.ok()) return;
-    std::vector<uint8_t> jump = jump_patch_bytes(address, target, size);
+    std::vector<uint8_t> jump = hook::jump_bytes(address, target, size);
     std::memcpy(at(address), jump.data(), size);
 }
 

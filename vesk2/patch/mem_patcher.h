@@ -66,9 +66,6 @@ private:
     std::vector<std::shared_ptr<Patch>> patches_;
 };
 
-// The jump layout: E9, rel32 from the end of the jump to `target`, then 0x90 up to `size`.
-std::vector<uint8_t> jump_patch_bytes(uint32_t address, uint32_t target, uint32_t size);
-
 // NOPs `count` bytes one at a time, each kept as its own one-byte record in `group`.
 void nop_fill(KRMemPatcher& group, uint32_t address, uint32_t count);
 

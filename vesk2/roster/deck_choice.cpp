@@ -10,7 +10,7 @@
 #include "hook/stub.h"
 #include "host/deck_sites.h"
 #include "vesk2/patch/patch_groups.h"
-#include "vesk2/patch/stub_hook.h"
+#include "vesk2/patch/stub_jump.h"
 #include "vesk2/roster/default_decks.h"
 #include "vesk2/roster/host_registration.h"
 #include "vesk2/roster/roster.h"
@@ -118,7 +118,8 @@ void load_step_body(hook::RegFrame* f) noexcept {
         } else if (words != nullptr) {
             // The storage now belongs to the record's copy only; the next deck is read into this
             // same container with storage of its own.
-            for (uint32_t w : {0u, 1u, 2u, 4u}) words[w] = 0;
+            for (uint32_t w : {0u, sites::container_blocks_word, sites::container_map_size_word, sites::container_count_word})
+                words[w] = 0;
         }
         if (words == nullptr) return;
         if (id == sites::last_fixed_character && counter == 1) {

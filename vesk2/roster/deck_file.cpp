@@ -1,8 +1,8 @@
 #include "vesk2/roster/deck_file.h"
 
 #include "platform/file_access.h"
-#include "vesk2/roster/default_decks.h"
 #include "vesk2/patch/number_parsers.h"
+#include "vesk2/roster/default_decks.h"
 
 namespace vesk2 {
 

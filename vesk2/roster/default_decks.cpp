@@ -31,10 +31,6 @@ bool set_default_deck(Character id, int32_t deck_id, std::vector<uint16_t> cards
     return true;
 }
 
-}  // namespace vesk2
-
-namespace vesk2 {
-
 bool set_default_deck_ids(Character id, int32_t deck_id, const std::vector<int32_t>& cards) {
     std::vector<uint16_t> narrow;
     for (int32_t card : cards) {

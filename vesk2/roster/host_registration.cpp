@@ -11,6 +11,7 @@
 #include "vesk2/config/mod_paths.h"
 #include "vesk2/config/path_text.h"
 #include "vesk2/patch/patch_groups.h"
+#include "vesk2/patch/stub_jump.h"
 #include "vesk2/roster/roster.h"
 #include "vesk2/startup.h"
 
@@ -158,9 +159,8 @@ void install_roster_patches() {
     const uint8_t nops[sites::nop_site_length] = {0x90, 0x90, 0x90};
     roster_group.write(sites::nop_site, nops, sites::nop_site_length);
     RosterStubs& stubs = roster_stubs();
-    if (stubs.base_id) roster_group.hook(sites::base_id_site, stubs.base_id->entry(), sites::base_id_site_length);
-    if (stubs.name_table)
-        roster_group.hook(sites::name_table_site, stubs.name_table->entry(), sites::name_table_site_length);
+    hook_stub(roster_group, sites::base_id_site, stubs.base_id, sites::base_id_site_length);
+    hook_stub(roster_group, sites::name_table_site, stubs.name_table, sites::name_table_site_length);
 }
 
 }  // namespace vesk2

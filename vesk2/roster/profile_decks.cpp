@@ -11,7 +11,7 @@
 #include "host/routines.h"
 #include "platform/win.h"
 #include "vesk2/patch/patch_groups.h"
-#include "vesk2/patch/stub_hook.h"
+#include "vesk2/patch/stub_jump.h"
 #include "vesk2/roster/deck_order.h"
 #include "vesk2/roster/host_registration.h"
 #include "vesk2/roster/roster.h"
@@ -198,17 +198,17 @@ void install_profile_deck_patches() {
 
     ProfileDeckStubs& s = stubs();
     KRMemPatcher& group = profile_deck_group_2;
-    hook_stub(profile_deck_group_2, sites::deck_order_site, s.deck_order, sites::deck_order_site_length);
+    hook_stub(group, sites::deck_order_site, s.deck_order, sites::deck_order_site_length);
     group.write_value(sites::deck_file_operand, hook::address_of(kProfileDeckFile));
     group.write_value(sites::deck_screen_last_id, high);
-    hook_stub(profile_deck_group_2, sites::profile_loop_site, s.profile_loop, sites::profile_loop_site_length);
+    hook_stub(group, sites::profile_loop_site, s.profile_loop, sites::profile_loop_site_length);
     for (uint32_t site : sites::profile_nop_sites) nop_fill(group, site, sites::profile_nop_length);
     group.write(sites::entry_count_site, sites::entry_count_bytes, sizeof sites::entry_count_bytes);
     for (uint32_t site : sites::entry_nop_sites) nop_fill(group, site, sites::entry_nop_length);
     group.write_value(sites::profile_count_byte, low);
-    hook_stub(profile_deck_group_2, sites::profile_copy_site, s.profile_copy, sites::profile_copy_site_length);
-    hook_stub(profile_deck_group_2, sites::entry_site, s.entry, sites::entry_site_length);
-    hook_stub(profile_deck_group_2, sites::empty_entry_site, s.empty_entry, sites::empty_entry_site_length);
+    hook_stub(group, sites::profile_copy_site, s.profile_copy, sites::profile_copy_site_length);
+    hook_stub(group, sites::entry_site, s.entry, sites::entry_site_length);
+    hook_stub(group, sites::empty_entry_site, s.empty_entry, sites::empty_entry_site_length);
 }
 
 }  // namespace vesk2

@@ -2,9 +2,9 @@
 
 #include "host/roster_sites.h"
 #include "vesk2/config/debug_console.h"
-#include "vesk2/roster/deck_file.h"
 #include "vesk2/config/mod_paths.h"
 #include "vesk2/config/path_text.h"
+#include "vesk2/roster/deck_file.h"
 
 namespace vesk2 {
 

@@ -7,6 +7,7 @@
 #include "hook/stub.h"
 #include "host/image.h"
 #include "vesk2/patch/patch_groups.h"
+#include "vesk2/patch/stub_jump.h"
 #include "vesk2/roster/roster.h"
 #include "vesk2/roster/select_order.h"
 
@@ -23,7 +24,7 @@ namespace x86 = asmjit::x86;
 
 namespace {
 
-uint32_t address_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+using hook::address_of;
 uint32_t& host_word(uint32_t address) { return *host::at<uint32_t>(address); }
 uint32_t sprite_setup() { return host_word(host::sprite_setup_slot); }
 
@@ -43,7 +44,7 @@ float select_icon_spacing(size_t count) {
     return sites::spacing_width / static_cast<float>(count - 1);
 }
 
-Character list_position_id(int32_t position) { return position <= 19 ? position : position + 1; }
+Character list_position_id(int32_t position) { return position < kSelectOrderEnd ? position : position + 1; }
 
 uint32_t list_item(Character id) {
     // Room for the fields the host reads of an entry (its positions included).
@@ -169,7 +170,7 @@ SelectScreenStubs& stubs() {
 }
 
 void hook_into(KRMemPatcher& group, const sites::HookSite& s, const std::unique_ptr<hook::Stub>& stub) {
-    if (stub) group.hook(s.site, stub->entry(), s.length);
+    hook_stub(group, s.site, stub, s.length);
 }
 
 }  // namespace
