@@ -3,9 +3,12 @@
 // dispatcher pass over an empty entry against the plain register-saving form.
 #include <benchmark/benchmark.h>
 
+#include "hook/code_writer.h"
 #include "hook/framed_stub.h"
 #include "hook/stub.h"
 #include "host/balance_sites.h"
+#include "host/object_fields.h"
+#include "host/player_fields.h"
 #include "nextvesk/balance/dispatch_tables.h"
 #include "sim/host_content.h"
 #include "sim/host_image.h"
@@ -23,7 +26,7 @@ bool stay(hook::RegFrame* frame) noexcept {
 uint32_t decision = 1;
 uint32_t resume_cell = 0;
 
-void displaced(x86::Assembler& a) { a.cmp(x86::dword_ptr(x86::esi, 0x758), 0); }
+void displaced(x86::Assembler& a) { a.cmp(x86::dword_ptr(x86::esi, host::offsets::field_758), 0); }
 
 using Entry = void (*)();
 Entry entry_of(const hook::Stub& s) { return reinterpret_cast<Entry>(static_cast<uintptr_t>(s.entry())); }
@@ -38,7 +41,7 @@ struct Harness {
     void call_through(const hook::Stub& stub) {
         caller = hook::assembly([&](x86::Assembler& a) {
             a.push(x86::esi);
-            a.mov(x86::esi, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object)));
+            a.mov(x86::esi, hook::address_of(object));
             a.call(asmjit::imm(stub.entry()));
             a.pop(x86::esi);
             a.ret();
@@ -52,7 +55,7 @@ std::unique_ptr<hook::Stub> hand_written(uint32_t resume) {
         a.pushfd();
         a.pushad();
         a.push(x86::esp);
-        a.call(asmjit::imm(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&empty_body))));
+        a.call(asmjit::imm(hook::address_of(&empty_body)));
         a.add(x86::esp, 4);
         a.popad();
         a.popfd();
@@ -98,7 +101,7 @@ void BM_dispatcher_empty_entry(benchmark::State& state) {
                     [](x86::Assembler& a) { a.ret(); });
     Harness h;
     auto stub = hook::cell_dispatch(&nextvesk::balance::dispatch_player_handlers_b,
-                                    [](x86::Assembler& a) { a.movsx(x86::eax, x86::word_ptr(x86::esi, 0x13C)); },
+                                    [](x86::Assembler& a) { a.movsx(x86::eax, x86::word_ptr(x86::esi, host::offsets::sequence_id)); },
                                     {&nextvesk::balance::player_handlers_b_resume});
     h.call_through(*stub);
     Entry e = entry_of(*h.caller);

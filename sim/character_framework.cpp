@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "hook/code_writer.h"
+#include "host/image.h"
+#include "host/object_fields.h"
+#include "host/quimbel_sites.h"
 #include "host/routines.h"
 #include "sim/fake_host.h"
 #include "sim/host_zandu.h"
@@ -10,26 +14,25 @@ namespace sim {
 
 namespace {
 
-uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-template <class T = void>
-T* ptr(uint32_t address) {
-    return reinterpret_cast<T*>(static_cast<uintptr_t>(address));
-}
+namespace rec = host::zandu::init_record;
 
 constexpr uint32_t kCardsPerBlock = 8;
+// The card deque's words after its lead: map, map size, offset, size.
+constexpr uint32_t kDequeMap = rec::card_deque + 4;
+constexpr uint32_t kDequeMapSize = rec::card_deque + 8;
 
 }  // namespace
 
 // The record: {u32 id, u8 index, u8, u8, pad, deque of u16 {lead, map, map size, offset, size}, u32};
 // its deque's blocks come from the host allocator too.
 uint32_t make_player_init_record(const PlayerInit& init) {
-    auto* record = static_cast<uint8_t*>(host::game_operator_new(32));
-    std::memset(record, 0, 32);
-    std::memcpy(record, &init.character_id, 4);
-    record[4] = init.player_index;
-    record[5] = init.byte5;
-    record[6] = init.byte6;
-    std::memcpy(record + 28, &init.dword28, 4);
+    auto* record = static_cast<uint8_t*>(host::game_operator_new(rec::size));
+    std::memset(record, 0, rec::size);
+    std::memcpy(record + rec::character_id, &init.character_id, 4);
+    record[rec::player_index] = init.player_index;
+    record[rec::byte5] = init.byte5;
+    record[rec::byte6] = init.byte6;
+    std::memcpy(record + rec::dword28, &init.dword28, 4);
     uint32_t n = static_cast<uint32_t>(init.cards.size());
     if (n) {
         uint32_t offset = 3;
@@ -40,21 +43,21 @@ uint32_t make_player_init_record(const PlayerInit& init) {
         std::memset(map, 0, 4 * map_size);
         for (uint32_t b = 0; b < blocks; ++b) map[b] = static_cast<uint16_t*>(host::game_operator_new(2 * kCardsPerBlock));
         for (uint32_t i = 0; i < n; ++i) map[(offset + i) / kCardsPerBlock][(offset + i) % kCardsPerBlock] = init.cards[i];
-        uint32_t fields[4] = {u32(map), map_size, offset, n};
-        std::memcpy(record + 12, fields, sizeof fields);
+        uint32_t fields[4] = {hook::address_of(map), map_size, offset, n};
+        std::memcpy(record + kDequeMap, fields, sizeof fields);
     }
-    return u32(record);
+    return hook::address_of(record);
 }
 
 void free_player_init_record(uint32_t address) {
-    auto* record = ptr<uint8_t>(address);
+    auto* record = host::at<uint8_t>(address);
     uint32_t map, map_size;
-    std::memcpy(&map, record + 12, 4);
-    std::memcpy(&map_size, record + 16, 4);
+    std::memcpy(&map, record + kDequeMap, 4);
+    std::memcpy(&map_size, record + kDequeMapSize, 4);
     if (map) {
         for (uint32_t b = 0; b < map_size; ++b)
-            if (ptr<uint32_t>(map)[b]) host::game_operator_delete(ptr(ptr<uint32_t>(map)[b]));
-        host::game_operator_delete(ptr(map));
+            if (host::at<uint32_t>(map)[b]) host::game_operator_delete(host::at(host::at<uint32_t>(map)[b]));
+        host::game_operator_delete(host::at(map));
     }
     host::game_operator_delete(record);
 }
@@ -68,9 +71,9 @@ bool CharacterFramework::load(const std::wstring& windows_path) {
         error = "cannot load the character module (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
-    build_ = u32(reinterpret_cast<const void*>(GetProcAddress(module_, "buildCharacter")));
-    character_size_ = u32(reinterpret_cast<const void*>(GetProcAddress(module_, "getCharacterSize")));
-    object_size_ = u32(reinterpret_cast<const void*>(GetProcAddress(module_, "getObjectSize")));
+    build_ = hook::address_of(reinterpret_cast<const void*>(GetProcAddress(module_, "buildCharacter")));
+    character_size_ = hook::address_of(reinterpret_cast<const void*>(GetProcAddress(module_, "getCharacterSize")));
+    object_size_ = hook::address_of(reinterpret_cast<const void*>(GetProcAddress(module_, "getObjectSize")));
     if (!build_ || !character_size_ || !object_size_) {
         error = "the character module lacks buildCharacter, getCharacterSize or getObjectSize";
         unload();
@@ -102,7 +105,7 @@ uint32_t CharacterFramework::build(const PlayerInit& init) {
 SiteResult CharacterFramework::call_slot(uint32_t object, uint32_t slot, const std::vector<uint32_t>& args) {
     Registers regs;
     regs.ecx = object;
-    return call_host(ptr<uint32_t>(*ptr<uint32_t>(object))[slot], args, regs);
+    return call_host(host::at<uint32_t>(*host::at<uint32_t>(object))[slot], args, regs);
 }
 
 void demo_character_framework(const std::wstring& windows_path, const std::function<void(const std::string&)>& print) {
@@ -131,7 +134,7 @@ void demo_character_framework(const std::wstring& windows_path, const std::funct
         const ZanduMethodCall* call = zandu_host().calls.empty() ? nullptr : &zandu_host().calls.back();
         std::snprintf(line, sizeof line, "  tick %d: %s; %u site bodies ran unpatched, %u sites patched; character id %u", tick,
                       r.reached ? "returned" : r.describe().c_str(), call ? call->sites_run : 0,
-                      call ? static_cast<unsigned>(call->patched_sites.size()) : 0, *ptr<uint8_t>(character + 0x34C));
+                      call ? static_cast<unsigned>(call->patched_sites.size()) : 0, *host::at<uint8_t>(character + host::offsets::character_id));
         print(line);
     }
     SiteResult r = framework.release(character);

@@ -1,6 +1,7 @@
 #include "sim/deck_play.h"
 
 #include "host/deck_sites.h"
+#include "host/image.h"
 #include "host/profile_deck_sites.h"
 #include "host/vesk2_sites.h"
 #include "sim/host_decks.h"
@@ -36,7 +37,7 @@ std::string listed(const std::vector<T>& values) {
 }  // namespace
 
 std::vector<std::string> play_deck_loading(int32_t id) {
-    uint8_t count = *reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(host::vesk2_sites::deck_loop_count));
+    uint8_t count = *host::at<const uint8_t>(host::vesk2_sites::deck_loop_count);
     if (static_cast<uint32_t>(id) >= count) return {"  the host reads decks for " + std::to_string(count) + " characters only"};
     auto& file = host_deck_file();
     file.clear();

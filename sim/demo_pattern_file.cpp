@@ -1,13 +1,12 @@
 #include "sim/demo_pattern_file.h"
 
+#include "hook/code_writer.h"
 #include "sim/host_file_reading.h"
 #include "sim/host_nextvesk.h"
 
 namespace sim {
 
 namespace {
-
-uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 uint32_t le(const std::vector<uint8_t>& b, size_t at, int n) {
     uint32_t v = 0;
@@ -21,7 +20,7 @@ PatternOpenReport host_open_pattern_file(const std::string& path, const std::vec
     host_files()[path] = file;
     PatternOpenReport report;
     uint32_t slot = 0;
-    report.open = run_pattern_open(u32(&slot), path.c_str());
+    report.open = run_pattern_open(hook::address_of(&slot), path.c_str());
     const SiteResult& r = report.open;
     report.opened = r.reached && (r.regs.eax & 0xFF) != 0 && slot != 0;
     if (!report.opened) return report;

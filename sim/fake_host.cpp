@@ -8,8 +8,6 @@
 #include "host/routines.h"
 #include "sim/host_content.h"
 
-#define FAKE_ENTRY __attribute__((force_align_arg_pointer))
-
 namespace sim {
 
 namespace {
@@ -19,27 +17,22 @@ uint32_t bits(float f) {
     std::memcpy(&u, &f, 4);
     return u;
 }
-uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
-void record(const char* name, const void* self, std::vector<uint32_t> args, std::string text = {}) {
-    fake_host().calls.push_back({name, u32(self), std::move(args), std::move(text)});
-}
 
 FAKE_ENTRY void* HOST_CDECL fake_operator_new(uint32_t size) {
     FakeHost& h = fake_host();
-    record("game_operator_new", nullptr, {size});
+    record_host_call("game_operator_new", nullptr, {size});
     if (h.allocations_before_failure == 0) return nullptr;
     if (h.allocations_before_failure > 0) --h.allocations_before_failure;
     void* p = std::calloc(1, size ? size : 1);
     if (h.new_block_fill >= 0) std::memset(p, h.new_block_fill, size);
-    h.live_blocks.emplace_back(u32(p), size);
+    h.live_blocks.emplace_back(hook::address_of(p), size);
     return p;
 }
 
 FAKE_ENTRY void HOST_CDECL fake_operator_delete(void* p) {
     FakeHost& h = fake_host();
-    record("game_operator_delete", nullptr, {u32(p)});
-    auto it = std::find_if(h.live_blocks.begin(), h.live_blocks.end(), [&](auto& b) { return b.first == u32(p); });
+    record_host_call("game_operator_delete", nullptr, {hook::address_of(p)});
+    auto it = std::find_if(h.live_blocks.begin(), h.live_blocks.end(), [&](auto& b) { return b.first == hook::address_of(p); });
     if (it != h.live_blocks.end()) {
         h.live_blocks.erase(it);
         std::free(p);
@@ -47,13 +40,13 @@ FAKE_ENTRY void HOST_CDECL fake_operator_delete(void* p) {
 }
 
 FAKE_ENTRY int HOST_CDECL fake_add_archive(const char* path) {
-    record("game_add_archive", nullptr, {u32(path)}, path ? path : "");
+    record_host_call("game_add_archive", nullptr, {hook::address_of(path)}, path ? path : "");
     return 1;
 }
 
 FAKE_ENTRY uint32_t HOST_CDECL fake_random(uint32_t n) {
     FakeHost& h = fake_host();
-    record("game_random", nullptr, {n});
+    record_host_call("game_random", nullptr, {n});
     uint32_t v;
     if (!h.random_values.empty()) {
         v = h.random_values.front();
@@ -67,29 +60,25 @@ FAKE_ENTRY uint32_t HOST_CDECL fake_random(uint32_t n) {
 FAKE_ENTRY void* HOST_THISCALL fake_create_object(void* self, int sequence, float x, float y, int direction, int layer,
                                                   const float* parameters, int parameter_count) {
     std::vector<uint32_t> args{static_cast<uint32_t>(sequence), bits(x), bits(y), static_cast<uint32_t>(direction),
-                               static_cast<uint32_t>(layer), u32(parameters), static_cast<uint32_t>(parameter_count)};
+                               static_cast<uint32_t>(layer), hook::address_of(parameters), static_cast<uint32_t>(parameter_count)};
     for (int i = 0; parameters && i < parameter_count && i < 16; ++i) args.push_back(bits(parameters[i]));
-    record("game_create_object", self, std::move(args));
+    record_host_call("game_create_object", self, std::move(args));
     return nullptr;
 }
 
 FAKE_ENTRY void HOST_THISCALL fake_consume_spirit(void* player, int amount, int delay) {
-    record("game_consume_spirit", player, {static_cast<uint32_t>(amount), static_cast<uint32_t>(delay)});
+    record_host_call("game_consume_spirit", player, {static_cast<uint32_t>(amount), static_cast<uint32_t>(delay)});
 }
 
 FAKE_ENTRY void HOST_THISCALL fake_routine_487870(void* player, int amount) {
-    record("game_routine_487870", player, {static_cast<uint32_t>(amount)});
+    record_host_call("game_routine_487870", player, {static_cast<uint32_t>(amount)});
 }
 
 FAKE_ENTRY void HOST_THISCALL fake_slot3(void* object, int value) {
-    record("game_object_base_slot3", object, {static_cast<uint32_t>(value)});
+    record_host_call("game_object_base_slot3", object, {static_cast<uint32_t>(value)});
 }
 
-FAKE_ENTRY void HOST_THISCALL fake_slot5(void* object) { record("game_object_base_slot5", object, {}); }
-
-void route(uint32_t host_address, const void* fake) {
-    place_bytes(host_address, hook::jump_bytes(host_address, u32(fake)));
-}
+FAKE_ENTRY void HOST_THISCALL fake_slot5(void* object) { record_host_call("game_object_base_slot5", object, {}); }
 
 }  // namespace
 
@@ -105,6 +94,10 @@ std::vector<HostCall> FakeHost::calls_to(const std::string& routine) const {
     return out;
 }
 
+void record_host_call(std::string routine, const void* self, std::vector<uint32_t> args, std::string text) {
+    fake_host().calls.push_back({std::move(routine), hook::address_of(self), std::move(args), std::move(text)});
+}
+
 void FakeHost::reset() {
     calls.clear();
     allocations_before_failure = -1;
@@ -115,17 +108,17 @@ void FakeHost::reset() {
 
 void place_fake_routines() {
     using namespace host::addr;
-    route(game_operator_new, reinterpret_cast<const void*>(&fake_operator_new));
-    route(game_operator_delete, reinterpret_cast<const void*>(&fake_operator_delete));
-    route(game_add_archive, reinterpret_cast<const void*>(&fake_add_archive));
-    route(game_random, reinterpret_cast<const void*>(&fake_random));
-    route(game_create_object, reinterpret_cast<const void*>(&fake_create_object));
+    route_to_fake(game_operator_new, reinterpret_cast<const void*>(&fake_operator_new));
+    route_to_fake(game_operator_delete, reinterpret_cast<const void*>(&fake_operator_delete));
+    route_to_fake(game_add_archive, reinterpret_cast<const void*>(&fake_add_archive));
+    route_to_fake(game_random, reinterpret_cast<const void*>(&fake_random));
+    route_to_fake(game_create_object, reinterpret_cast<const void*>(&fake_create_object));
     // After the routine's 2-byte first instruction (host_balance.cpp).
-    route(game_consume_spirit + 2, reinterpret_cast<const void*>(&fake_consume_spirit));
-    route(game_routine_487870, reinterpret_cast<const void*>(&fake_routine_487870));
+    route_to_fake(game_consume_spirit + 2, reinterpret_cast<const void*>(&fake_consume_spirit));
+    route_to_fake(game_routine_487870, reinterpret_cast<const void*>(&fake_routine_487870));
     // game_object_base_slot2 has host code of its own (host_balance.cpp).
-    route(game_object_base_slot3, reinterpret_cast<const void*>(&fake_slot3));
-    route(game_object_base_slot5, reinterpret_cast<const void*>(&fake_slot5));
+    route_to_fake(game_object_base_slot3, reinterpret_cast<const void*>(&fake_slot3));
+    route_to_fake(game_object_base_slot5, reinterpret_cast<const void*>(&fake_slot5));
 }
 
 }  // namespace sim

@@ -37,4 +37,7 @@ public:
 
 inline FakeHost& fake_host() { return FakeHost::instance(); }
 
+// Notes a call of a fake routine in fake_host().calls.
+void record_host_call(std::string routine, const void* self, std::vector<uint32_t> args, std::string text = {});
+
 }  // namespace sim

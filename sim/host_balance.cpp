@@ -10,8 +10,6 @@
 #include "sim/fake_host.h"
 #include "sim/host_content.h"
 
-#define FAKE_ENTRY __attribute__((force_align_arg_pointer))
-
 namespace sim {
 
 namespace {
@@ -22,57 +20,43 @@ namespace os = host::override_sites;
 namespace ss = host::system_sites;
 namespace off = host::offsets;
 
-uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-uint32_t fn(const void* f) { return u32(f); }
-
-void record(const char* name, const void* self, std::vector<uint32_t> args) {
-    fake_host().calls.push_back({name, u32(self), std::move(args), {}});
-}
-
 FAKE_ENTRY int16_t HOST_THISCALL fake_489610(void* player, int sequence) {
-    record("game_routine_489610", player, {static_cast<uint32_t>(sequence)});
+    record_host_call("game_routine_489610", player, {static_cast<uint32_t>(sequence)});
     return balance_host_answers().routine_489610;
 }
 FAKE_ENTRY void HOST_THISCALL fake_46d950(void* player) {
-    record("game_routine_46d950", player, {});
+    record_host_call("game_routine_46d950", player, {});
     if (uint32_t vtable = balance_host_answers().vtable_after_46d950) host::write_field(player, 0, vtable);
 }
-FAKE_ENTRY void HOST_THISCALL fake_483d60(void* player) { record("game_routine_483d60", player, {}); }
+FAKE_ENTRY void HOST_THISCALL fake_483d60(void* player) { record_host_call("game_routine_483d60", player, {}); }
 FAKE_ENTRY bool HOST_THISCALL fake_487ea0(void* character) {
-    record("game_routine_487ea0", character, {});
+    record_host_call("game_routine_487ea0", character, {});
     return balance_host_answers().routine_487ea0;
 }
 // Records what the hit routine sees: its arguments, then the combo's proration and counter.
 FAKE_ENTRY void HOST_THISCALL fake_47aa50(void* self, void* object, uint32_t value) {
     const void* combo = host::read_field<const void*>(object, off::combo_record);
-    record("game_routine_47aa50", self,
-           {u32(object), value, static_cast<uint32_t>(host::read_field<int16_t>(combo, off::combo_proration)),
+    record_host_call("game_routine_47aa50", self,
+           {hook::address_of(object), value, static_cast<uint32_t>(host::read_field<int16_t>(combo, off::combo_proration)),
             host::read_field<uint16_t>(combo, off::combo_counter)});
 }
 // Base slot 2, after the host's own first instructions: the value arrives in eax (pushed).
 FAKE_ENTRY void HOST_THISCALL fake_slot2(void* object, int value) {
-    record("game_object_base_slot2", object, {static_cast<uint32_t>(value)});
+    record_host_call("game_object_base_slot2", object, {static_cast<uint32_t>(value)});
 }
 // Slot 4 of vorna's objects: records the owner's sequence id and skill byte during the call.
 FAKE_ENTRY void HOST_THISCALL fake_vorna_object_slot4(void* object) {
     void* owner = host::owner(object);
-    record("vorna_object_slot4", object,
+    record_host_call("vorna_object_slot4", object,
            {static_cast<uint32_t>(host::sequence_id(owner)), host::read_field<uint8_t>(owner, off::skill_level_6ab)});
     if (int16_t next = balance_host_answers().vorna_object_slot4_moves_to)
         host::set_sequence_id(object, static_cast<uint16_t>(next));
 }
-FAKE_ENTRY void HOST_THISCALL fake_object_slot4(void* object) { record("object_slot4", object, {}); }
-FAKE_ENTRY void HOST_THISCALL fake_object_slot8(void* object) { record("object_slot8", object, {}); }
-FAKE_ENTRY void HOST_THISCALL fake_vorna_frame_update(void* character) { record("vorna_frame_update", character, {}); }
-FAKE_ENTRY void HOST_THISCALL fake_pelvo_frame_update(void* character) { record("pelvo_frame_update", character, {}); }
+FAKE_ENTRY void HOST_THISCALL fake_object_slot4(void* object) { record_host_call("object_slot4", object, {}); }
+FAKE_ENTRY void HOST_THISCALL fake_object_slot8(void* object) { record_host_call("object_slot8", object, {}); }
+FAKE_ENTRY void HOST_THISCALL fake_vorna_frame_update(void* character) { record_host_call("vorna_frame_update", character, {}); }
+FAKE_ENTRY void HOST_THISCALL fake_pelvo_frame_update(void* character) { record_host_call("pelvo_frame_update", character, {}); }
 
-void route(uint32_t host_address, const void* fake) { place_bytes(host_address, hook::jump_bytes(host_address, u32(fake))); }
-
-void place_u32(uint32_t address, uint32_t value) {
-    std::vector<uint8_t> b(4);
-    std::memcpy(b.data(), &value, 4);
-    place_bytes(address, b);
-}
 void place_f64(uint32_t address, double value) {
     std::vector<uint8_t> b(8);
     std::memcpy(b.data(), &value, 8);
@@ -83,24 +67,24 @@ void place_f64(uint32_t address, double value) {
 void place_block(uint32_t address, uint32_t end, const std::function<void(x86::Assembler&)>& emit) {
     place_code(address, [&](x86::Assembler& a) {
         emit(a);
-        while (a.offset() < end - address) a.nop();
+        nop_until(a, address, end);
     });
 }
 
 void place_routines() {
     using namespace host::addr;
-    route(game_routine_489610, reinterpret_cast<const void*>(&fake_489610));
-    route(game_routine_46d950, reinterpret_cast<const void*>(&fake_46d950));
-    route(game_routine_483d60, reinterpret_cast<const void*>(&fake_483d60));
-    route(game_routine_47aa50, reinterpret_cast<const void*>(&fake_47aa50));
-    route(game_routine_487ea0, reinterpret_cast<const void*>(&fake_487ea0));
+    route_to_fake(game_routine_489610, reinterpret_cast<const void*>(&fake_489610));
+    route_to_fake(game_routine_46d950, reinterpret_cast<const void*>(&fake_46d950));
+    route_to_fake(game_routine_483d60, reinterpret_cast<const void*>(&fake_483d60));
+    route_to_fake(game_routine_47aa50, reinterpret_cast<const void*>(&fake_47aa50));
+    route_to_fake(game_routine_487ea0, reinterpret_cast<const void*>(&fake_487ea0));
     // Base slot 2 begins with mov eax, [esp+4]; push esi (the hard-landing site), then hands the
     // value on in eax.
     place_code(game_object_base_slot2, [](x86::Assembler& a) {
         a.mov(x86::eax, x86::dword_ptr(x86::esp, 4));
         a.push(x86::esi);
         a.push(x86::eax);
-        a.call(asmjit::imm(fn(reinterpret_cast<const void*>(&fake_slot2))));
+        a.call(asmjit::imm(hook::address_of(&fake_slot2)));
         a.pop(x86::esi);
         a.ret(4);
     });
@@ -111,12 +95,12 @@ void place_routines() {
 void place_vtables() {
     place_u32(kBaseObjectVtable + 2 * 4, host::addr::game_object_base_slot2);
     place_u32(kBaseObjectVtable + 3 * 4, host::addr::game_object_base_slot3);
-    place_u32(kBaseObjectVtable + 4 * 4, fn(reinterpret_cast<const void*>(&fake_object_slot4)));
+    place_u32(kBaseObjectVtable + 4 * 4, hook::address_of(&fake_object_slot4));
     place_u32(kBaseObjectVtable + 5 * 4, host::addr::game_object_base_slot5);
-    place_u32(kBaseObjectVtable + 8 * 4, fn(reinterpret_cast<const void*>(&fake_object_slot8)));
-    place_u32(ds::object_wrapper_slot, fn(reinterpret_cast<const void*>(&fake_vorna_object_slot4)));
-    place_u32(os::vorna_frame_update_slot, fn(reinterpret_cast<const void*>(&fake_vorna_frame_update)));
-    place_u32(os::pelvo_frame_update_slot, fn(reinterpret_cast<const void*>(&fake_pelvo_frame_update)));
+    place_u32(kBaseObjectVtable + 8 * 4, hook::address_of(&fake_object_slot8));
+    place_u32(ds::object_wrapper_slot, hook::address_of(&fake_vorna_object_slot4));
+    place_u32(os::vorna_frame_update_slot, hook::address_of(&fake_vorna_frame_update));
+    place_u32(os::pelvo_frame_update_slot, hook::address_of(&fake_pelvo_frame_update));
 }
 
 void place_dispatch_sites() {

@@ -31,6 +31,19 @@ void place_string(uint32_t address, const char* text) {
     place_bytes(address, std::vector<uint8_t>(text, text + std::strlen(text) + 1));
 }
 
+void place_u32(uint32_t address, uint32_t value) {
+    place_bytes(address, {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+                          static_cast<uint8_t>(value >> 24)});
+}
+
+void route_to_fake(uint32_t host_address, const void* fake) {
+    place_bytes(host_address, hook::jump_bytes(host_address, hook::address_of(fake)));
+}
+
+void nop_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address) {
+    while (base + a.offset() < address) a.nop();
+}
+
 void place_code(uint32_t address, const std::function<void(asmjit::x86::Assembler&)>& emit) {
     asmjit::Environment env(asmjit::Arch::kX86);
     asmjit::CodeHolder code;

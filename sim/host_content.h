@@ -8,6 +8,10 @@
 
 #include <asmjit/x86.h>
 
+// A host routine written in C++: host code keeps only 4-byte stack alignment, so the fake
+// realigns its stack before compiled code that assumes 16 runs.
+#define FAKE_ENTRY __attribute__((force_align_arg_pointer))
+
 namespace sim {
 
 void build_host_content();
@@ -24,6 +28,13 @@ inline constexpr uint32_t kScratchData = 0x8A0000;
 void place_code(uint32_t address, const std::function<void(asmjit::x86::Assembler&)>& emit);
 void place_bytes(uint32_t address, const std::vector<uint8_t>& bytes);
 void place_string(uint32_t address, const char* text);
+// A little-endian word (a vtable slot, a pointer cell, an import slot).
+void place_u32(uint32_t address, uint32_t value);
+// The host routine at `host_address` jumps to `fake`, a FAKE_ENTRY routine with its convention.
+void route_to_fake(uint32_t host_address, const void* fake);
+// NOPs from where `a` is up to `address`, in code placed at `base`: the host's own instructions
+// before a site that nothing runs.
+void nop_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address);
 
 // Per-area content.
 void place_fake_routines();

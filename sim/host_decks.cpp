@@ -5,12 +5,11 @@
 #include <cstring>
 #include <memory>
 
+#include "hook/code_writer.h"
 #include "host/deck_sites.h"
 #include "host/vesk2_sites.h"
 #include "sim/host_content.h"
 #include "sim/site_runner.h"
-
-#define FAKE_ENTRY __attribute__((force_align_arg_pointer))
 
 namespace sim {
 
@@ -36,8 +35,6 @@ std::vector<std::unique_ptr<DeckStorage>>& storages() {
     return s;
 }
 
-uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-uint32_t* words_at(uint32_t address) { return reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(address)); }
 
 // The host's reader of one deck: the next deck of the file into the container, which gets
 // storage of its own when it has none.
@@ -48,17 +45,17 @@ FAKE_ENTRY void __attribute__((cdecl)) fake_read_deck(uint32_t container) {
         cards = std::move(file.front());
         file.pop_front();
     }
-    uint32_t* w = words_at(container);
+    uint32_t* w = host::at<uint32_t>(container);
     if (w[sites::container_blocks_word] == 0) {
         auto storage = std::make_unique<DeckStorage>();
-        for (uint32_t b = 0; b < kBlocks; ++b) storage->map[b] = u32(storage->blocks[b].data());
-        w[sites::container_blocks_word] = u32(storage->map.data());
+        for (uint32_t b = 0; b < kBlocks; ++b) storage->map[b] = hook::address_of(storage->blocks[b].data());
+        w[sites::container_blocks_word] = hook::address_of(storage->map.data());
         w[sites::container_map_size_word] = kMapSize;
         storages().push_back(std::move(storage));
     }
     w[sites::container_first_word] = 0;
     w[sites::container_count_word] = 20;
-    auto* map = reinterpret_cast<uint16_t* const*>(static_cast<uintptr_t>(w[sites::container_blocks_word]));
+    auto* map = host::at<uint16_t* const>(w[sites::container_blocks_word]);
     for (uint32_t i = 0; i < 20; ++i)
         map[i / sites::cards_per_block][i % sites::cards_per_block] = i < cards.size() ? cards[i] : 0;
 }
@@ -68,13 +65,9 @@ constexpr uint8_t kMovEaxFs0[] = {0x64, 0xA1, 0x00, 0x00, 0x00, 0x00};
 constexpr uint32_t kDeckObjectSize = sites::fixed_array_offset + sites::fixed_array_row * sites::host_deck_characters;
 alignas(16) uint8_t deck_object_bytes[kDeckObjectSize];
 
-void nop_to(x86::Assembler& a, uint32_t base, uint32_t address) {
-    while (base + a.offset() < address) a.nop();
-}
-
 }  // namespace
 
-uint32_t deck_object() { return u32(deck_object_bytes); }
+uint32_t deck_object() { return hook::address_of(deck_object_bytes); }
 
 void reset_deck_object() { std::memset(deck_object_bytes, 0, sizeof deck_object_bytes); }
 
@@ -94,18 +87,18 @@ void place_deck_sites() {
         a.push(x86::edi);
         a.push(x86::ebp);
         a.sub(x86::esp, kDeckLoadingFrame);
-        nop_to(a, kDeckLoading, sites::owner_site);
+        nop_until(a, kDeckLoading, sites::owner_site);
         a.embed(kMovEaxFs0, sizeof kMovEaxFs0);
         a.lea(x86::esi, x86::ptr(x86::ecx, sites::fixed_array_offset));
-        nop_to(a, kDeckLoading, host::vesk2_sites::deck_loop_count_instruction);
+        nop_until(a, kDeckLoading, host::vesk2_sites::deck_loop_count_instruction);
         a.mov(x86::dword_ptr(x86::esp, sites::load_countdown_esp_offset), sites::host_deck_characters);
         a.bind(characters);
         a.mov(x86::dword_ptr(x86::esp, sites::load_deck_counter_esp_offset), sites::decks_per_character);
         a.bind(decks);
         a.push(x86::esi);
-        a.call(asmjit::imm(u32(reinterpret_cast<const void*>(&fake_read_deck))));
+        a.call(asmjit::imm(hook::address_of(&fake_read_deck)));
         a.add(x86::esp, 4);
-        nop_to(a, kDeckLoading, sites::load_step_site);
+        nop_until(a, kDeckLoading, sites::load_step_site);
         a.xor_(x86::ebx, x86::ebx);
         a.add(x86::esi, sites::container_size);
         a.dec(x86::dword_ptr(x86::esp, sites::load_deck_counter_esp_offset));
@@ -149,9 +142,9 @@ bool run_deck_loading(uint32_t object) {
 }
 
 std::vector<uint16_t> container_cards(uint32_t container) {
-    const uint32_t* w = words_at(container);
+    const uint32_t* w = host::at<uint32_t>(container);
     if (w[sites::container_blocks_word] == 0) return {};
-    auto* map = reinterpret_cast<const uint16_t* const*>(static_cast<uintptr_t>(w[sites::container_blocks_word]));
+    auto* map = host::at<const uint16_t* const>(w[sites::container_blocks_word]);
     std::vector<uint16_t> cards;
     for (uint32_t i = 0; i < 20; ++i) cards.push_back(map[i / sites::cards_per_block][i % sites::cards_per_block]);
     return cards;

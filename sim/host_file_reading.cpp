@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "hook/code_writer.h"
 #include "sim/host_content.h"
 
 namespace sim {
@@ -53,7 +54,7 @@ SiteResult host_reader_call(uint32_t reader, fr::Slot slot, const std::vector<ui
 std::vector<uint8_t> host_read_all(uint32_t reader, uint32_t chunk, bool* ok) {
     std::vector<uint8_t> out;
     std::vector<uint8_t> buffer(chunk);
-    const auto dst = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(buffer.data()));
+    const auto dst = hook::address_of(buffer.data());
     if (ok) *ok = false;
     for (;;) {
         SiteResult read = host_reader_call(reader, fr::kRead, {dst, chunk});

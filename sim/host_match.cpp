@@ -19,12 +19,12 @@ void place_match_sites() {
         a.sub(x86::esp, sites::match_start_frame);
         a.mov(x86::eax, x86::dword_ptr(x86::esp, sites::match_start_frame + 4));
         a.mov(x86::dword_ptr(kMatchArgument), x86::eax);
-        while (a.offset() < sites::match_start_site - kMatchSetUp) a.nop();
+        nop_until(a, kMatchSetUp, sites::match_start_site);
         a.add(x86::esp, sites::match_start_frame);  // the site: 6 bytes
         a.ret(sites::match_start_argument_bytes);
     });
     place_code(kProcessSide, [](x86::Assembler& a) {
-        while (a.offset() < sites::side_sites[0] - kProcessSide) a.nop();
+        nop_until(a, kProcessSide, sites::side_sites[0]);
     });
     for (size_t i = 0; i < 3; ++i) {
         uint32_t site = sites::side_sites[i];

@@ -9,8 +9,6 @@
 #include "sim/fake_host.h"
 #include "sim/host_content.h"
 
-#define FAKE_ENTRY __attribute__((force_align_arg_pointer))
-
 namespace sim {
 
 namespace {
@@ -24,10 +22,8 @@ constexpr uint32_t kArchiveNameStride = 0x10;
 // The pattern-open site: mov ecx, esi; push edi; call game_open_file; test al, al.
 constexpr uint32_t kPatternOpenEntry = host::addr::pattern_open_call - 3;
 
-uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
 FAKE_ENTRY FakeHostReader* HOST_THISCALL reader_destroy(FakeHostReader* self, uint32_t flags) {
-    fake_host().calls.push_back({"host_reader_destroy", u32(self), {flags}, {}});
+    record_host_call("host_reader_destroy", self, {flags});
     std::free(self->data);
     self->data = nullptr;
     if (flags & 1) std::free(self);
@@ -61,7 +57,7 @@ void* reader_vtable[] = {reinterpret_cast<void*>(&reader_destroy), reinterpret_c
                          reinterpret_cast<void*>(&reader_size)};
 
 FAKE_ENTRY bool HOST_THISCALL fake_open_file(host::IFileReader** out, const char* path) {
-    fake_host().calls.push_back({"game_open_file", u32(out), {u32(path)}, path ? path : ""});
+    record_host_call("game_open_file", out, {hook::address_of(path)}, path ? path : "");
     if (out == nullptr || path == nullptr) return false;
     auto it = host_files().find(path);
     if (it == host_files().end()) return false;
@@ -89,7 +85,7 @@ void reset_host_files() {
 void limit_host_reads(uint32_t bytes) { read_limit = bytes; }
 
 bool is_host_reader(uint32_t reader) {
-    return reinterpret_cast<const FakeHostReader*>(static_cast<uintptr_t>(reader))->vtable == reader_vtable;
+    return host::at<const FakeHostReader>(reader)->vtable == reader_vtable;
 }
 
 void place_nextvesk_sites() {
@@ -111,7 +107,7 @@ void place_nextvesk_sites() {
         a.call(asmjit::imm(game_open_file));
         a.test(x86::al, x86::al);
     });
-    place_bytes(game_open_file, hook::jump_bytes(game_open_file, u32(reinterpret_cast<const void*>(&fake_open_file))));
+    route_to_fake(game_open_file, reinterpret_cast<const void*>(&fake_open_file));
 }
 
 SiteResult run_host_startup() {
@@ -126,7 +122,7 @@ SiteResult run_pattern_open(uint32_t out, const char* path) {
     run.entry = kPatternOpenEntry;
     run.resume = host::addr::pattern_open_call_end;
     run.regs.esi = out;
-    run.regs.edi = u32(path);
+    run.regs.edi = hook::address_of(path);
     return run_site(run);
 }
 

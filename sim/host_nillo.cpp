@@ -10,8 +10,6 @@
 #include "sim/host_balance.h"
 #include "sim/host_content.h"
 
-#define FAKE_ENTRY __attribute__((force_align_arg_pointer))
-
 namespace sim {
 
 namespace {
@@ -19,22 +17,14 @@ namespace {
 namespace x86 = asmjit::x86;
 namespace off = host::offsets;
 
-uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
-void record(const char* name, const void* self, std::vector<uint32_t> args) {
-    fake_host().calls.push_back({name, u32(self), std::move(args), {}});
-}
-
 FAKE_ENTRY void HOST_THISCALL fake_464980(void* object, int value) {
-    record("game_routine_464980", object, {static_cast<uint32_t>(value)});
+    record_host_call("game_routine_464980", object, {static_cast<uint32_t>(value)});
 }
-FAKE_ENTRY void HOST_THISCALL fake_487ca0(void* player) { record("game_routine_487ca0", player, {}); }
+FAKE_ENTRY void HOST_THISCALL fake_487ca0(void* player) { record_host_call("game_routine_487ca0", player, {}); }
 FAKE_ENTRY float HOST_THISCALL fake_4397f0(void* player) {
-    record("game_routine_4397f0", player, {});
+    record_host_call("game_routine_4397f0", player, {});
     return balance_host_answers().routine_4397f0;
 }
-
-void route(uint32_t host_address, const void* fake) { place_bytes(host_address, hook::jump_bytes(host_address, u32(fake))); }
 
 // The host's own f32 and f64 constants the flight and scourge operands read before the patches.
 constexpr uint32_t kHostFloat = 0x87F300;
@@ -69,9 +59,9 @@ void place_push(uint32_t immediate, int8_t value) {
 
 void place_nillo_sites() {
     using namespace host::addr;
-    route(game_routine_464980, reinterpret_cast<const void*>(&fake_464980));
-    route(game_routine_487ca0, reinterpret_cast<const void*>(&fake_487ca0));
-    route(game_routine_4397f0, reinterpret_cast<const void*>(&fake_4397f0));
+    route_to_fake(game_routine_464980, reinterpret_cast<const void*>(&fake_464980));
+    route_to_fake(game_routine_487ca0, reinterpret_cast<const void*>(&fake_487ca0));
+    route_to_fake(game_routine_4397f0, reinterpret_cast<const void*>(&fake_4397f0));
 
     place_constants();
     for (uint32_t operand : {0x769448u, 0x7695E0u, 0x769454u, 0x7695ECu, 0x769480u, 0x769618u}) place_operand(operand, false);

@@ -9,8 +9,6 @@
 #include "sim/host_content.h"
 #include "sim/site_runner.h"
 
-#define FAKE_ENTRY __attribute__((force_align_arg_pointer))
-
 namespace sim {
 
 namespace x86 = asmjit::x86;
@@ -30,30 +28,19 @@ std::string& appended_text() {
     return text;
 }
 
-uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
 // The host's append of one character to the string object in ecx; the character is the low
 // byte of the last argument.
 FAKE_ENTRY void HOST_THISCALL fake_append_char(void*, uint32_t, uint32_t, uint32_t, uint32_t d) {
     appended_text().push_back(static_cast<char>(d & 0xFF));
 }
 
-void nop_to(x86::Assembler& a, uint32_t base, uint32_t address) {
-    while (base + a.offset() < address) a.nop();
-}
-
-std::vector<uint8_t> word_bytes(uint32_t value) {
-    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-            static_cast<uint8_t>(value >> 24)};
-}
-
 }  // namespace
 
 void place_profile_deck_sites() {
     // The deck-order list over the host's own table.
-    for (uint32_t i = 0; i < kHostDeckOrderCount; ++i) place_bytes(kHostDeckOrder + 4 * i, word_bytes(i));
-    place_bytes(sites::deck_order_begin, word_bytes(kHostDeckOrder));
-    place_bytes(sites::deck_order_end, word_bytes(kHostDeckOrder + 4 * kHostDeckOrderCount));
+    for (uint32_t i = 0; i < kHostDeckOrderCount; ++i) place_u32(kHostDeckOrder + 4 * i, i);
+    place_u32(sites::deck_order_begin, kHostDeckOrder);
+    place_u32(sites::deck_order_end, kHostDeckOrder + 4 * kHostDeckOrderCount);
     place_string(kHostDeckFileName, kHostDeckFileText);
 
     // Deck screen: `mov eax, fs:[0]` at the start of its routine, `push offset deck file name`,
@@ -95,7 +82,7 @@ void place_profile_deck_sites() {
         a.push(0);
         a.push(0);
         a.push(0);
-        nop_to(a, kTextReader, sites::text_read_site);
+        nop_until(a, kTextReader, sites::text_read_site);
         a.lea(x86::ecx, x86::ptr(x86::esp, sites::text_append_this_offset));
         a.call(asmjit::imm(sites::text_append_routine));
         a.inc(x86::ebp);
@@ -106,16 +93,15 @@ void place_profile_deck_sites() {
         a.pop(x86::ebp);
         a.ret();
     });
-    place_bytes(sites::text_append_routine,
-                hook::jump_bytes(sites::text_append_routine, u32(reinterpret_cast<const void*>(&fake_append_char))));
+    route_to_fake(sites::text_append_routine, reinterpret_cast<const void*>(&fake_append_char));
 }
 
 std::vector<uint32_t> host_deck_order() {
-    uint32_t begin = *reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(sites::deck_order_begin));
-    uint32_t end = *reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(sites::deck_order_end));
+    uint32_t begin = *host::at<const uint32_t>(sites::deck_order_begin);
+    uint32_t end = *host::at<const uint32_t>(sites::deck_order_end);
     std::vector<uint32_t> ids;
     for (uint32_t p = begin; p < end && ids.size() < kLongestList; p += 4)
-        ids.push_back(*reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(p)));
+        ids.push_back(*host::at<const uint32_t>(p));
     return ids;
 }
 
@@ -123,7 +109,7 @@ std::string run_text_reader(const std::string& text) {
     static char buffer[4096];
     std::strncpy(buffer, text.c_str(), sizeof buffer - 1);
     appended_text().clear();
-    if (!call_host(kTextReader, {u32(buffer)}).reached) return "<did not finish>";
+    if (!call_host(kTextReader, {hook::address_of(buffer)}).reached) return "<did not finish>";
     return appended_text();
 }
 

@@ -9,8 +9,6 @@
 #include "host/vesk2_sites.h"
 #include "sim/host_content.h"
 
-#define FAKE_ENTRY __attribute__((force_align_arg_pointer))
-
 namespace host {
 // The simulated host's string object: one pointer to its text.
 struct HostString {
@@ -34,8 +32,6 @@ constexpr uint32_t kStampCell = 0x8A2E60;
 constexpr uint32_t kListedCell = 0x8A2E64;
 constexpr uint32_t kLineCell = 0x8A2E68;
 constexpr uint32_t kLabelEaxCell = 0x8A2E6C;
-
-uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
 // The strings the host's string routines made, owned here for the process.
 std::string* new_text() {
@@ -81,8 +77,6 @@ std::map<HANDLE, ReplayFile>& replay_files() {
     return files;
 }
 
-void route(uint32_t host_address, const void* fake) { place_bytes(host_address, hook::jump_bytes(host_address, u32(fake))); }
-
 }  // namespace
 
 uint32_t& host_replay_version() {
@@ -111,14 +105,14 @@ BOOL WINAPI fake_read_file(HANDLE file, LPVOID buffer, DWORD count, LPDWORD byte
 
 void place_replay_sites() {
     using namespace host::addr;
-    route(game_replay_version, reinterpret_cast<const void*>(&fake_replay_version));
-    route(game_replay_label_text, reinterpret_cast<const void*>(&fake_label_text));
-    route(game_string_append, reinterpret_cast<const void*>(&fake_append));
-    route(game_string_append_chars, reinterpret_cast<const void*>(&fake_append_chars));
+    route_to_fake(game_replay_version, reinterpret_cast<const void*>(&fake_replay_version));
+    route_to_fake(game_replay_label_text, reinterpret_cast<const void*>(&fake_label_text));
+    route_to_fake(game_string_append, reinterpret_cast<const void*>(&fake_append));
+    route_to_fake(game_string_append_chars, reinterpret_cast<const void*>(&fake_append_chars));
     place_bytes(kStampCell, std::vector<uint8_t>(16, 0));
 
     place_code(kStampRoutine, [](x86::Assembler& a) {
-        while (a.offset() < sites::stamp_site - kStampRoutine) a.nop();
+        nop_until(a, kStampRoutine, sites::stamp_site);
         a.call(asmjit::imm(game_replay_version));  // the site
         a.mov(x86::dword_ptr(kStampCell), x86::eax);
         a.ret();
@@ -133,14 +127,11 @@ void place_replay_sites() {
 
     // Header read (cdecl: file, buffer, count, bytes read): ReadFile's five arguments pushed,
     // then the host's call through its import slot, whose 6 bytes vesk2 replaces.
-    uint32_t import = host::vesk2_sites::read_file_import_slot;
-    uint32_t read_file = u32(reinterpret_cast<const void*>(&fake_read_file));
-    place_bytes(import, {static_cast<uint8_t>(read_file), static_cast<uint8_t>(read_file >> 8),
-                         static_cast<uint8_t>(read_file >> 16), static_cast<uint8_t>(read_file >> 24)});
+    place_u32(host::vesk2_sites::read_file_import_slot, hook::address_of(&fake_read_file));
     place_code(kHeaderRoutine, [](x86::Assembler& a) {
         a.push(0);
         for (int i = 0; i < 4; ++i) a.push(x86::dword_ptr(x86::esp, 0x14));
-        while (a.offset() < sites::header_read_call - kHeaderRoutine) a.nop();
+        nop_until(a, kHeaderRoutine, sites::header_read_call);
         a.call(x86::dword_ptr(host::vesk2_sites::read_file_import_slot));  // the site
         a.ret();
     });
@@ -162,7 +153,7 @@ void place_replay_sites() {
         a.mov(x86::ecx, x86::dword_ptr(x86::esp, args + 8));
         a.xor_(x86::eax, x86::eax);
         a.test(x86::ecx, x86::ecx);  // ZF set: mask the value
-        while (a.offset() < sites::label_site - kMenuRoutine) a.nop();
+        nop_until(a, kMenuRoutine, sites::label_site);
         asmjit::Label compare = a.newLabel();
         a.short_().jne(compare);  // the site: 15 bytes
         a.and_(x86::edi, 0xFFFF);
@@ -174,7 +165,7 @@ void place_replay_sites() {
         a.mov(x86::dword_ptr(kLabelEaxCell), x86::eax);
         a.mov(x86::eax, x86::dword_ptr(x86::esp, sites::label_pointer_esp_offset));
         a.mov(x86::dword_ptr(x86::esi), x86::eax);
-        while (a.offset() < sites::colour_site - kMenuRoutine) a.nop();
+        nop_until(a, kMenuRoutine, sites::colour_site);
         a.lea(x86::eax, x86::ptr(x86::esp, sites::colour_label_string_esp_offset));  // the site: 30 bytes
         a.push(x86::eax);
         a.mov(x86::ecx, x86::esi);
@@ -184,7 +175,7 @@ void place_replay_sites() {
         a.push(x86::eax);
         a.lea(x86::ecx, x86::ptr(x86::esp, sites::colour_line_string_esp_offset + 12));
         a.call(asmjit::imm(game_string_append));
-        while (a.offset() < sites::colour_resume - kMenuRoutine) a.nop();
+        nop_until(a, kMenuRoutine, sites::colour_resume);
         a.mov(x86::eax, x86::dword_ptr(x86::esp, sites::colour_line_string_esp_offset));
         a.mov(x86::dword_ptr(kLineCell), x86::eax);
         a.add(x86::esp, kMenuFrame);
@@ -203,7 +194,7 @@ uint32_t run_replay_stamp() {
 HeaderRead run_header_read(HANDLE file, uint8_t* buffer, DWORD count) {
     static DWORD read;
     read = 0xEEEEEEEE;
-    SiteResult r = call_host(kHeaderRoutine, {u32(file), u32(buffer), count, u32(&read)});
+    SiteResult r = call_host(kHeaderRoutine, {hook::address_of(file), hook::address_of(buffer), count, hook::address_of(&read)});
     HeaderRead out;
     out.reached = r.reached;
     out.result = static_cast<BOOL>(r.regs.eax);
@@ -217,12 +208,12 @@ MenuEntry run_menu_entry(const std::string& label, uint32_t stored_value, bool m
     text = label;
     entry.label = text.c_str();
     *host::at<uint32_t>(kLineCell) = 0;
-    SiteResult r = call_host(kMenuRoutine, {u32(&entry), stored_value, masked ? 0u : 1u});
+    SiteResult r = call_host(kMenuRoutine, {hook::address_of(&entry), stored_value, masked ? 0u : 1u});
     MenuEntry out;
     out.reached = r.reached;
     out.listed = *host::at<uint8_t>(kListedCell) != 0;
     out.eax = *host::at<uint32_t>(kLabelEaxCell);
-    auto* line = reinterpret_cast<std::string*>(static_cast<uintptr_t>(*host::at<uint32_t>(kLineCell)));
+    auto* line = host::at<std::string>(*host::at<uint32_t>(kLineCell));
     if (line) out.line = *line;
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "hook/code_writer.h"
 #include "sim/host_content.h"
 
 namespace sim {
@@ -33,7 +34,7 @@ void place_roster_sites() {
         a.push(x86::esi);
         a.push(x86::edi);
         a.mov(x86::edi, x86::dword_ptr(x86::esp, 12));
-        while (a.offset() < sites::base_id_site - kFighterForId) a.nop();
+        nop_until(a, kFighterForId, sites::base_id_site);
         a.xor_(x86::esi, x86::esi);  // the site: 7 bytes
         a.mov(x86::eax, x86::dword_ptr(x86::edi));
         a.cmp(x86::eax, sites::last_host_id);
@@ -60,7 +61,7 @@ void place_roster_sites() {
         a.mov(x86::al, kGuardByte);
         a.rep().stosb();
         a.mov(x86::eax, 0x5A5A5A5A);
-        while (a.offset() < sites::name_table_site - kLoadNames) a.nop();
+        nop_until(a, kLoadNames, sites::name_table_site);
         a.lea(x86::esi, x86::ptr(x86::esp, sites::name_table_esp_offset));  // the site: 7 bytes
         // The resume address: keep eax after the copy, copy the table and its guard out.
         a.mov(x86::edi, x86::dword_ptr(x86::esp, kLoadNamesFrame + 4 * kSavedRegisters + 4));
@@ -79,7 +80,7 @@ void place_roster_sites() {
 uint32_t run_fighter_for_id(int32_t id) {
     static int32_t cell;
     cell = id;
-    SiteResult r = call_host(kFighterForId, {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&cell))});
+    SiteResult r = call_host(kFighterForId, {hook::address_of(&cell)});
     return r.reached ? r.regs.eax : 0xFFFFFFFF;
 }
 
@@ -92,7 +93,7 @@ std::array<uint8_t, 16> NameTableCopy::entry(uint32_t id) const {
 NameTableCopy run_load_names() {
     static uint8_t buffer[kCopiedBytes + 4];
     std::memset(buffer, 0, sizeof buffer);
-    SiteResult r = call_host(kLoadNames, {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(buffer))});
+    SiteResult r = call_host(kLoadNames, {hook::address_of(buffer)});
     NameTableCopy copy;
     copy.reached = r.reached;
     copy.table.assign(buffer, buffer + kNameTableBytes);

@@ -14,8 +14,6 @@
 #include "sim/fake_host.h"
 #include "sim/host_content.h"
 
-#define FAKE_ENTRY __attribute__((force_align_arg_pointer))
-
 namespace sim {
 
 namespace {
@@ -32,8 +30,6 @@ constexpr uint32_t kReceiveCopied = 16;          // the bytes of the buffer the 
 constexpr uint32_t kReceiveBuffer = 0x8A2C00;    // the host's receive buffer (keeps older bytes)
 constexpr uint32_t kReceiveBufferSize = 0x200;
 
-uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
 FAKE_ENTRY int32_t HOST_STDCALL fake_sendto(uint32_t socket, const char* buffer, int32_t length, int32_t flags,
                                             const void* address, int32_t address_length) {
     fake_host().calls.push_back({"game_sendto", 0, {socket, static_cast<uint32_t>(length), static_cast<uint32_t>(flags)},
@@ -48,7 +44,7 @@ FAKE_ENTRY int32_t HOST_STDCALL fake_sendto(uint32_t socket, const char* buffer,
 void place_send_routine(uint32_t routine, uint32_t call) {
     place_code(routine, [routine, call](x86::Assembler& a) {
         for (int i = 0; i < 6; ++i) a.push(x86::dword_ptr(x86::esp, 0x18));  // address length first
-        while (a.offset() < call - routine) a.nop();
+        nop_until(a, routine, call);
         a.call(asmjit::imm(host::addr::game_sendto));  // the site
         a.ret();
     });
@@ -60,16 +56,16 @@ int32_t run_send(uint32_t routine, const UdpEndpoint& from, const sockaddr_in& t
     static sockaddr_in address;
     buffer = packet;
     address = to;
-    SiteResult r = call_host(routine, {static_cast<uint32_t>(from.fd()), u32(buffer.data()),
+    SiteResult r = call_host(routine, {static_cast<uint32_t>(from.fd()), hook::address_of(buffer.data()),
                                        static_cast<uint32_t>(buffer.size()), static_cast<uint32_t>(flags),
-                                       u32(&address), sizeof address});
+                                       hook::address_of(&address), sizeof address});
     return r.reached ? static_cast<int32_t>(r.regs.eax) : -2;
 }
 
 }  // namespace
 
 void place_session_sites() {
-    place_bytes(host::addr::game_sendto, hook::jump_bytes(host::addr::game_sendto, u32(reinterpret_cast<const void*>(&fake_sendto))));
+    route_to_fake(host::addr::game_sendto, reinterpret_cast<const void*>(&fake_sendto));
     place_send_routine(kRequestRoutine, sites::request_send_call);
     place_send_routine(kAcceptRoutine, sites::accept_send_call);
     place_bytes(kReceiveBuffer, std::vector<uint8_t>(kReceiveBufferSize, 0));
@@ -85,7 +81,7 @@ void place_session_sites() {
         a.rep().movsb();
         a.mov(x86::eax, x86::dword_ptr(x86::esp, kReceiveFrame + 4));
         a.mov(x86::dword_ptr(x86::esp, sites::receive_length_esp_offset), x86::eax);
-        while (a.offset() < sites::receive_site - kReceiveRoutine) a.nop();
+        nop_until(a, kReceiveRoutine, sites::receive_site);
         a.movzx(x86::ecx, x86::byte_ptr(x86::esp, sites::receive_packet_esp_offset));  // the site
         a.mov(x86::eax, x86::ecx);
         a.add(x86::esp, kReceiveFrame);

@@ -12,8 +12,6 @@
 #include "sim/host_content.h"
 #include "sim/host_image.h"
 
-#define FAKE_ENTRY __attribute__((force_align_arg_pointer))
-
 namespace sim {
 
 namespace {
@@ -49,13 +47,11 @@ const MethodShape kShapes[kZanduMethodCount] = {
 
 const uint32_t kPlayerSlotOf[kZanduMethodCount] = {10, 15, 17, 20, 22, 23, 24, 0, 0};
 
-uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
 FAKE_ENTRY uint32_t HOST_CDECL method_probe(uint32_t id, void* self, const uint32_t* args) {
     auto method = static_cast<ZanduMethod>(id);
     ZanduMethodCall call;
     call.method = method;
-    call.self = u32(self);
+    call.self = hook::address_of(self);
     call.args.assign(args, args + kShapes[id].arg_bytes / 4);
     call.sites_run = *host::at<uint32_t>(kCounterCells + 4 * id);
     for (const auto& s : Z::kAllSites)
@@ -75,15 +71,15 @@ FAKE_ENTRY uint32_t HOST_CDECL method_probe(uint32_t id, void* self, const uint3
 }
 
 FAKE_ENTRY void HOST_CDECL slot_recorder(uint32_t id, void* self) {
-    fake_host().calls.push_back({"zandu_host_slot", u32(self), {id}, {}});
+    record_host_call("zandu_host_slot", self, {id});
 }
 
 FAKE_ENTRY void HOST_THISCALL release_handle(void* registry, uint32_t handle) {
-    fake_host().calls.push_back({"release_handle", u32(registry), {handle}, {}});
+    record_host_call("release_handle", registry, {handle});
 }
 
 FAKE_ENTRY void HOST_THISCALL release_table_entry(void* table, uint32_t entry) {
-    fake_host().calls.push_back({"release_table_entry", u32(table), {entry}, {}});
+    record_host_call("release_table_entry", table, {entry});
 }
 
 void place_sites() {
@@ -125,7 +121,7 @@ void place_method(uint32_t id, uint32_t entry, uint32_t chain) {
         a.push(x86::edx);
         a.push(x86::esi);
         a.push(id);
-        a.call(asmjit::imm(u32(reinterpret_cast<const void*>(&method_probe))));
+        a.call(asmjit::imm(hook::address_of(&method_probe)));
         a.add(x86::esp, 12);
         a.pop(x86::esi);
         a.pop(x86::ebx);
@@ -141,15 +137,11 @@ uint32_t place_recorder(uint32_t address, uint32_t id) {
     place_code(address, [&](x86::Assembler& a) {
         a.push(x86::ecx);
         a.push(id);
-        a.call(asmjit::imm(u32(reinterpret_cast<const void*>(&slot_recorder))));
+        a.call(asmjit::imm(hook::address_of(&slot_recorder)));
         a.add(x86::esp, 8);
         a.ret();
     });
     return address;
-}
-
-void place_u32(uint32_t address, uint32_t value) {
-    place_bytes(address, {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)});
 }
 
 // The host's id vector {lead, begin, end, capacity} and map {lead, head, size} with nodes
@@ -219,9 +211,8 @@ void place_zandu_host() {
         place_u32(Z::kSpriteSlotCells + 4 * (k - 1), place_recorder(kRecorderCode + 0x400 + 0x10 * k, 200 + k));
     for (uint32_t k = 1; k < 4; ++k)
         place_u32(Z::kSpriteExSlotCells + 4 * (k - 1), place_recorder(kRecorderCode + 0x500 + 0x10 * k, 300 + k));
-    place_bytes(Z::kReleaseHandle, hook::jump_bytes(Z::kReleaseHandle, u32(reinterpret_cast<const void*>(&release_handle))));
-    place_bytes(Z::kReleaseTableEntry,
-                hook::jump_bytes(Z::kReleaseTableEntry, u32(reinterpret_cast<const void*>(&release_table_entry))));
+    route_to_fake(Z::kReleaseHandle, reinterpret_cast<const void*>(&release_handle));
+    route_to_fake(Z::kReleaseTableEntry, reinterpret_cast<const void*>(&release_table_entry));
     place_globals();
 }
 

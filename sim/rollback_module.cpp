@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hook/code_writer.h"
 #include "host/rollback_sites.h"
 #include "platform/linux/test_control.h"
 #include "sim/host_content.h"
@@ -27,8 +28,6 @@ uint32_t export_base = 0;
 
 uint32_t __attribute__((cdecl)) get_module_base_address() { return export_base; }
 
-uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
 }  // namespace
 
 RollbackModule load_rollback_module(const std::wstring& path, bool with_base_export, bool other_code) {
@@ -36,7 +35,7 @@ RollbackModule load_rollback_module(const std::wstring& path, bool with_base_exp
     RollbackModule module;
     if (image == nullptr) return module;
     std::memset(image, 0xCC, kImageSize);
-    uint32_t base = u32(image);
+    uint32_t base = hook::address_of(image);
     place_bytes(base + sites::capture_offset,
                 std::vector<uint8_t>(sites::capture_code, sites::capture_code + sites::capture_length));
     std::vector<uint8_t> read(sites::character_id_code, sites::character_id_code + sites::character_id_length);
@@ -68,11 +67,11 @@ RollbackModule load_rollback_module(const std::wstring& path, bool with_base_exp
 void unload_rollback_module(const RollbackModule& module) {
     if (module.handle == nullptr) return;
     kr::winsim::unregister_module(module.handle);
-    VirtualFree(reinterpret_cast<void*>(static_cast<uintptr_t>(module.base)), 0, MEM_RELEASE);
+    VirtualFree(host::at(module.base), 0, MEM_RELEASE);
 }
 
 std::vector<uint8_t> rollback_image(const RollbackModule& module) {
-    const auto* p = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(module.base));
+    const auto* p = host::at<const uint8_t>(module.base);
     return std::vector<uint8_t>(p, p + kImageSize);
 }
 
@@ -82,14 +81,14 @@ bool run_rollback_setup(const RollbackModule& module, uint32_t base) {
     SiteRun run;
     run.entry = module.base + sites::capture_offset;
     run.resume = module.base + sites::capture_resume;
-    run.regs.eax = u32(setup_record);
+    run.regs.eax = hook::address_of(setup_record);
     run.regs.ebx = 0xB0B0B0B0;
     run.regs.ecx = 0xC0C0C0C0;
     run.stack = {0, 0};  // the two words the set-up code takes off
     SiteResult r = run_site(run);
     // The module goes on with its own registers; only esp and the flags of the test changed.
     return r.reached && r.regs.esp == r.entry_esp + 8 && (r.regs.eflags & 0x40) == 0 &&
-           r.regs.eax == u32(setup_record) && r.regs.ebx == 0xB0B0B0B0 && r.regs.ecx == 0xC0C0C0C0;
+           r.regs.eax == hook::address_of(setup_record) && r.regs.ebx == 0xB0B0B0B0 && r.regs.ecx == 0xC0C0C0C0;
 }
 
 CharacterIdRead run_character_id_read(const RollbackModule& module, uint8_t id) {
@@ -98,11 +97,11 @@ CharacterIdRead run_character_id_read(const RollbackModule& module, uint8_t id) 
     SiteRun run;
     run.entry = module.base + sites::character_id_offset;
     run.resume = module.base + sites::character_id_resume;
-    run.regs.ebx = u32(player);
+    run.regs.ebx = hook::address_of(player);
     run.regs.eax = 0xAAAAAA00;
     SiteResult r = run_site(run);
     CharacterIdRead out;
-    out.reached = r.reached && r.regs.ebx == u32(player);
+    out.reached = r.reached && r.regs.ebx == hook::address_of(player);
     out.edx = r.regs.edx;
     out.eax = r.regs.eax;
     out.player_byte = player[sites::player_character_id_field];

@@ -55,8 +55,6 @@ Fn build(const hook::Emitter& emit) {
     return reinterpret_cast<Fn>(static_cast<uintptr_t>(stub->entry()));
 }
 
-uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-
 // Loads the chosen registers and flags and jumps to the entry; never returns (the run ends in a
 // signal at the resume address).
 EnterFn enter_host() {
@@ -64,7 +62,7 @@ EnterFn enter_host() {
         asmjit::Label no_fs = a.newLabel();
         a.mov(x86::eax, x86::dword_ptr(x86::esp, 4));
         a.mov(x86::ecx, x86::dword_ptr(x86::eax, offsetof(EntryState, entry)));
-        a.mov(x86::dword_ptr(u32(&entry_cell)), x86::ecx);
+        a.mov(x86::dword_ptr(hook::address_of(&entry_cell)), x86::ecx);
         a.mov(x86::ecx, x86::dword_ptr(x86::eax, offsetof(EntryState, fs)));
         a.test(x86::ecx, x86::ecx);
         a.jz(no_fs);
@@ -80,7 +78,7 @@ EnterFn enter_host() {
         a.mov(x86::esi, x86::dword_ptr(x86::eax, offsetof(EntryState, esi)));
         a.mov(x86::edi, x86::dword_ptr(x86::eax, offsetof(EntryState, edi)));
         a.mov(x86::eax, x86::dword_ptr(x86::eax, offsetof(EntryState, eax)));
-        a.jmp(x86::dword_ptr(u32(&entry_cell)));
+        a.jmp(x86::dword_ptr(hook::address_of(&entry_cell)));
     });
     return fn;
 }
@@ -113,7 +111,7 @@ uint8_t* thread_block() {
         void* p = ::mmap(nullptr, 0x1000, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) std::abort();
         auto* b = static_cast<uint8_t*>(p);
-        uint32_t end_of_chain = 0xFFFFFFFF, self = u32(b);
+        uint32_t end_of_chain = 0xFFFFFFFF, self = hook::address_of(b);
         std::memcpy(b + 0x00, &end_of_chain, 4);
         std::memcpy(b + 0x18, &self, 4);
         user_desc desc{};
@@ -157,7 +155,7 @@ void capture(int sig, siginfo_t* info, void* context) {
     r.signal = sig;
     uint32_t eip = static_cast<uint32_t>(g[REG_EIP]);
     r.fault_eip = sig == SIGTRAP ? eip - 1 : eip;
-    r.fault_address = info ? u32(info->si_addr) : 0;
+    r.fault_address = info ? hook::address_of(info->si_addr) : 0;
     if (const auto* fp = uc->uc_mcontext.fpregs) {
         unsigned top = (fp->sw >> 11) & 7;
         for (unsigned phys = 0; phys < 8; ++phys)
@@ -215,7 +213,7 @@ SiteResult run_site(const SiteRun& run) {
     HostImage::instance();
     SiteResult result;
     uint8_t* stack = host_stack();
-    uint32_t top = u32(stack) + kStackSize - kStackHeadroom;
+    uint32_t top = hook::address_of(stack) + kStackSize - kStackHeadroom;
     uint32_t misalign = (run.misalign % 16) ? run.misalign % 16 : 4;
     uint32_t esp = ((top - 4u * static_cast<uint32_t>(run.stack.size())) & ~15u) - 16 + misalign;
     std::memcpy(reinterpret_cast<void*>(static_cast<uintptr_t>(esp)), run.stack.data(), run.stack.size() * 4);
@@ -268,6 +266,6 @@ SiteResult call_host(uint32_t routine, const std::vector<uint32_t>& args, Regist
     return run_site(run);
 }
 
-uint32_t thread_block_address() { return u32(thread_block()); }
+uint32_t thread_block_address() { return hook::address_of(thread_block()); }
 
 }  // namespace sim

@@ -10,15 +10,11 @@
 
 namespace demo {
 
-namespace {
-bool in(const host::ImageRange& r, uint32_t a) { return a >= r.start && a < r.end(); }
-}  // namespace
-
 std::string where_is(uint32_t address) {
-    if (in(host::kCode, address)) return "in host code";
-    if (in(host::kReadOnlyData, address) || in(host::kData, address)) return "in host data";
+    if (host::kCode.contains(address)) return "in host code";
+    if (host::kReadOnlyData.contains(address) || host::kData.contains(address)) return "in host data";
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), &info) == 0 || info.dli_fname == nullptr)
+    if (::dladdr(host::at(address), &info) == 0 || info.dli_fname == nullptr)
         return "outside every library (stub or generated code)";
     const char* file = std::strrchr(info.dli_fname, '/');
     std::string out = std::string("in ") + (file ? file + 1 : info.dli_fname);

@@ -26,14 +26,17 @@ void show_box(const kr::winsim::MessageBoxRecord& box) {
     set_text(shared_session_record().last_box, "[" + box.caption + "] " + box.text);
 }
 
+// "  host 0x00467A81: 5B 57 FA FF -> 4B EF BD F6  (tag)"
+std::string change_line(const sim::ByteDiff& d, const std::string& tag) {
+    char address[16];
+    std::snprintf(address, sizeof address, "0x%08X", d.address);
+    return std::string("  host ") + address + ": " + sim::hex(d.before) + " -> " + sim::hex(d.after) + "  (" + tag + ")";
+}
+
 void print_changes(Session& s, const std::string& step) {
     auto diffs = s.changes->take(step);
     if (diffs.empty()) say("  host bytes: none changed");
-    char address[16];
-    for (const auto& d : diffs) {
-        std::snprintf(address, sizeof address, "0x%08X", d.address);
-        say(std::string("  host ") + address + ": " + sim::hex(d.before) + " -> " + sim::hex(d.after) + "  (" + step + ")");
-    }
+    for (const auto& d : diffs) say(change_line(d, step));
 }
 
 void print_what_stays(const Session& s) {
@@ -44,12 +47,8 @@ void print_what_stays(const Session& s) {
     }
     say("host image at the end: not equal to the pristine image; " + std::to_string(left.size()) +
         " range(s) stay changed, each with the step that wrote it:");
-    char address[16];
-    for (const auto& l : left) {
-        std::snprintf(address, sizeof address, "0x%08X", l.diff.address);
-        say(std::string("  host ") + address + ": " + sim::hex(l.diff.before) + " -> " + sim::hex(l.diff.after) +
-            "  (written by " + (l.writers.empty() ? std::string("an unknown step") : l.writers) + ")");
-    }
+    for (const auto& l : left)
+        say(change_line(l.diff, "written by " + (l.writers.empty() ? std::string("an unknown step") : l.writers)));
 }
 
 std::string verdict(const Session& s) {

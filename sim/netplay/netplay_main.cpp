@@ -9,19 +9,18 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "sim/game_folder.h"
 #include "sim/netplay/netplay_peer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* kLibraries[] = {"vesk2.dll", "NextVesk.dat", "Memvise.dll", "Quimbel.dll"};
 const char* kUsage = "usage: netplay [same|letter|plain|spectator]... (all four when none is named)\n";
 
 using Order = netplay::Expected::Order;
@@ -35,22 +34,18 @@ struct Machine {
     Expected expected;
 };
 
-// The example mod folder and the built libraries in a scratch folder, with the machine's version.
-bool make_game_folder(const Machine& m, fs::path& game) {
-    char scratch[] = "/tmp/kr417-netplay-XXXXXX";
-    if (::mkdtemp(scratch) == nullptr) return false;
-    game = scratch;
-    std::error_code ec;
-    fs::copy(KR_EXAMPLES_DIR, game, fs::copy_options::recursive, ec);
-    for (const char* lib : kLibraries)
-        if (!ec) fs::copy_file(fs::path(KR_MODS_DIR) / lib, game / lib, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        std::fprintf(stderr, "netplay: cannot lay out a game folder: %s\n", ec.message().c_str());
-        return false;
+// The example mod folder and the built libraries in a scratch folder, with the machine's version;
+// empty when it cannot be made.
+fs::path machine_folder(const Machine& m) {
+    std::string error;
+    fs::path game = sim::make_game_folder(KR_EXAMPLES_DIR, KR_MODS_DIR, "kr417-netplay", error);
+    if (game.empty()) {
+        std::fprintf(stderr, "netplay: %s\n", error.c_str());
+        return game;
     }
     if (!m.version.empty()) std::ofstream(game / "config" / "vesk2.lua", std::ios::app) << "\nset_version(\"" << m.version << "\")\n";
     if (!m.with_vesk2) std::ofstream(game / "modstack.txt") << "NextVesk.dat\nMemvise.dll\n";
-    return true;
+    return game;
 }
 
 pid_t start(const netplay::PeerPlan& plan, const sim::UdpEndpoint& socket) {
@@ -77,9 +72,8 @@ bool play(const std::string& title, const Machine& host_machine, const std::vect
     std::printf("[netplay: %s]\n", title.c_str());
     std::vector<fs::path> folders;
     auto folder = [&](const Machine& m) -> std::string {
-        fs::path game;
-        if (!make_game_folder(m, game)) return {};
-        folders.push_back(game);
+        fs::path game = machine_folder(m);
+        if (!game.empty()) folders.push_back(game);
         return game.string();
     };
     sim::UdpEndpoint accepting;

@@ -4,12 +4,10 @@
 // did, and the exit code is 0 only when every verdict held.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "demo_run.h"
 
 namespace {
 
@@ -28,17 +26,8 @@ struct NetplayRun {
 };
 
 NetplayRun run_netplay(const std::string& scenario) {
-    NetplayRun run;
-    std::FILE* p = ::popen((std::string(KR_NETPLAY_COMMAND) + " " + scenario + " 2>&1").c_str(), "r");
-    if (p == nullptr) return run;
-    std::string output;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
-    int status = ::pclose(p);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);) run.lines.push_back(line);
-    return run;
+    demo_test::DemoRun run = demo_test::run_process(std::string(KR_NETPLAY_COMMAND) + " " + scenario);
+    return {run.exit_code, run.lines};
 }
 
 const std::string kConfigured = "select screen order: 22 ids: 9 8 7 6 5 4 3 2 1 0 22 15 16 17 18 19 10 11 12 13 14 20";
