@@ -35,28 +35,28 @@ using NineArgMethod = uint32_t(HOST_THISCALL*)(void* self, uint32_t, uint32_t, u
 // A player method without arguments or result, run with its list applied. The host's entry is
 // read at each call: another module may have swapped it.
 template <uint32_t Slot_, Id List>
-QUIMBEL_ENTRY void HOST_THISCALL patched_player_method(void* self) noexcept {
+HOST_ENTRY void HOST_THISCALL patched_player_method(void* self) noexcept {
     patched_call({List}, [self] {
         host_slot<Method>(Z::player_slot_cell(Slot_))(self);
         return 0u;
     });
 }
 
-QUIMBEL_ENTRY uint8_t HOST_THISCALL patched_player_slot24(void* self, uint32_t value) noexcept {
+HOST_ENTRY uint8_t HOST_THISCALL patched_player_slot24(void* self, uint32_t value) noexcept {
     return static_cast<uint8_t>(patched_call({Id::PlayerSlot24}, [self, value] {
         return static_cast<uint32_t>(host_slot<ByteMethod>(Z::player_slot_cell(24))(self, value));
     }));
 }
 
 // Nine raw 32-bit values: the fourth and fifth are floats and pass on as their bits.
-QUIMBEL_ENTRY uint32_t HOST_THISCALL patched_list_slot1(void* self, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4,
+HOST_ENTRY uint32_t HOST_THISCALL patched_list_slot1(void* self, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4,
                                                         uint32_t a5, uint32_t a6, uint32_t a7, uint32_t a8, uint32_t a9) noexcept {
     return patched_call({Id::ObjectListSlot1}, [&] {
         return host_slot<NineArgMethod>(Z::object_list_slot_cell(1))(self, a1, a2, a3, a4, a5, a6, a7, a8, a9);
     });
 }
 
-QUIMBEL_ENTRY void HOST_THISCALL patched_list_slot4(void* self) noexcept {
+HOST_ENTRY void HOST_THISCALL patched_list_slot4(void* self) noexcept {
     patched_call({Id::ObjectListSlot4, Id::ObjectListSlot1}, [self] {
         host::routine<Method>(Z::kObjectListSlot4)(self);
         return 0u;

@@ -36,7 +36,7 @@ std::wstring fragment_path(HINSTANCE module) {
 #define QUIMBEL_DLL_ENTRY KR_DLL_ENTRY
 #endif
 
-QUIMBEL_DLL_ENTRY QUIMBEL_ENTRY DllMain(HINSTANCE module, DWORD reason, LPVOID) noexcept {
+QUIMBEL_DLL_ENTRY HOST_ENTRY DllMain(HINSTANCE module, DWORD reason, LPVOID) noexcept {
     std::printf("Quimbel::DllMain(%lu)\n", static_cast<unsigned long>(reason));
     std::fflush(stdout);
     if (reason == DLL_PROCESS_ATTACH) {
@@ -52,19 +52,19 @@ QUIMBEL_DLL_ENTRY QUIMBEL_ENTRY DllMain(HINSTANCE module, DWORD reason, LPVOID) 
     return TRUE;
 }
 
-KR_EXPORT QUIMBEL_ENTRY void* __cdecl buildCharacter(const void* record) noexcept {
+KR_EXPORT HOST_ENTRY void* __cdecl buildCharacter(const void* record) noexcept {
     std::printf("Quimbel::buildCharacter()\n");
     std::fflush(stdout);
     return quimbel::build_character(record);
 }
 
-KR_EXPORT QUIMBEL_ENTRY int __cdecl getCharacterSize() noexcept {
+KR_EXPORT HOST_ENTRY int __cdecl getCharacterSize() noexcept {
     std::printf("Quimbel::getCharacterSize()\n");
     std::fflush(stdout);
     return static_cast<int>(host::zandu::kPlayerSize);
 }
 
-KR_EXPORT QUIMBEL_ENTRY int __cdecl getObjectSize() noexcept {
+KR_EXPORT HOST_ENTRY int __cdecl getObjectSize() noexcept {
     std::printf("Quimbel::getObjectSize()\n");
     std::fflush(stdout);
     return static_cast<int>(host::zandu::kObjectSize);

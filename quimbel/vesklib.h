@@ -8,9 +8,6 @@
 #include "host/routines.h"
 #include "quimbel/host_containers.h"
 
-// Entry points that host code calls: the host keeps only 4-byte stack alignment.
-#define QUIMBEL_ENTRY __attribute__((force_align_arg_pointer))
-
 namespace quimbel::vesklib {
 
 using Slot = void*;
@@ -45,7 +42,7 @@ inline void* call_deleting_destructor(void* object, uint32_t flags) {
 
 // Slot 0 of a mirror class: runs `Destroy`, then frees the object when bit 0 of the flags is set.
 template <void (*Destroy)(void* self)>
-QUIMBEL_ENTRY void* HOST_THISCALL deleting_destructor(void* self, uint32_t flags) noexcept {
+HOST_ENTRY void* HOST_THISCALL deleting_destructor(void* self, uint32_t flags) noexcept {
     Destroy(self);
     if (flags & 1) hostlib::host_free(self);
     return self;

@@ -43,21 +43,21 @@ Slot through(uint32_t cell) {
     std::abort();
 }
 
-QUIMBEL_ENTRY void HOST_THISCALL empty_method(void*) {}
+HOST_ENTRY void HOST_THISCALL empty_method(void*) {}
 
 // The secondary vtable sits at +4 of the list.
-QUIMBEL_ENTRY void* HOST_THISCALL object_list_secondary_delete(void* self, uint32_t flags) noexcept {
+HOST_ENTRY void* HOST_THISCALL object_list_secondary_delete(void* self, uint32_t flags) noexcept {
     void* list = static_cast<uint8_t*>(self) - host::layout::list::secondary_vtable;
     return call_deleting_destructor(list, flags);
 }
 
 // Sprites hold nothing of their own to give back: only a deleting call with bit 0 frees them.
-QUIMBEL_ENTRY void* HOST_THISCALL part_delete(void* self, uint32_t flags) noexcept {
+HOST_ENTRY void* HOST_THISCALL part_delete(void* self, uint32_t flags) noexcept {
     if (flags & 1) hostlib::host_free(self);
     return self;
 }
 
-QUIMBEL_ENTRY void* HOST_THISCALL critical_section_delete(void* self, uint32_t flags) noexcept {
+HOST_ENTRY void* HOST_THISCALL critical_section_delete(void* self, uint32_t flags) noexcept {
     DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(static_cast<uint8_t*>(self) + 4));
     if (flags & 1) hostlib::host_free(self);
     return self;

@@ -18,7 +18,7 @@ uint32_t bits(float f) {
     return u;
 }
 
-FAKE_ENTRY void* HOST_CDECL fake_operator_new(uint32_t size) {
+HOST_ENTRY void* HOST_CDECL fake_operator_new(uint32_t size) {
     FakeHost& h = fake_host();
     record_host_call("game_operator_new", nullptr, {size});
     if (h.allocations_before_failure == 0) return nullptr;
@@ -29,7 +29,7 @@ FAKE_ENTRY void* HOST_CDECL fake_operator_new(uint32_t size) {
     return p;
 }
 
-FAKE_ENTRY void HOST_CDECL fake_operator_delete(void* p) {
+HOST_ENTRY void HOST_CDECL fake_operator_delete(void* p) {
     FakeHost& h = fake_host();
     record_host_call("game_operator_delete", nullptr, {hook::address_of(p)});
     auto it = std::find_if(h.live_blocks.begin(), h.live_blocks.end(), [&](auto& b) { return b.first == hook::address_of(p); });
@@ -39,12 +39,12 @@ FAKE_ENTRY void HOST_CDECL fake_operator_delete(void* p) {
     }
 }
 
-FAKE_ENTRY int HOST_CDECL fake_add_archive(const char* path) {
+HOST_ENTRY int HOST_CDECL fake_add_archive(const char* path) {
     record_host_call("game_add_archive", nullptr, {hook::address_of(path)}, path ? path : "");
     return 1;
 }
 
-FAKE_ENTRY uint32_t HOST_CDECL fake_random(uint32_t n) {
+HOST_ENTRY uint32_t HOST_CDECL fake_random(uint32_t n) {
     FakeHost& h = fake_host();
     record_host_call("game_random", nullptr, {n});
     uint32_t v;
@@ -57,7 +57,7 @@ FAKE_ENTRY uint32_t HOST_CDECL fake_random(uint32_t n) {
     return n ? v % n : 0;
 }
 
-FAKE_ENTRY void* HOST_THISCALL fake_create_object(void* self, int sequence, float x, float y, int direction, int layer,
+HOST_ENTRY void* HOST_THISCALL fake_create_object(void* self, int sequence, float x, float y, int direction, int layer,
                                                   const float* parameters, int parameter_count) {
     std::vector<uint32_t> args{static_cast<uint32_t>(sequence), bits(x), bits(y), static_cast<uint32_t>(direction),
                                static_cast<uint32_t>(layer), hook::address_of(parameters), static_cast<uint32_t>(parameter_count)};
@@ -66,19 +66,19 @@ FAKE_ENTRY void* HOST_THISCALL fake_create_object(void* self, int sequence, floa
     return nullptr;
 }
 
-FAKE_ENTRY void HOST_THISCALL fake_consume_spirit(void* player, int amount, int delay) {
+HOST_ENTRY void HOST_THISCALL fake_consume_spirit(void* player, int amount, int delay) {
     record_host_call("game_consume_spirit", player, {static_cast<uint32_t>(amount), static_cast<uint32_t>(delay)});
 }
 
-FAKE_ENTRY void HOST_THISCALL fake_routine_487870(void* player, int amount) {
+HOST_ENTRY void HOST_THISCALL fake_routine_487870(void* player, int amount) {
     record_host_call("game_routine_487870", player, {static_cast<uint32_t>(amount)});
 }
 
-FAKE_ENTRY void HOST_THISCALL fake_slot3(void* object, int value) {
+HOST_ENTRY void HOST_THISCALL fake_slot3(void* object, int value) {
     record_host_call("game_object_base_slot3", object, {static_cast<uint32_t>(value)});
 }
 
-FAKE_ENTRY void HOST_THISCALL fake_slot5(void* object) { record_host_call("game_object_base_slot5", object, {}); }
+HOST_ENTRY void HOST_THISCALL fake_slot5(void* object) { record_host_call("game_object_base_slot5", object, {}); }
 
 }  // namespace
 

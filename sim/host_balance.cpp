@@ -20,42 +20,42 @@ namespace os = host::override_sites;
 namespace ss = host::system_sites;
 namespace off = host::offsets;
 
-FAKE_ENTRY int16_t HOST_THISCALL fake_489610(void* player, int sequence) {
+HOST_ENTRY int16_t HOST_THISCALL fake_489610(void* player, int sequence) {
     record_host_call("game_routine_489610", player, {static_cast<uint32_t>(sequence)});
     return balance_host_answers().routine_489610;
 }
-FAKE_ENTRY void HOST_THISCALL fake_46d950(void* player) {
+HOST_ENTRY void HOST_THISCALL fake_46d950(void* player) {
     record_host_call("game_routine_46d950", player, {});
     if (uint32_t vtable = balance_host_answers().vtable_after_46d950) host::write_field(player, 0, vtable);
 }
-FAKE_ENTRY void HOST_THISCALL fake_483d60(void* player) { record_host_call("game_routine_483d60", player, {}); }
-FAKE_ENTRY bool HOST_THISCALL fake_487ea0(void* character) {
+HOST_ENTRY void HOST_THISCALL fake_483d60(void* player) { record_host_call("game_routine_483d60", player, {}); }
+HOST_ENTRY bool HOST_THISCALL fake_487ea0(void* character) {
     record_host_call("game_routine_487ea0", character, {});
     return balance_host_answers().routine_487ea0;
 }
 // Records what the hit routine sees: its arguments, then the combo's proration and counter.
-FAKE_ENTRY void HOST_THISCALL fake_47aa50(void* self, void* object, uint32_t value) {
+HOST_ENTRY void HOST_THISCALL fake_47aa50(void* self, void* object, uint32_t value) {
     const void* combo = host::read_field<const void*>(object, off::combo_record);
     record_host_call("game_routine_47aa50", self,
            {hook::address_of(object), value, static_cast<uint32_t>(host::read_field<int16_t>(combo, off::combo_proration)),
             host::read_field<uint16_t>(combo, off::combo_counter)});
 }
 // Base slot 2, after the host's own first instructions: the value arrives in eax (pushed).
-FAKE_ENTRY void HOST_THISCALL fake_slot2(void* object, int value) {
+HOST_ENTRY void HOST_THISCALL fake_slot2(void* object, int value) {
     record_host_call("game_object_base_slot2", object, {static_cast<uint32_t>(value)});
 }
 // Slot 4 of vorna's objects: records the owner's sequence id and skill byte during the call.
-FAKE_ENTRY void HOST_THISCALL fake_vorna_object_slot4(void* object) {
+HOST_ENTRY void HOST_THISCALL fake_vorna_object_slot4(void* object) {
     void* owner = host::owner(object);
     record_host_call("vorna_object_slot4", object,
            {static_cast<uint32_t>(host::sequence_id(owner)), host::read_field<uint8_t>(owner, off::skill_level_6ab)});
     if (int16_t next = balance_host_answers().vorna_object_slot4_moves_to)
         host::set_sequence_id(object, static_cast<uint16_t>(next));
 }
-FAKE_ENTRY void HOST_THISCALL fake_object_slot4(void* object) { record_host_call("object_slot4", object, {}); }
-FAKE_ENTRY void HOST_THISCALL fake_object_slot8(void* object) { record_host_call("object_slot8", object, {}); }
-FAKE_ENTRY void HOST_THISCALL fake_vorna_frame_update(void* character) { record_host_call("vorna_frame_update", character, {}); }
-FAKE_ENTRY void HOST_THISCALL fake_pelvo_frame_update(void* character) { record_host_call("pelvo_frame_update", character, {}); }
+HOST_ENTRY void HOST_THISCALL fake_object_slot4(void* object) { record_host_call("object_slot4", object, {}); }
+HOST_ENTRY void HOST_THISCALL fake_object_slot8(void* object) { record_host_call("object_slot8", object, {}); }
+HOST_ENTRY void HOST_THISCALL fake_vorna_frame_update(void* character) { record_host_call("vorna_frame_update", character, {}); }
+HOST_ENTRY void HOST_THISCALL fake_pelvo_frame_update(void* character) { record_host_call("pelvo_frame_update", character, {}); }
 
 void place_f64(uint32_t address, double value) {
     std::vector<uint8_t> b(8);

@@ -8,9 +8,7 @@
 
 #include <asmjit/x86.h>
 
-// A host routine written in C++: host code keeps only 4-byte stack alignment, so the fake
-// realigns its stack before compiled code that assumes 16 runs.
-#define FAKE_ENTRY __attribute__((force_align_arg_pointer))
+#include "host/routines.h"
 
 namespace sim {
 
@@ -30,7 +28,7 @@ void place_bytes(uint32_t address, const std::vector<uint8_t>& bytes);
 void place_string(uint32_t address, const char* text);
 // A little-endian word (a vtable slot, a pointer cell, an import slot).
 void place_u32(uint32_t address, uint32_t value);
-// The host routine at `host_address` jumps to `fake`, a FAKE_ENTRY routine with its convention.
+// The host routine at `host_address` jumps to `fake`, a HOST_ENTRY routine with its convention.
 void route_to_fake(uint32_t host_address, const void* fake);
 // NOPs from where `a` is up to `address`, in code placed at `base`: the host's own instructions
 // before a site that nothing runs.

@@ -38,7 +38,7 @@ std::vector<std::unique_ptr<DeckStorage>>& storages() {
 
 // The host's reader of one deck: the next deck of the file into the container, which gets
 // storage of its own when it has none.
-FAKE_ENTRY void __attribute__((cdecl)) fake_read_deck(uint32_t container) {
+HOST_ENTRY void __attribute__((cdecl)) fake_read_deck(uint32_t container) {
     std::vector<uint16_t> cards;
     auto& file = host_deck_file();
     if (!file.empty()) {

@@ -22,7 +22,7 @@ constexpr uint32_t kArchiveNameStride = 0x10;
 // The pattern-open site: mov ecx, esi; push edi; call game_open_file; test al, al.
 constexpr uint32_t kPatternOpenEntry = host::addr::pattern_open_call - 3;
 
-FAKE_ENTRY FakeHostReader* HOST_THISCALL reader_destroy(FakeHostReader* self, uint32_t flags) {
+HOST_ENTRY FakeHostReader* HOST_THISCALL reader_destroy(FakeHostReader* self, uint32_t flags) {
     record_host_call("host_reader_destroy", self, {flags});
     std::free(self->data);
     self->data = nullptr;
@@ -32,7 +32,7 @@ FAKE_ENTRY FakeHostReader* HOST_THISCALL reader_destroy(FakeHostReader* self, ui
 
 uint32_t read_limit = UINT32_MAX;
 
-FAKE_ENTRY bool HOST_THISCALL reader_read(FakeHostReader* self, void* destination, uint32_t n) {
+HOST_ENTRY bool HOST_THISCALL reader_read(FakeHostReader* self, void* destination, uint32_t n) {
     uint32_t left = self->position < self->size ? self->size - self->position : 0;
     uint32_t k = n < left ? n : left;
     if (k > read_limit) k = read_limit;
@@ -42,21 +42,21 @@ FAKE_ENTRY bool HOST_THISCALL reader_read(FakeHostReader* self, void* destinatio
     return true;
 }
 
-FAKE_ENTRY uint32_t HOST_THISCALL reader_last_read(FakeHostReader* self) { return self->last_read; }
+HOST_ENTRY uint32_t HOST_THISCALL reader_last_read(FakeHostReader* self) { return self->last_read; }
 
-FAKE_ENTRY uint32_t HOST_THISCALL reader_seek(FakeHostReader* self, uint32_t offset, uint32_t origin) {
+HOST_ENTRY uint32_t HOST_THISCALL reader_seek(FakeHostReader* self, uint32_t offset, uint32_t origin) {
     uint32_t p = origin == 0 ? offset : origin == 1 ? self->position + offset : self->size - offset;
     self->position = p <= self->size ? p : self->size;
     return self->position;
 }
 
-FAKE_ENTRY uint32_t HOST_THISCALL reader_size(FakeHostReader* self) { return self->size; }
+HOST_ENTRY uint32_t HOST_THISCALL reader_size(FakeHostReader* self) { return self->size; }
 
 void* reader_vtable[] = {reinterpret_cast<void*>(&reader_destroy), reinterpret_cast<void*>(&reader_read),
                          reinterpret_cast<void*>(&reader_last_read), reinterpret_cast<void*>(&reader_seek),
                          reinterpret_cast<void*>(&reader_size)};
 
-FAKE_ENTRY bool HOST_THISCALL fake_open_file(host::IFileReader** out, const char* path) {
+HOST_ENTRY bool HOST_THISCALL fake_open_file(host::IFileReader** out, const char* path) {
     record_host_call("game_open_file", out, {hook::address_of(path)}, path ? path : "");
     if (out == nullptr || path == nullptr) return false;
     auto it = host_files().find(path);

@@ -17,11 +17,11 @@ namespace {
 namespace x86 = asmjit::x86;
 namespace off = host::offsets;
 
-FAKE_ENTRY void HOST_THISCALL fake_464980(void* object, int value) {
+HOST_ENTRY void HOST_THISCALL fake_464980(void* object, int value) {
     record_host_call("game_routine_464980", object, {static_cast<uint32_t>(value)});
 }
-FAKE_ENTRY void HOST_THISCALL fake_487ca0(void* player) { record_host_call("game_routine_487ca0", player, {}); }
-FAKE_ENTRY float HOST_THISCALL fake_4397f0(void* player) {
+HOST_ENTRY void HOST_THISCALL fake_487ca0(void* player) { record_host_call("game_routine_487ca0", player, {}); }
+HOST_ENTRY float HOST_THISCALL fake_4397f0(void* player) {
     record_host_call("game_routine_4397f0", player, {});
     return balance_host_answers().routine_4397f0;
 }

@@ -30,7 +30,7 @@ std::string& appended_text() {
 
 // The host's append of one character to the string object in ecx; the character is the low
 // byte of the last argument.
-FAKE_ENTRY void HOST_THISCALL fake_append_char(void*, uint32_t, uint32_t, uint32_t, uint32_t d) {
+HOST_ENTRY void HOST_THISCALL fake_append_char(void*, uint32_t, uint32_t, uint32_t, uint32_t d) {
     appended_text().push_back(static_cast<char>(d & 0xFF));
 }
 

@@ -48,22 +48,22 @@ struct MenuEntryObject {
     const char* label;  // the label pointer the host keeps for the entry
 };
 
-FAKE_ENTRY uint32_t HOST_CDECL fake_replay_version() { return host_replay_version(); }
+HOST_ENTRY uint32_t HOST_CDECL fake_replay_version() { return host_replay_version(); }
 
-FAKE_ENTRY host::HostString* HOST_THISCALL fake_label_text(void* entry, host::HostString* out) {
+HOST_ENTRY host::HostString* HOST_THISCALL fake_label_text(void* entry, host::HostString* out) {
     const char* label = static_cast<MenuEntryObject*>(entry)->label;
     text_of(out) = label ? label : "";
     return out;
 }
 
-FAKE_ENTRY host::HostString* HOST_THISCALL fake_append(host::HostString* self, const host::HostString* source,
+HOST_ENTRY host::HostString* HOST_THISCALL fake_append(host::HostString* self, const host::HostString* source,
                                                        uint32_t offset, uint32_t count) {
     const std::string from = source->text ? *source->text : std::string();
     if (offset < from.size()) text_of(self) += from.substr(offset, count);
     return self;
 }
 
-FAKE_ENTRY host::HostString* HOST_THISCALL fake_append_chars(host::HostString* self, const char* text, uint32_t count) {
+HOST_ENTRY host::HostString* HOST_THISCALL fake_append_chars(host::HostString* self, const char* text, uint32_t count) {
     text_of(self).append(text, count);
     return self;
 }

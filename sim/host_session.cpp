@@ -30,7 +30,7 @@ constexpr uint32_t kReceiveCopied = 16;          // the bytes of the buffer the 
 constexpr uint32_t kReceiveBuffer = 0x8A2C00;    // the host's receive buffer (keeps older bytes)
 constexpr uint32_t kReceiveBufferSize = 0x200;
 
-FAKE_ENTRY int32_t HOST_STDCALL fake_sendto(uint32_t socket, const char* buffer, int32_t length, int32_t flags,
+HOST_ENTRY int32_t HOST_STDCALL fake_sendto(uint32_t socket, const char* buffer, int32_t length, int32_t flags,
                                             const void* address, int32_t address_length) {
     fake_host().calls.push_back({"game_sendto", 0, {socket, static_cast<uint32_t>(length), static_cast<uint32_t>(flags)},
                                  std::string(buffer, buffer + (length > 0 ? length : 0))});

@@ -47,7 +47,7 @@ const MethodShape kShapes[kZanduMethodCount] = {
 
 const uint32_t kPlayerSlotOf[kZanduMethodCount] = {10, 15, 17, 20, 22, 23, 24, 0, 0};
 
-FAKE_ENTRY uint32_t HOST_CDECL method_probe(uint32_t id, void* self, const uint32_t* args) {
+HOST_ENTRY uint32_t HOST_CDECL method_probe(uint32_t id, void* self, const uint32_t* args) {
     auto method = static_cast<ZanduMethod>(id);
     ZanduMethodCall call;
     call.method = method;
@@ -70,15 +70,15 @@ FAKE_ENTRY uint32_t HOST_CDECL method_probe(uint32_t id, void* self, const uint3
     return 0;
 }
 
-FAKE_ENTRY void HOST_CDECL slot_recorder(uint32_t id, void* self) {
+HOST_ENTRY void HOST_CDECL slot_recorder(uint32_t id, void* self) {
     record_host_call("zandu_host_slot", self, {id});
 }
 
-FAKE_ENTRY void HOST_THISCALL release_handle(void* registry, uint32_t handle) {
+HOST_ENTRY void HOST_THISCALL release_handle(void* registry, uint32_t handle) {
     record_host_call("release_handle", registry, {handle});
 }
 
-FAKE_ENTRY void HOST_THISCALL release_table_entry(void* table, uint32_t entry) {
+HOST_ENTRY void HOST_THISCALL release_table_entry(void* table, uint32_t entry) {
     record_host_call("release_table_entry", table, {entry});
 }
 
