@@ -57,7 +57,7 @@ TEST(ArenaArray, GrowsInPlaceWhileItsBlockIsTheTopmost) {
     Arena<64> arena;
     quimbel::ArenaArray<uint32_t, 100> array(arena);
     for (uint32_t i = 0; i < 10; ++i) array.push_back(i * 3);
-    EXPECT_EQ(array.begin(), reinterpret_cast<uint32_t*>(arena.start()));
+    EXPECT_EQ(array.data(), arena.start());
     for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(array[i], i * 3);
     // Capacity 1, 2, 3, 4, 6, 9, 13: one block, extended in place.
     EXPECT_EQ(array.capacity(), 13u);
