@@ -56,7 +56,7 @@ TEST_F(SelectScreen, OrderLengthAndIconSpacingFollowTheOrder) {
     struct Case {
         size_t count;
         float spacing;
-    } cases[] = {{1, 32.0f}, {21, 32.0f}, {26, 25.6f}, {41, 16.0f}, {60, 640.0f / 59.0f}};
+    } cases[] = {{1, 32.0f}, {21, 32.0f}, {22, 640.0f / 21.0f}, {26, 25.6f}, {41, 16.0f}, {60, 640.0f / 59.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         vesk2::select_order = std::vector<vesk2::Character>(c.count, 3);
