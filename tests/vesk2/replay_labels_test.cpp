@@ -89,7 +89,7 @@ TEST_F(ReplayLabels, HeaderReadKeepsTheIdsAndHandsTheCallerOnlyWhatItAskedFor) {
     header[3] = 'a';
     header[14] = 30;
     header[63] = 0xFE;  // -2
-    uint8_t buffer[8];
+    uint8_t buffer[64];  // room for whatever a count lets through, so an overrun shows as bytes
     std::memset(buffer, 0x77, sizeof buffer);
     sim::HeaderRead r = sim::run_header_read(sim::open_replay_file(header), buffer, 4);
     ASSERT_TRUE(r.reached);
