@@ -8,7 +8,6 @@ namespace sim {
 
 // Called from build_host_content.
 void place_balance_sites();
-void place_nillo_sites();
 
 // Answers of the host routines the balance bodies ask; reset by reset_balance_host, which also
 // resets character_host_answers (sim/host_character_routines.h).

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hook/code_writer.h"
+#include "sim/characters/character_sites.h"
 #include "sim/host_balance.h"
 #include "sim/host_decks.h"
 #include "sim/host_match.h"
@@ -80,7 +81,7 @@ void build_host_content() {
     place_zandu_host();
     place_file_reader_callers();
     place_balance_sites();
-    place_nillo_sites();
+    place_character_sites();
 }
 
 }  // namespace sim

@@ -4,8 +4,10 @@
 
 #include "hook/code_writer.h"
 #include "host/balance_routines.h"
+#include "host/characters/nillo.h"
 #include "host/object_fields.h"
 #include "host/player_fields.h"
+#include "sim/characters/character_sites.h"
 #include "sim/fake_host.h"
 #include "sim/host_balance.h"
 #include "sim/host_content.h"
@@ -16,6 +18,7 @@ namespace {
 
 namespace x86 = asmjit::x86;
 namespace off = host::offsets;
+namespace nillo = host::offsets::nillo;
 
 HOST_ENTRY void HOST_THISCALL fake_464980(void* object, int value) {
     record_host_call("game_routine_464980", object, {static_cast<uint32_t>(value)});
@@ -93,11 +96,11 @@ void place_nillo_sites() {
     place_code(0x789F9D, [](x86::Assembler& a) { a.movsx(x86::eax, x86::word_ptr(x86::esi, off::subsequence)); });
     for (uint32_t site : {0x770B2Cu, 0x770DFCu, 0x77A145u, 0x77A2B3u})
         place_code(site, [](x86::Assembler& a) { a.call(asmjit::imm(game_routine_487ca0)); });
-    place_code(0x78B33F, [](x86::Assembler& a) { a.cmp(x86::word_ptr(x86::esi, off::field_36c), 0); });
+    place_code(0x78B33F, [](x86::Assembler& a) { a.cmp(x86::word_ptr(x86::esi, nillo::field_36c), 0); });
     for (uint32_t site : {0x78BCCCu, 0x78D554u})
         place_code(site, [](x86::Assembler& a) { a.cmp(x86::dword_ptr(x86::esi, off::object_state), 5); });
     for (uint32_t site : {0x772FE2u, 0x773387u})
-        place_code(site, [](x86::Assembler& a) { a.movsx(x86::edi, x86::byte_ptr(x86::esi, off::skill_level_6aa)); });
+        place_code(site, [](x86::Assembler& a) { a.movsx(x86::edi, x86::byte_ptr(x86::esi, nillo::skill_level_6aa)); });
     place_code(0x7738A1, [](x86::Assembler& a) {
         a.fldz();
         a.fstp(x86::dword_ptr(x86::esp, 0x18));
@@ -114,7 +117,7 @@ void place_nillo_sites() {
             a.push(50);
             a.call(asmjit::imm(game_routine_487870));
         });
-    place_code(0x78D622, [](x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, off::field_194), 4); });
+    place_code(0x78D622, [](x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, nillo::field_194), 4); });
     place_code(0x76BEE0, [](x86::Assembler& a) {
         for (int i = 0; i < 0x80; ++i) a.nop();
     });
