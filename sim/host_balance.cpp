@@ -1,6 +1,7 @@
 #include "sim/host_balance.h"
 
 #include <cstring>
+#include <vector>
 
 #include "hook/code_writer.h"
 #include "host/balance_routines.h"
@@ -192,7 +193,21 @@ BalanceHostAnswers& balance_host_answers() {
     return answers;
 }
 
-void reset_balance_host() { balance_host_answers() = {}; }
+namespace {
+
+std::vector<void (*)()>& answer_resets() {
+    static std::vector<void (*)()> resets;
+    return resets;
+}
+
+}  // namespace
+
+void on_balance_host_reset(void (*reset)()) { answer_resets().push_back(reset); }
+
+void reset_balance_host() {
+    balance_host_answers() = {};
+    for (void (*reset)() : answer_resets()) reset();
+}
 
 void place_balance_sites() {
     place_routines();
