@@ -32,7 +32,7 @@ host::IFileReader* create_file_proxy(const char* name);
 
 // Reads the character's pattern file through the host, runs apply_generator on it and returns
 // the written-back bytes. {false} when the generation fails; a file the host cannot open or that
-// is not pattern data (a short read included) ends the process. Only the host reader's size and
+// is not pattern data (one cut short included) ends the process. Only the host reader's size and
 // read slots are called; the reader is not destroyed.
 PatternBytes wrap_game_file(const char* name);
 

@@ -252,7 +252,9 @@ TEST_F(Handshake, TheDatagramsLengthIsNotLookedAt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.datagram.size());
         connect();
-        if (!c.before.empty()) ASSERT_TRUE(sim::run_receive_bytes(c.before).reached);
+        if (!c.before.empty()) {
+            ASSERT_TRUE(sim::run_receive_bytes(c.before).reached);
+        }
         deliver(c.datagram);
         EXPECT_EQ(vesk2::handshake_state, c.state);
         wait_for_boxes_to_close();
