@@ -1,7 +1,6 @@
 // NextVesk's start-up (state with the whole API, a script that sets every option key, the settings
 // record, the two host sites, the host ranges unprotected and protected again) against a bare Lua
 // state running the same script. Target: at most three times the reference.
-#include <benchmark/benchmark.h>
 #include <lua.hpp>
 #include <stdlib.h>
 
@@ -9,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_ratio.h"
 #include "nextvesk/extra_archives.h"
 #include "nextvesk/script/pattern_lua.h"
 #include "nextvesk/options/option_keys.h"
@@ -89,4 +89,4 @@ BENCHMARK(BM_nextvesk_initialize);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHMARK_RATIO_MAIN({"nextvesk_startup", "BM_nextvesk_initialize", "BM_bare_lua_same_script", 3.0})
