@@ -49,10 +49,6 @@ struct FieldReader {
     }
 };
 
-// The smallest frame record: no render block, no boxes, no extra blocks. It bounds how many
-// frames the rest of the data can hold, whatever count the file claims.
-constexpr uint32_t kMinFrameSize = 4 + 6 * 2 + 2 + 1 + 20 * 2 + 1 + 4 + 4 + 3;
-
 template <class R>
 bool read_frame_from(FieldReader<R>& f, uint8_t version, Frame& fr) {
     f(fr.tex_index);
@@ -185,7 +181,9 @@ bool parse(PatternData& d, R& in, std::string* error) {
         f(e.priority_b);
         f(e.looped);
         const auto frame_count = f.template get<uint32_t>();
-        e.frames.reserve(std::min<uint32_t>(frame_count, (in.size() - in.tell()) / kMinFrameSize));
+        // The smallest frame record bounds how many frames the rest of the data can hold,
+        // whatever count the file claims.
+        e.frames.reserve(std::min<uint32_t>(frame_count, (in.size() - in.tell()) / kSmallestFrameSize));
         // The count is not trusted: frames are added one by one while whole records remain, so a
         // corrupt count ends at the end of the data instead of looping on.
         for (uint32_t i = 0; f.complete && i < frame_count; ++i) {
