@@ -1,5 +1,6 @@
 // The assembly text front end on a large patch body against emitting the same instructions
 // directly through asmjit's assembler (the reference). Target: at most 2 times the reference.
+// (asmjit's own text front end, asmtk, has no Debian package, so it is not measured beside ours.)
 #include <asmjit/x86.h>
 
 #include <string>
