@@ -3,9 +3,10 @@
 // the registered benchmarks, adds a "ratio" counter to each measured row (its time over its
 // reference's) and ends with one line per pair:
 //   ratio <name>: <x> (target <t>)
-// Times are CPU time per iteration; with --benchmark_repetitions the medians are compared. A
-// reference is registered before what is measured against it, so its time is known when the
-// measured row is printed. Targets are stated, never enforced: the exit code is 1 only when a
+// Times are CPU time per iteration; with --benchmark_repetitions the medians are compared (on a
+// loaded machine add --benchmark_enable_random_interleaving=true, so that a change of load falls
+// on both sides of a pair alike). A reference is registered before what is measured against it,
+// so its time is known when the measured row is printed. Targets are stated, never enforced: the exit code is 1 only when a
 // benchmark reported an error (the work under test went wrong), not when a ratio is over target.
 #include <benchmark/benchmark.h>
 

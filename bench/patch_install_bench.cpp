@@ -1,8 +1,9 @@
 // The per-match install of a character's 100-line patch file (read and parse the file, decode
 // the host instructions at each site, assemble each function through the text front end into
 // the patch's own executable memory, write the entry jumps), together with the removal that the
-// next pair's install begins with, against the same code emitted directly through asmjit into
-// executable memory and the same entry jumps written and taken out again.
+// next pair's install begins with, against the same code emitted directly through asmjit under
+// the same rules for memory and host writes. What is left between the two is our own cost: the
+// file, the decoding of the host code, the text front end and the bookkeeping.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,38 +116,39 @@ private:
     int saved_;
 };
 
+// Writes host bytes under one protection change of their own, as the install rules have it.
+void write_site(uint32_t address, const uint8_t* bytes) {
+    DWORD old = 0;
+    VirtualProtect(host::at(address), kSiteLength, PAGE_EXECUTE_READWRITE, &old);
+    std::memcpy(host::at(address), bytes, kSiteLength);
+    VirtualProtect(host::at(address), kSiteLength, old, &old);
+}
+
+// The same code under the same rules (each site's code in executable memory of its own, each
+// site written and restored under a protection change of its own), but emitted directly, with
+// no file, no decoding of the host code and no text.
 void BM_direct_emission(benchmark::State& state) {
     setup();
-    asmjit::JitAllocator memory;
-    std::vector<uint8_t> saved(kSiteLength * kFunctions);
-    const uint32_t span = site(kFunctions - 1) + kSiteLength - kFirstSite;
     for (auto _ : state) {
-        void* blocks[kFunctions];
-        uint8_t jumps[kFunctions][kSiteLength];
+        std::unique_ptr<asmjit::JitAllocator> memory[kFunctions];
+        uint8_t saved[kFunctions][kSiteLength];
         for (int i = 0; i < kFunctions; ++i) {
+            memory[i] = std::make_unique<asmjit::JitAllocator>();
+            void* rx = nullptr;
             void* rw = nullptr;
-            if (memory.alloc(&blocks[i], &rw, 32)) state.SkipWithError("no executable memory");
+            if (memory[i]->alloc(&rx, &rw, 32)) state.SkipWithError("no executable memory");
             asmjit::CodeHolder code;
-            code.init(asmjit::Environment(asmjit::Arch::kX86), reinterpret_cast<uintptr_t>(blocks[i]));
+            code.init(asmjit::Environment(asmjit::Arch::kX86), reinterpret_cast<uintptr_t>(rx));
             x86::Assembler a(&code);
             emit_directly(a, site(i) + kSiteLength);
             code.copyFlattenedData(rw, code.codeSize());
-            const int32_t displacement = static_cast<int32_t>(reinterpret_cast<uintptr_t>(blocks[i]) - (site(i) + kSiteLength));
-            jumps[i][0] = 0xE9;
-            std::memcpy(&jumps[i][1], &displacement, 4);
+            uint8_t jump[kSiteLength] = {0xE9};
+            const uint32_t displacement = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(rx)) - (site(i) + kSiteLength);
+            std::memcpy(&jump[1], &displacement, 4);
+            std::memcpy(saved[i], host::at(site(i)), kSiteLength);
+            write_site(site(i), jump);
         }
-        // In and out again, each under one protection change over all the sites.
-        DWORD old = 0;
-        VirtualProtect(host::at(kFirstSite), span, PAGE_EXECUTE_READWRITE, &old);
-        for (int i = 0; i < kFunctions; ++i) {
-            std::memcpy(&saved[kSiteLength * i], host::at(site(i)), kSiteLength);
-            std::memcpy(host::at(site(i)), jumps[i], kSiteLength);
-        }
-        VirtualProtect(host::at(kFirstSite), span, old, &old);
-        VirtualProtect(host::at(kFirstSite), span, PAGE_EXECUTE_READWRITE, &old);
-        for (int i = 0; i < kFunctions; ++i) std::memcpy(host::at(site(i)), &saved[kSiteLength * i], kSiteLength);
-        VirtualProtect(host::at(kFirstSite), span, old, &old);
-        for (void* block : blocks) memory.release(block);
+        for (int i = kFunctions - 1; i >= 0; --i) write_site(site(i), saved[i]);
     }
     if (!sim::host().diff_from(setup().image).empty()) state.SkipWithError("the host code was not restored");
 }
@@ -166,4 +169,4 @@ BENCHMARK(BM_patch_file_install)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_RATIO_MAIN({"patch_file_install", "BM_patch_file_install", "BM_direct_emission", 10.0})
+BENCHMARK_RATIO_MAIN({"patch_file_install", "BM_patch_file_install", "BM_direct_emission", 1.5})
