@@ -1,6 +1,6 @@
 #include "sim/host_balance.h"
 
-#include <cstring>
+#include <vector>
 
 #include "hook/code_writer.h"
 #include "host/balance_routines.h"
@@ -8,7 +8,9 @@
 #include "host/object_fields.h"
 #include "host/player_fields.h"
 #include "sim/fake_host.h"
+#include "sim/host_character_routines.h"
 #include "sim/host_content.h"
+#include "sim/site_operands.h"
 
 namespace sim {
 
@@ -56,12 +58,6 @@ HOST_ENTRY void HOST_THISCALL fake_object_slot4(void* object) { record_host_call
 HOST_ENTRY void HOST_THISCALL fake_object_slot8(void* object) { record_host_call("object_slot8", object, {}); }
 HOST_ENTRY void HOST_THISCALL fake_vorna_frame_update(void* character) { record_host_call("vorna_frame_update", character, {}); }
 HOST_ENTRY void HOST_THISCALL fake_pelvo_frame_update(void* character) { record_host_call("pelvo_frame_update", character, {}); }
-
-void place_f64(uint32_t address, double value) {
-    std::vector<uint8_t> b(8);
-    std::memcpy(b.data(), &value, 8);
-    place_bytes(address, b);
-}
 
 // Host code from `address` up to `end`, padded with nops.
 void place_block(uint32_t address, uint32_t end, const std::function<void(x86::Assembler&)>& emit) {
@@ -124,9 +120,9 @@ void place_system_sites() {
     place_f64(kAirMotionHeightConstant, kAirMotionHeightHost);
     place_f64(kComboCorrectionConstant, kComboCorrectionHost);
     for (uint32_t operand : ss::air_motion_height_operands)
-        place_code(operand - 2, [](x86::Assembler& a) { a.fld(x86::qword_ptr(kAirMotionHeightConstant)); });
+        place_operand_read(operand, OperandRead::f64, kAirMotionHeightConstant);
     for (uint32_t operand : ss::combo_correction_operands)
-        place_code(operand - 2, [](x86::Assembler& a) { a.fld(x86::qword_ptr(kComboCorrectionConstant)); });
+        place_operand_read(operand, OperandRead::f64, kComboCorrectionConstant);
     x86::Mem untech = x86::word_ptr(x86::ebp, ss::airtech_untech_frame_offset);
     place_code(ss::airtech_untech, [&](x86::Assembler& a) {
         a.movsx(x86::eax, untech);
@@ -192,10 +188,26 @@ BalanceHostAnswers& balance_host_answers() {
     return answers;
 }
 
-void reset_balance_host() { balance_host_answers() = {}; }
+namespace {
+
+std::vector<void (*)()>& answer_resets() {
+    static std::vector<void (*)()> resets;
+    return resets;
+}
+
+}  // namespace
+
+void on_balance_host_reset(void (*reset)()) { answer_resets().push_back(reset); }
+
+void reset_balance_host() {
+    balance_host_answers() = {};
+    character_host_answers() = {};
+    for (void (*reset)() : answer_resets()) reset();
+}
 
 void place_balance_sites() {
     place_routines();
+    place_character_routines();
     place_vtables();
     place_dispatch_sites();
     place_system_sites();
