@@ -15,6 +15,7 @@
 #include "nextvesk/options/option_store.h"
 #include "nextvesk/startup.h"
 #include "platform/linux/test_control.h"
+#include "sim/fake_host.h"
 #include "sim/host_image.h"
 
 namespace {
@@ -69,6 +70,8 @@ void BM_nextvesk_initialize(benchmark::State& state) {
         nextvesk::run_startup(folder.module);
         // The module keeps its state for the process; the benchmark makes one per round.
         lua_close(nextvesk::script_state);
+        // The simulated host notes every call of its routines: dropped each round, not grown.
+        sim::fake_host().calls.clear();
     }
 }
 

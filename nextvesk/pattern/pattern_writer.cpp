@@ -110,8 +110,9 @@ struct StreamFields {
     void room(size_t) {}
 };
 
-// Fields in order into a region that plan_write sized. Each record is checked against the region
-// before its fields go in; the check only guards against the plan and the writing ever disagreeing.
+// Fields in order into a region that plan_write sized. Each part of a record is checked against
+// the region before its fields go in; the checks only guard against the plan and the writing ever
+// disagreeing.
 struct RegionFields {
     uint8_t* at;
     uint8_t* end;
