@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hook/code_writer.h"
+#include "sim/characters/character_sites.h"
 #include "sim/host_balance.h"
 #include "sim/host_decks.h"
 #include "sim/host_match.h"
@@ -77,6 +78,8 @@ void build_host_content() {
     place_file_reader_callers();
     place_balance_sites();
     place_nillo_sites();
+    place_sotka_sites();
+    place_dervil_sites();
 }
 
 }  // namespace sim

@@ -17,9 +17,7 @@ void install_bessa_block_patches() {}
 void install_ostrel_block_patches() {}
 void install_hobra_block_patches() {}
 void install_mabrun_block_patches() {}
-void install_sotka_block_patches() {}
 void install_kembo_block_patches() {}
-void install_dervil_block_patches() {}
 void install_opik_block_patches() {}
 void install_korrish_block_patches() {}
 void install_zandu_block_patches() {}

@@ -3,6 +3,7 @@
 // ungated groups write.
 #include <set>
 
+#include "balance_byte_map.h"
 #include "host/nextvesk_sites.h"
 #include "sim/mod_loader.h"
 #include "startup_test_support.h"
@@ -37,6 +38,9 @@ TEST(BalanceStartup, NilloOptionsFromTheScriptChangeExactlyTheirRows) {
     std::set<uint32_t> allowed;
     for (const Range& r : kWritten)
         for (uint32_t i = 0; i < r.length; ++i) allowed.insert(r.start + i);
+    // The character sets' own default writes may equal the host's bytes, so they are allowed, not required.
+    for (const balance_test::Expect& x : balance_test::always_written())
+        for (uint32_t i = 0; i < x.length(); ++i) allowed.insert(x.site + i);
     std::set<uint32_t> changed;
     for (const auto& d : sim::host().diff())
         for (uint32_t i = 0; i < d.after.size(); ++i)
