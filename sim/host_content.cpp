@@ -46,6 +46,10 @@ void nop_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address) {
 }
 
 void place_code(uint32_t address, const std::function<void(asmjit::x86::Assembler&)>& emit) {
+    place_bytes(address, assemble_host_code(address, emit));
+}
+
+std::vector<uint8_t> assemble_host_code(uint32_t address, const std::function<void(asmjit::x86::Assembler&)>& emit) {
     asmjit::Environment env(asmjit::Arch::kX86);
     asmjit::CodeHolder code;
     code.init(env, address);
@@ -59,7 +63,7 @@ void place_code(uint32_t address, const std::function<void(asmjit::x86::Assemble
         std::fprintf(stderr, "sim: cannot assemble host code at 0x%X\n", address);
         std::abort();
     }
-    place_bytes(address, bytes);
+    return bytes;
 }
 
 void build_host_content() {
@@ -77,9 +81,7 @@ void build_host_content() {
     place_zandu_host();
     place_file_reader_callers();
     place_balance_sites();
-    place_nillo_sites();
-    place_sotka_sites();
-    place_dervil_sites();
+    place_character_sites();
 }
 
 }  // namespace sim

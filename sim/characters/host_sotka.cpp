@@ -4,19 +4,20 @@
 #include "host/object_fields.h"
 #include "sim/characters/character_sites.h"
 #include "sim/host_content.h"
+#include "sim/site_operands.h"
 
 namespace sim {
 
 namespace x86 = asmjit::x86;
 
 void place_sotka_sites() {
-    place_f32_operand(0x71B78C, 5.5f);
-    place_f64_operand(0x71B5DD, 6.5);
-    place_code(0x7242D1 - 2, [](x86::Assembler& a) { a.mov(x86::ax, 13); });
-    place_code(0x724497 - 2, [](x86::Assembler& a) { a.mov(x86::ax, 13); });
+    place_operand_read(0x71B78C, OperandRead::f32, place_host_f32(5.5f));
+    place_operand_read(0x71B5DD, OperandRead::f64, place_host_f64(6.5));
+    place_imm16(0x7242D1, 13);
+    place_imm16(0x724497, 13);
     for (uint32_t site : {0x724DA8u, 0x72530Eu})
         place_code(site, [](x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, host::sotka::rain_state), 0xB); });
-    for (uint32_t immediate : {0x722782u, 0x722789u, 0x722792u, 0x72279Bu}) place_imm32(immediate, 99);
+    for (uint32_t immediate : {0x722782u, 0x722789u, 0x722792u, 0x72279Bu}) place_push_imm32(immediate, 99);
 }
 
 }  // namespace sim
