@@ -3,7 +3,7 @@
 // in its table, one row each.
 #include <cstdint>
 
-namespace host::dervil {
+namespace host::offsets::dervil {
 
 // Player.
 inline constexpr uint32_t hit_record = 0x158;    // pointer to the current hit record
@@ -13,4 +13,4 @@ inline constexpr uint32_t field_75c = 0x75C;     // u32, compared with 0 after t
 inline constexpr uint32_t spirit_active = 0x18C; // u8
 inline constexpr uint32_t spirit_state = 0x194;  // u8
 
-}  // namespace host::dervil
+}  // namespace host::offsets::dervil

@@ -3,8 +3,8 @@
 // table, one row each.
 #include <cstdint>
 
-namespace host::sotka {
+namespace host::offsets::sotka {
 
 inline constexpr uint32_t rain_state = 0x18C;  // u8, set to 0xB by the host as the rain starts moving
 
-}  // namespace host::sotka
+}  // namespace host::offsets::sotka

@@ -12,13 +12,13 @@ namespace x86 = asmjit::x86;
 namespace off = host::offsets;
 
 void place_dervil_sites() {
-    place_code(0x64780F, [](x86::Assembler& a) { a.cmp(x86::dword_ptr(x86::esi, host::dervil::field_75c), 0); });
+    place_code(0x64780F, [](x86::Assembler& a) { a.cmp(x86::dword_ptr(x86::esi, host::offsets::dervil::field_75c), 0); });
     place_push_imm8(0x65A8FC, 3);
     // The single-instance check of the C bullet: it reads the owner first.
     place_code(0x65A6AB, [](x86::Assembler& a) { a.mov(x86::eax, x86::dword_ptr(x86::esi, off::owner)); });
     place_operand_read(0x64C8A4, OperandRead::f32, place_host_f32(1.0f));
     place_operand_read(0x64C9A4, OperandRead::f32, place_host_f32(1.0f));
-    place_code(0x6632DA, [](x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, host::dervil::spirit_state), 0); });
+    place_code(0x6632DA, [](x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, host::offsets::dervil::spirit_state), 0); });
     place_code(0x64A92F, [](x86::Assembler& a) {
         a.cmp(x86::word_ptr(x86::esi, off::frame_index), 8);
         a.jb(asmjit::imm(0x64A954));

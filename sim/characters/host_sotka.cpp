@@ -16,7 +16,7 @@ void place_sotka_sites() {
     place_imm16(0x7242D1, 13);
     place_imm16(0x724497, 13);
     for (uint32_t site : {0x724DA8u, 0x72530Eu})
-        place_code(site, [](x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, host::sotka::rain_state), 0xB); });
+        place_code(site, [](x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, host::offsets::sotka::rain_state), 0xB); });
     for (uint32_t immediate : {0x722782u, 0x722789u, 0x722792u, 0x72279Bu}) place_push_imm32(immediate, 99);
 }
 

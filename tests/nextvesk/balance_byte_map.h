@@ -87,6 +87,10 @@ inline std::map<uint32_t, DWORD> protections() {
 // each is defined in the set's own test file.
 std::vector<Expect> sotka_default_writes();
 std::vector<Expect> dervil_default_writes();
+std::vector<Expect> mabrun_default_writes();
+std::vector<Expect> bessa_default_writes();
+std::vector<Expect> hobra_default_writes();
+std::vector<Expect> gilmo_default_writes();
 
 // What every run writes whatever the options: pelvo's override, the proration call, the air
 // motion height, the air-tech stubs, nillo's always-written group (frog-god delay at its default)
@@ -104,7 +108,8 @@ inline std::vector<Expect> always_written() {
         fixed(0x78A119, {45}), fixed(0x78D622, std::vector<uint8_t>(7, 0x90)), jump(0x78D554),
         pointer(0x78D5F0, &nb::once_widened<&BalanceSettings::nillo_native_scourge_growth_rate>()),
     };
-    for (auto set : {sotka_default_writes, dervil_default_writes})
+    for (auto set : {sotka_default_writes, dervil_default_writes, mabrun_default_writes, bessa_default_writes,
+                     hobra_default_writes, gilmo_default_writes})
         for (const Expect& x : set()) out.push_back(x);
     return out;
 }

@@ -14,7 +14,7 @@ namespace nextvesk::balance {
 
 namespace x86 = asmjit::x86;
 namespace off = host::offsets;
-namespace own = host::dervil;
+namespace own = host::offsets::dervil;
 
 const float dervil_three = 3.0f;
 float dervil_scratch = 0;

@@ -16,7 +16,7 @@ namespace {
 constexpr auto dash_start_speed = &once_copied<&S::sotka_dash_speed_init>;
 constexpr auto dash_hold_speed = &once_widened<&S::sotka_dash_speed_hold>;
 
-void set_rain_state(x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, host::sotka::rain_state), 0xB); }
+void set_rain_state(x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, host::offsets::sotka::rain_state), 0xB); }
 
 const Row kSotkaRows[] = {
     // site    kind            gate                                           value or stub                           continues at

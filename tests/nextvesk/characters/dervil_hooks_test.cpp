@@ -19,7 +19,7 @@ using nextvesk::BalanceSettings;
 using nextvesk::balance_settings;
 namespace nb = nextvesk::balance;
 namespace off = host::offsets;
-namespace own = host::dervil;
+namespace own = host::offsets::dervil;
 namespace x86 = asmjit::x86;
 
 const SetGates kDervil = {

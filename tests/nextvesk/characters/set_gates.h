@@ -49,6 +49,7 @@ struct GateGroup {
     std::string name;
     std::function<void(nextvesk::BalanceSettings&)> open;  // from the closed state, opens this gate only
     std::vector<uint32_t> sites;                           // the rows it writes
+    std::vector<uint32_t> drops = {};                      // default rows it leaves out
 };
 
 struct SetGates {
@@ -57,7 +58,16 @@ struct SetGates {
     // Every gated row as it stands with every gate open, in table order.
     std::function<std::vector<Expect>()> gated_rows;
     std::vector<GateGroup> groups;
+    std::vector<uint32_t> drops_when_open = {};  // default rows every gate open leaves out
 };
+
+// The rows every run writes, but for those at `drops`.
+inline std::vector<Expect> always_written_but(const std::vector<uint32_t>& drops) {
+    std::vector<Expect> out;
+    for (const Expect& x : always_written())
+        if (std::find(drops.begin(), drops.end(), x.site) == drops.end()) out.push_back(x);
+    return out;
+}
 
 inline void prepare_set(const SetGates& set, bool open) {
     reset_balance_world();
@@ -75,7 +85,7 @@ inline void expect_gates_write_their_rows(const SetGates& set) {
     {
         SCOPED_TRACE("every gate open");
         prepare_set(set, true);
-        std::vector<Expect> expected = always_written();
+        std::vector<Expect> expected = always_written_but(set.drops_when_open);
         std::vector<Expect> gated = set.gated_rows();
         expected.insert(expected.end(), gated.begin(), gated.end());
         nextvesk::install_balance_patches();
@@ -85,7 +95,7 @@ inline void expect_gates_write_their_rows(const SetGates& set) {
         SCOPED_TRACE(g.name);
         prepare_set(set, false);
         g.open(nextvesk::balance_settings);
-        std::vector<Expect> expected = always_written();
+        std::vector<Expect> expected = always_written_but(g.drops);
         size_t own = 0;
         for (const Expect& x : set.gated_rows())
             if (std::find(g.sites.begin(), g.sites.end(), x.site) != g.sites.end()) {

@@ -98,7 +98,7 @@ TEST_P(SotkaHooks, RainMovesInTheCVersionAfterTheReplayedState) {
             auto r = run(site, resume, in);
             ASSERT_TRUE(r.reached) << r.describe();
             EXPECT_EQ(player.get<float>(off::speed_x), c.after);
-            EXPECT_EQ(player.get<uint8_t>(host::sotka::rain_state), 0xB);
+            EXPECT_EQ(player.get<uint8_t>(host::offsets::sotka::rain_state), 0xB);
             expect_registers_kept(r, in);
         }
     }
