@@ -13,7 +13,7 @@ namespace off = host::offsets;
 
 void place_dervil_sites() {
     place_code(0x64780F, [](x86::Assembler& a) { a.cmp(x86::dword_ptr(x86::esi, host::offsets::dervil::field_75c), 0); });
-    place_push_imm8(0x65A8FC, 3);
+    place_push_imm8(0x65A8FC, 2);
     // The single-instance check of the C bullet: it reads the owner first.
     place_code(0x65A6AB, [](x86::Assembler& a) { a.mov(x86::eax, x86::dword_ptr(x86::esi, off::owner)); });
     place_operand_read(0x64C8A4, OperandRead::f32, place_host_f32(1.0f));

@@ -2,22 +2,10 @@
 // from their sites.
 #include "host/characters/bessa.h"
 #include "host/player_fields.h"
+
+#include <cmath>
 #include "nextvesk/balance/characters/bessa_hooks.h"
 #include "set_gates.h"
-
-namespace balance_test {
-
-std::vector<Expect> bessa_default_writes() {
-    auto& s = nextvesk::balance_settings;
-    return {
-        pointer(0x56D7B2, &s.bessa_dash_speed), pointer(0x579D19, &s.bessa_flight_speed),
-        fixed(0x56E534, {6}),                    fixed(0x56E538, {12}),
-        fixed(0x57D42F, le32(18)),               fixed(0x585D1B, {4}),
-        jump(0x57C24A),                          jump(0x57C190),
-    };
-}
-
-}  // namespace balance_test
 
 namespace {
 
@@ -39,6 +27,25 @@ const FloatRow kFieldRows[] = {
     {0x56D1CA, &BalanceSettings::bessa_jump_speed_x_back}, {0x56D971, &BalanceSettings::bessa_backdash_speed},
 };
 
+// Bessa's rows for the options `s`, as her float gates let them through.
+std::vector<Expect> bessa_writes(const BalanceSettings& s) {
+    auto beyond = [](float v) { return std::fabs(v) > 0.01f; };
+    std::vector<Expect> out = {
+        pointer(0x56D7B2, &balance_settings.bessa_dash_speed), pointer(0x579D19, &balance_settings.bessa_flight_speed),
+        fixed(0x56E534, low8(s.bessa_flight_sp_cost / 2)),    fixed(0x56E538, low8(s.bessa_flight_sp_cost)),
+    };
+    for (const FloatRow& r : kFieldRows) add_group(out, beyond(s.*r.option), {pointer(r.site, &(balance_settings.*r.option))});
+    add_group(out, beyond(s.bessa_backdash_accel),
+              {pointer(0x56D86B, &nb::once_widened<&BalanceSettings::bessa_backdash_accel>())});
+    add_group(out, beyond(s.bessa_backdash_initial_displacement - 50.0f),
+              {pointer(0x56D8B9, &nb::once_widened<&BalanceSettings::bessa_backdash_initial_displacement>())});
+    add_group(out, true,
+              {fixed(0x57D42F, le32(s.bessa_b_series_activation_delay)),
+               fixed(0x585D1B, low8(s.bessa_lotus_stance_cut_double_hit_level)), jump(0x57C24A), jump(0x57C190)});
+    return out;
+}
+const bool bessa_registered = register_set_writes("bessa", bessa_writes);
+
 SetGates bessa_gates() {
     SetGates set{
         [](BalanceSettings& s, bool open) {
@@ -48,13 +55,8 @@ SetGates bessa_gates() {
             s.bessa_lotus_stance_cut_air_usable = open;  // the bodies' options gate no row
             s.bessa_slashing_a_flower_air_usable = open;
         },
-        [] {
-            std::vector<Expect> rows;
-            for (const FloatRow& r : kFieldRows) rows.push_back(pointer(r.site, &(balance_settings.*r.option)));
-            rows.push_back(pointer(0x56D86B, &nb::once_widened<&BalanceSettings::bessa_backdash_accel>()));
-            rows.push_back(pointer(0x56D8B9, &nb::once_widened<&BalanceSettings::bessa_backdash_initial_displacement>()));
-            return rows;
-        },
+        bessa_writes,
+        {0x56D7B2, 0x579D19, 0x56E534, 0x56E538, 0x57D42F, 0x585D1B, 0x57C24A, 0x57C190},
         {},
     };
     for (const FloatRow& r : kFieldRows)

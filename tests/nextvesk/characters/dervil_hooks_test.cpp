@@ -4,14 +4,6 @@
 #include "set_gates.h"
 #include "sim/host_content.h"
 
-namespace balance_test {
-
-std::vector<Expect> dervil_default_writes() {
-    return {fixed(0x65A8FC, {3}), fixed(0x65E7F0, {15}), fixed(0x65E7F7, {15}), jump(0x64FF0A), jump(0x64FF64)};
-}
-
-}  // namespace balance_test
-
 namespace {
 
 using namespace balance_test;
@@ -22,6 +14,25 @@ namespace off = host::offsets;
 namespace own = host::offsets::dervil;
 namespace x86 = asmjit::x86;
 
+// Dervil's rows for the options `s`, as its gates let them through.
+std::vector<Expect> dervil_writes(const BalanceSettings& s) {
+    std::vector<Expect> out;
+    add_group(out, s.dervil_6a_pull_in_on_block, {jump(0x64780F)});
+    add_group(out, s.dervil_c_series_c_graze_resistance, {nop_run(0x65A68D, 2), nop_run(0x65A69D, 5)});
+    add_group(out, true, {fixed(0x65A8FC, low8(s.dervil_c_series_6c_bullet_hp))});
+    add_group(out, s.dervil_c_series_c_multiple_instances, {jump(0x65A6AB)});
+    add_group(out, s.dervil_bound_spirits_active_on_creation,
+              {pointer(0x64C8A4, &nb::dervil_three), pointer(0x64C9A4, &nb::dervil_three), jump(0x6632DA)});
+    add_group(out, s.dervil_j6a_instant_land_cancel, {nop_run(0x647F19, 7), nop_run(0x647F24, 13)});
+    add_group(out, s.dervil_c_series_jc_land_cancel_delay, {jump(0x64A92F)});
+    add_group(out, true,
+              {fixed(0x65E7F0, low8(s.dervil_scythe_of_exorcism_heal_amount)),
+               fixed(0x65E7F7, low8(s.dervil_scythe_of_exorcism_heal_amount)), jump(0x64FF0A), jump(0x64FF64)});
+    add_group(out, s.dervil_flow_of_the_river_remove_landing_recovery, {jump(0x6539DD)});
+    return out;
+}
+const bool dervil_registered = register_set_writes("dervil", dervil_writes);
+
 const SetGates kDervil = {
     [](BalanceSettings& s, bool open) {
         s.dervil_6a_pull_in_on_block = open;
@@ -31,19 +42,9 @@ const SetGates kDervil = {
         s.dervil_j6a_instant_land_cancel = open;
         s.dervil_c_series_jc_land_cancel_delay = open;
         s.dervil_flow_of_the_river_remove_landing_recovery = open;
-        s.dervil_scythe_of_final_judgement_proration_magic = false;  // a system hook's option, not this set's
     },
-    [] {
-        return std::vector<Expect>{
-            jump(0x64780F),
-            nop_run(0x65A68D, 2), nop_run(0x65A69D, 5),
-            jump(0x65A6AB),
-            pointer(0x64C8A4, &nb::dervil_three), pointer(0x64C9A4, &nb::dervil_three), jump(0x6632DA),
-            nop_run(0x647F19, 7), nop_run(0x647F24, 13),
-            jump(0x64A92F),
-            jump(0x6539DD),
-        };
-    },
+    dervil_writes,
+    {0x65A8FC, 0x65E7F0, 0x65E7F7, 0x64FF0A, 0x64FF64},
     {
         {"pull-in", [](BalanceSettings& s) { s.dervil_6a_pull_in_on_block = true; }, {0x64780F}},
         {"graze", [](BalanceSettings& s) { s.dervil_c_series_c_graze_resistance = true; }, {0x65A68D, 0x65A69D}},

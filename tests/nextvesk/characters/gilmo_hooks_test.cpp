@@ -4,41 +4,9 @@
 #include "host/player_fields.h"
 #include "nextvesk/balance/characters/gilmo_hooks.h"
 #include "set_gates.h"
+
+#include <algorithm>
 #include "sim/host_character_routines.h"
-
-namespace balance_test {
-
-namespace {
-const uint32_t kRecoilOperands[] = {0x5D1A26, 0x5D1D13, 0x5D1FB2, 0x5D1A32, 0x5D1D1F,
-                                    0x5D1FBE, 0x5D1A3E, 0x5D1D2B, 0x5D1FCA};
-}
-
-std::vector<Expect> gilmo_default_writes() {
-    auto& s = nextvesk::balance_settings;
-    namespace nb = nextvesk::balance;
-    std::vector<Expect> out = {
-        pointer(0x5CC884, &s.gilmo_dash_speed_init), pointer(0x5CC80E, &s.gilmo_dash_speed_hold),
-        pointer(0x5CDA15, &s.gilmo_flight_speed),    pointer(0x5D02E4, &s.gilmo_b_series_bullet_speed_2b),
-    };
-    const float* recoil[] = {&s.gilmo_c_series_recoil_x, &s.gilmo_c_series_recoil_y, &s.gilmo_c_series_recoil_gravity};
-    for (int i = 0; i < 9; ++i) out.push_back(pointer(kRecoilOperands[i], recoil[i / 3]));
-    std::vector<Expect> rest = {
-        fixed(0x5D23F7, le32(300)), fixed(0x5D2660, le32(300)), fixed(0x5D2532, le32(600)), fixed(0x5D2819, le32(600)),
-        jump(0x5E28A2),
-        fixed(0x5D2D37, le32(200)), fixed(0x5D3282, le32(200)),
-        pointer(0x5D2D2A, &nb::gilmo_bait_b_height()), pointer(0x5D3275, &nb::gilmo_bait_b_height()),
-        fixed(0x5D2ECE, le32(400)), fixed(0x5D3487, le32(400)),
-        pointer(0x5D2EC5, &nb::gilmo_bait_c_height()), pointer(0x5D347E, &nb::gilmo_bait_c_height()),
-        fixed(0x5D4B61, {30}), fixed(0x5D4B84, {50}), jump(0x5D4B6C),
-        pointer(0x5D72EE, &nb::gilmo_underground_speed()), pointer(0x5D730C, &nb::gilmo_negated_underground_speed()),
-        fixed(0x5D79F9, le32(20)), fixed(0x5D7A00, le32(16)), fixed(0x5D7A0A, le32(12)), fixed(0x5D7A14, le32(5)),
-        pointer(0x5E6F1F, &s.gilmo_dosk_initial_vector_x), pointer(0x5E6F2C, &s.gilmo_dosk_initial_vector_y),
-    };
-    out.insert(out.end(), rest.begin(), rest.end());
-    return out;
-}
-
-}  // namespace balance_test
 
 namespace {
 
@@ -51,7 +19,69 @@ namespace own = host::offsets::gilmo;
 namespace site = host::sites::gilmo;
 using Calls = std::vector<std::pair<std::string, std::vector<uint32_t>>>;
 
+const uint32_t kRecoilOperands[] = {0x5D1A26, 0x5D1D13, 0x5D1FB2, 0x5D1A32, 0x5D1D1F,
+                                    0x5D1FBE, 0x5D1A3E, 0x5D1D2B, 0x5D1FCA};
 const std::vector<uint32_t> kRecoilDrops(std::begin(kRecoilOperands), std::end(kRecoilOperands));
+
+uint8_t delay_byte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+
+// Gilmo's rows for the options `s`, as his gates let them through.
+std::vector<Expect> gilmo_writes(const BalanceSettings& s) {
+    auto& live = balance_settings;
+    std::vector<Expect> out = {
+        pointer(0x5CC884, &live.gilmo_dash_speed_init), pointer(0x5CC80E, &live.gilmo_dash_speed_hold),
+        pointer(0x5CDA15, &live.gilmo_flight_speed),
+    };
+    add_group(out, s.gilmo_j66_enable_turning, {jump(0x5CD040)});
+    add_group(out, s.gilmo_j44_enable_turning, {fixed(0x5CD218, {0})});
+    add_group(out, s.gilmo_j2a_enable_multihit, {jump(0x5DD8F9), jump(0x5CF4EC)});
+    add_group(out, true, {pointer(0x5D02E4, &live.gilmo_b_series_bullet_speed_2b)});
+    add_group(out, s.gilmo_c_series_retain_momentum, {nop_run(0x5DDAE2, 6), nop_run(0x5DDAEA, 6), nop_run(0x5DDAFA, 18)});
+    add_group(out, s.gilmo_c_series_disable_recoil, {nop_run(0x5D1A24, 36), nop_run(0x5D1D11, 36), nop_run(0x5D1FB0, 36)});
+    const float* recoil[] = {&live.gilmo_c_series_recoil_x, &live.gilmo_c_series_recoil_y, &live.gilmo_c_series_recoil_gravity};
+    for (int i = 0; i < 9; ++i) add_group(out, !s.gilmo_c_series_disable_recoil, {pointer(kRecoilOperands[i], recoil[i / 3])});
+    add_group(out, true,
+              {fixed(0x5D23F7, le32(s.gilmo_gelkovan_b_distance)), fixed(0x5D2660, le32(s.gilmo_gelkovan_b_distance)),
+               fixed(0x5D2532, le32(s.gilmo_gelkovan_c_distance)), fixed(0x5D2819, le32(s.gilmo_gelkovan_c_distance))});
+    add_group(out, s.gilmo_gelkovan_manual_control, {jump(0x5E2539)});
+    add_group(out, true,
+              {jump(0x5E28A2),
+               fixed(0x5D2D37, le32(s.gilmo_bewitching_bait_b_offset_x)), fixed(0x5D3282, le32(s.gilmo_bewitching_bait_b_offset_x)),
+               pointer(0x5D2D2A, &nb::gilmo_bait_b_height()), pointer(0x5D3275, &nb::gilmo_bait_b_height()),
+               fixed(0x5D2ECE, le32(s.gilmo_bewitching_bait_c_offset_x)), fixed(0x5D3487, le32(s.gilmo_bewitching_bait_c_offset_x)),
+               pointer(0x5D2EC5, &nb::gilmo_bait_c_height()), pointer(0x5D347E, &nb::gilmo_bait_c_height())});
+    add_group(out, s.gilmo_manji_parasol_active_while_holding, {jump(0x5EBEED)});
+    add_group(out, !s.gilmo_eye_of_changes_multiple_c_instances, {jump(0x5E4C06)});
+    add_group(out, s.gilmo_ride_the_waves_enable_jc_version, {jump(0x5E0690)});
+    add_group(out, s.gilmo_butterfly_in_the_zen_temple_skillcard_c_version, {fixed(0x5DF0DD, le32(0x209))});
+    add_group(out, s.gilmo_butterfly_in_the_zen_temple_cancelable_on_hit,
+              {{Expect::call_to, 0x5DF9D3, {}, u32(reinterpret_cast<const void*>(&nb::gilmo_butterfly_call))}});
+    add_group(out, s.gilmo_ride_the_waves_bigger_gap_at_level != 2,
+              {fixed(0x5D4DA8, low8(s.gilmo_ride_the_waves_bigger_gap_at_level)),
+               fixed(0x5D500C, low8(s.gilmo_ride_the_waves_bigger_gap_at_level))});
+    int32_t max = s.gilmo_border_between_brains_and_feet_c_delay_max;
+    int32_t delta = s.gilmo_border_between_brains_and_feet_c_delay_delta;
+    add_group(out, true,
+              {fixed(0x5D4B61, {delay_byte(max - 3 * delta)}), fixed(0x5D4B84, {delay_byte(max - delta)}), jump(0x5D4B6C),
+               pointer(0x5D72EE, &nb::gilmo_underground_speed()), pointer(0x5D730C, &nb::gilmo_negated_underground_speed()),
+               fixed(0x5D79F9, le32(s.gilmo_flesh_dismantler_c_delay_at_level_1)),
+               fixed(0x5D7A00, le32(s.gilmo_flesh_dismantler_c_delay_at_level_2)),
+               fixed(0x5D7A0A, le32(s.gilmo_flesh_dismantler_c_delay_at_level_3)),
+               fixed(0x5D7A14, le32(s.gilmo_flesh_dismantler_c_delay_at_level_4)),
+               pointer(0x5E6F1F, &live.gilmo_dosk_initial_vector_x), pointer(0x5E6F2C, &live.gilmo_dosk_initial_vector_y)});
+    return out;
+}
+const bool gilmo_registered = register_set_writes("gilmo", gilmo_writes);
+
+// Every gilmo row written with its gates closed.
+std::vector<uint32_t> gilmo_ungated() {
+    std::vector<uint32_t> sites = {0x5CC884, 0x5CC80E, 0x5CDA15, 0x5D02E4, 0x5D23F7, 0x5D2660, 0x5D2532, 0x5D2819,
+                                   0x5E28A2, 0x5D2D37, 0x5D3282, 0x5D2D2A, 0x5D3275, 0x5D2ECE, 0x5D3487, 0x5D2EC5,
+                                   0x5D347E, 0x5D4B61, 0x5D4B84, 0x5D4B6C, 0x5D72EE, 0x5D730C, 0x5D79F9, 0x5D7A00,
+                                   0x5D7A0A, 0x5D7A14, 0x5E6F1F, 0x5E6F2C};
+    sites.insert(sites.end(), std::begin(kRecoilOperands), std::end(kRecoilOperands));
+    return sites;
+}
 
 const SetGates kGilmo = {
     [](BalanceSettings& s, bool open) {
@@ -69,16 +99,8 @@ const SetGates kGilmo = {
         s.gilmo_ride_the_waves_bigger_gap_at_level = open ? 3 : 2;
         s.gilmo_f5a_gc_state_on_ch = open;  // read, but no row uses it
     },
-    [] {
-        return std::vector<Expect>{
-            jump(0x5CD040), fixed(0x5CD218, {0}), jump(0x5DD8F9), jump(0x5CF4EC),
-            nop_run(0x5DDAE2, 6), nop_run(0x5DDAEA, 6), nop_run(0x5DDAFA, 18),
-            nop_run(0x5D1A24, 36), nop_run(0x5D1D11, 36), nop_run(0x5D1FB0, 36),
-            jump(0x5E2539), jump(0x5EBEED), jump(0x5E4C06), jump(0x5E0690), fixed(0x5DF0DD, le32(0x209)),
-            {Expect::call_to, 0x5DF9D3, {}, u32(reinterpret_cast<const void*>(&nb::gilmo_butterfly_call))},
-            fixed(0x5D4DA8, {3}), fixed(0x5D500C, {3}),
-        };
-    },
+    gilmo_writes,
+    gilmo_ungated(),
     {
         {"j66", [](BalanceSettings& s) { s.gilmo_j66_enable_turning = true; }, {0x5CD040}},
         {"j44", [](BalanceSettings& s) { s.gilmo_j44_enable_turning = true; }, {0x5CD218}},
@@ -92,9 +114,8 @@ const SetGates kGilmo = {
         {"waves", [](BalanceSettings& s) { s.gilmo_ride_the_waves_enable_jc_version = true; }, {0x5E0690}},
         {"skillcard", [](BalanceSettings& s) { s.gilmo_butterfly_in_the_zen_temple_skillcard_c_version = true; }, {0x5DF0DD}},
         {"butterfly", [](BalanceSettings& s) { s.gilmo_butterfly_in_the_zen_temple_cancelable_on_hit = true; }, {0x5DF9D3}},
-        {"gap level 0", [](BalanceSettings& s) { s.gilmo_ride_the_waves_bigger_gap_at_level = 3; }, {0x5D4DA8, 0x5D500C}},
+        {"gap level 3", [](BalanceSettings& s) { s.gilmo_ride_the_waves_bigger_gap_at_level = 3; }, {0x5D4DA8, 0x5D500C}},
     },
-    kRecoilDrops,
 };
 
 TEST(GilmoByteMap, EachGateWritesItsOwnRows) { expect_gates_write_their_rows(kGilmo); }

@@ -4,24 +4,6 @@
 #include "set_gates.h"
 #include "sim/host_character_routines.h"
 
-namespace balance_test {
-
-std::vector<Expect> hobra_default_writes() {
-    auto& s = nextvesk::balance_settings;
-    namespace nb = nextvesk::balance;
-    return {
-        jump(0x5F1C7F),
-        fixed(0x5F4F5F, le16(20)), fixed(0x5F4F72, le16(120)), jump(0x5F4F7A),
-        fixed(0x5F4BF4, {14}),     fixed(0x5F4C03, {120}),     jump(0x5F4C2C),
-        pointer(0x5FF282, &s.hobra_missing_purple_power_walking_speed),
-        pointer(0x5FF90A, &s.hobra_missing_purple_power_jump_speed_y),
-        pointer(0x5FF916, &s.hobra_missing_purple_power_jump_gravity),
-        pointer(0x5FF928, &nb::once_widened<&nextvesk::BalanceSettings::hobra_missing_purple_power_jump_speed_x>()),
-    };
-}
-
-}  // namespace balance_test
-
 namespace {
 
 using namespace balance_test;
@@ -31,6 +13,34 @@ namespace nb = nextvesk::balance;
 namespace off = host::offsets;
 namespace own = host::offsets::hobra;
 namespace site = host::sites::hobra;
+
+// Hobra's rows for the options `s`, as her gates let them through.
+std::vector<Expect> hobra_writes(const BalanceSettings& s) {
+    std::vector<Expect> out;
+    add_group(out, s.hobra_dial_a_aaa_drop_fix, {jump(0x5F2214)});
+    add_group(out, s.hobra_2a_enable_chain, {jump(0x60B7CC)});
+    add_group(out, s.hobra_2a_enable_charge, {jump(0x5F1537)});
+    add_group(out, s.hobra_da_split_second_hit, {jump(0x5F1951)});
+    add_group(out, true, {jump(0x5F1C7F)});
+    add_group(out, s.hobra_j6a_disable_recoil, {jump(0x5F1AC7)});
+    add_group(out, s.hobra_c_series_enable_bounce, {jump(0x60C84A)});
+    add_group(out, s.hobra_c_series_explosion_delay != 0, {fixed(0x60C901, low8(s.hobra_c_series_explosion_delay))});
+    add_group(out, true,
+              {fixed(0x5F4F5F, le16(s.hobra_spectre_dense_c_delay)), fixed(0x5F4F72, le16(s.hobra_spectre_dense_b_charge_suspend)),
+               jump(0x5F4F7A), fixed(0x5F4BF4, low8(s.hobra_spectre_dense_b_delay)),
+               fixed(0x5F4C03, low8(s.hobra_spectre_dense_c_charge_suspend)), jump(0x5F4C2C)});
+    add_group(out, s.hobra_spectre_dense_c_disable_armor, {nop_run(0x5EE748, 42)});
+    add_group(out, s.hobra_gnome_thin_cancelable_if_wisp_hits, {jump(0x60F5C5)});
+    add_group(out, s.hobra_missing_purple_power_duration != 0,
+              {fixed(0x5FFB9C, le16(s.hobra_missing_purple_power_duration))});
+    add_group(out, true,
+              {pointer(0x5FF282, &balance_settings.hobra_missing_purple_power_walking_speed),
+               pointer(0x5FF90A, &balance_settings.hobra_missing_purple_power_jump_speed_y),
+               pointer(0x5FF916, &balance_settings.hobra_missing_purple_power_jump_gravity),
+               pointer(0x5FF928, &nb::once_widened<&BalanceSettings::hobra_missing_purple_power_jump_speed_x>())});
+    return out;
+}
+const bool hobra_registered = register_set_writes("hobra", hobra_writes);
 
 const SetGates kHobra = {
     [](BalanceSettings& s, bool open) {
@@ -45,12 +55,8 @@ const SetGates kHobra = {
         s.hobra_gnome_thin_cancelable_if_wisp_hits = open;
         s.hobra_missing_purple_power_duration = open ? 0x10203 : 0;  // the immediate takes the low 16 bits
     },
-    [] {
-        return std::vector<Expect>{
-            jump(0x5F2214), jump(0x60B7CC), jump(0x5F1537), jump(0x5F1951), jump(0x5F1AC7), jump(0x60C84A),
-            fixed(0x60C901, {77}), nop_run(0x5EE748, 42), jump(0x60F5C5), fixed(0x5FFB9C, le16(0x0203)),
-        };
-    },
+    hobra_writes,
+    {0x5F1C7F, 0x5F4F5F, 0x5F4F72, 0x5F4F7A, 0x5F4BF4, 0x5F4C03, 0x5F4C2C, 0x5FF282, 0x5FF90A, 0x5FF916, 0x5FF928},
     {
         {"drop fix", [](BalanceSettings& s) { s.hobra_dial_a_aaa_drop_fix = true; }, {0x5F2214}},
         {"chain", [](BalanceSettings& s) { s.hobra_2a_enable_chain = true; }, {0x60B7CC}},

@@ -3,18 +3,6 @@
 #include "nextvesk/balance/characters/mabrun_hooks.h"
 #include "set_gates.h"
 
-namespace balance_test {
-
-std::vector<Expect> mabrun_default_writes() {
-    return {
-        fixed(0x6B372E, {12}),     fixed(0x6B3AA3, {12}),     fixed(0x6B38B8, {18}),     fixed(0x6B3C99, {18}),
-        jump(0x6C2822),            fixed(0x6CB7EB, {120}),    fixed(0x6CB803, le32(240)), fixed(0x6CB82C, le32(420)),
-        fixed(0x6CBD00, le32(520)), fixed(0x6CBD10, le32(520)),
-    };
-}
-
-}  // namespace balance_test
-
 namespace {
 
 using namespace balance_test;
@@ -24,6 +12,31 @@ namespace nb = nextvesk::balance;
 namespace off = host::offsets;
 namespace own = host::offsets::mabrun;
 namespace site = host::sites::mabrun;
+
+// Mabrun's rows for the options `s`, as his gates let them through.
+std::vector<Expect> mabrun_writes(const BalanceSettings& s) {
+    std::vector<Expect> out;
+    add_group(out, s.mabrun_b_series_disable_b_jb, {fixed(0x6C34D8, le32(0x191)), fixed(0x6C35E3, le32(0x195))});
+    add_group(out, s.mabrun_b_series_drill_hit_count != 0,
+              {jump(0x6D1F0F), jump(0x6D1F1F), pointer(0x6C3CE1, &nb::mabrun_fifth)});
+    add_group(out, s.mabrun_sky_attack_enable_airdash, {nop_run(0x6B5C6C, 7), nop_run(0x6B5EC7, 7)});
+    add_group(out, s.mabrun_sword_of_fate_disable_catch_animation, {nop_run(0x6C5947, 10), nop_run(0x6C5960, 11)});
+    add_group(out, s.mabrun_guardian_keystones_setup_sp_delay != 0,
+              {fixed(0x6B2BED, low8(s.mabrun_guardian_keystones_setup_sp_delay))});
+    add_group(out, s.mabrun_guardian_keystones_infinite_graze_resistance, {fixed(0x6C67C8, {0})});
+    add_group(out, true,
+              {fixed(0x6B372E, low8(s.mabrun_heaven_and_earth_press_b_min_delay)),
+               fixed(0x6B3AA3, low8(s.mabrun_heaven_and_earth_press_b_min_delay)),
+               fixed(0x6B38B8, low8(s.mabrun_heaven_and_earth_press_c_min_delay)),
+               fixed(0x6B3C99, low8(s.mabrun_heaven_and_earth_press_c_min_delay)), jump(0x6C2822),
+               fixed(0x6CB7EB, low8(s.mabrun_sword_of_worry_and_joy_delay_1)),
+               fixed(0x6CB803, le32(s.mabrun_sword_of_worry_and_joy_delay_2)),
+               fixed(0x6CB82C, le32(s.mabrun_sword_of_worry_and_joy_delay_3)),
+               fixed(0x6CBD00, le32(s.mabrun_sword_of_worry_and_joy_delay_4)),
+               fixed(0x6CBD10, le32(s.mabrun_sword_of_worry_and_joy_delay_4))});
+    return out;
+}
+const bool mabrun_registered = register_set_writes("mabrun", mabrun_writes);
 
 const SetGates kMabrun = {
     [](BalanceSettings& s, bool open) {
@@ -35,14 +48,8 @@ const SetGates kMabrun = {
         s.mabrun_guardian_keystones_infinite_graze_resistance = open;
         s.mabrun_guardian_keystones_infinite_hold_time = open;  // read, but no row uses it
     },
-    [] {
-        return std::vector<Expect>{
-            fixed(0x6C34D8, le32(0x191)), fixed(0x6C35E3, le32(0x195)),
-            jump(0x6D1F0F), jump(0x6D1F1F), pointer(0x6C3CE1, &nb::mabrun_fifth),
-            nop_run(0x6B5C6C, 7), nop_run(0x6B5EC7, 7), nop_run(0x6C5947, 10), nop_run(0x6C5960, 11),
-            fixed(0x6B2BED, {0xF4}), fixed(0x6C67C8, {0}),
-        };
-    },
+    mabrun_writes,
+    {0x6B372E, 0x6B3AA3, 0x6B38B8, 0x6B3C99, 0x6C2822, 0x6CB7EB, 0x6CB803, 0x6CB82C, 0x6CBD00, 0x6CBD10},
     {
         {"b jb", [](BalanceSettings& s) { s.mabrun_b_series_disable_b_jb = true; }, {0x6C34D8, 0x6C35E3}},
         {"drill", [](BalanceSettings& s) { s.mabrun_b_series_drill_hit_count = 3; }, {0x6D1F0F, 0x6D1F1F, 0x6C3CE1}},

@@ -1,12 +1,14 @@
 #pragma once
-// The byte-map checks every character set shares: with the set's gates closed only the rows every
-// run writes are there; each gate alone adds exactly its own rows; every gate open adds them all.
+// The byte-map checks every character set shares. A set registers what it writes for given options
+// (register_set_writes), so every byte map expects its rows; these checks then hold that with the
+// set's gates closed only its ungated rows are there, that each gate alone adds exactly its own rows,
+// and that the installer writes what the set says for every one of those settings.
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "../balance_byte_map.h"
+#include "balance_byte_map.h"
 
 namespace balance_test {
 
@@ -15,7 +17,13 @@ inline std::vector<uint8_t> le32(uint32_t v) {
             static_cast<uint8_t>(v >> 24)};
 }
 inline std::vector<uint8_t> le16(uint32_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
+inline std::vector<uint8_t> low8(int32_t v) { return {static_cast<uint8_t>(v)}; }
 inline Expect nop_run(uint32_t site, size_t length) { return fixed(site, std::vector<uint8_t>(length, 0x90)); }
+
+// Rows a writes function adds when their gate holds.
+inline void add_group(std::vector<Expect>& out, bool gate, std::vector<Expect> rows) {
+    if (gate) out.insert(out.end(), rows.begin(), rows.end());
+}
 
 // Registers a stub must hand back as it found them, each with a value of its own; esi holds the
 // object the stub works on.
@@ -48,26 +56,17 @@ inline void expect_registers_kept(const sim::SiteResult& r, const sim::Registers
 struct GateGroup {
     std::string name;
     std::function<void(nextvesk::BalanceSettings&)> open;  // from the closed state, opens this gate only
-    std::vector<uint32_t> sites;                           // the rows it writes
-    std::vector<uint32_t> drops = {};                      // default rows it leaves out
+    std::vector<uint32_t> sites;                           // the rows it adds
+    std::vector<uint32_t> drops = {};                      // ungated rows it leaves out
 };
 
 struct SetGates {
-    // Every gate of the set closed (or open), with the option values the rows below take.
+    // Every gate of the set closed (or open), with the option values the rows take.
     std::function<void(nextvesk::BalanceSettings&, bool open)> options;
-    // Every gated row as it stands with every gate open, in table order.
-    std::function<std::vector<Expect>()> gated_rows;
+    SetWrites writes;
+    std::vector<uint32_t> ungated;  // the rows written with every gate closed
     std::vector<GateGroup> groups;
-    std::vector<uint32_t> drops_when_open = {};  // default rows every gate open leaves out
 };
-
-// The rows every run writes, but for those at `drops`.
-inline std::vector<Expect> always_written_but(const std::vector<uint32_t>& drops) {
-    std::vector<Expect> out;
-    for (const Expect& x : always_written())
-        if (std::find(drops.begin(), drops.end(), x.site) == drops.end()) out.push_back(x);
-    return out;
-}
 
 inline void prepare_set(const SetGates& set, bool open) {
     reset_balance_world();
@@ -75,36 +74,40 @@ inline void prepare_set(const SetGates& set, bool open) {
     nextvesk::balance_settings.global_crushed_orb_regen_lv_4 = 0;  // its default would add the orb jump
 }
 
+inline std::vector<uint32_t> sorted_sites(const std::vector<Expect>& rows) {
+    std::vector<uint32_t> sites;
+    for (const Expect& x : rows) sites.push_back(x.site);
+    std::sort(sites.begin(), sites.end());
+    return sites;
+}
+
 inline void expect_gates_write_their_rows(const SetGates& set) {
+    auto check = [&](std::vector<uint32_t> want) {
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(sorted_sites(set.writes(nextvesk::balance_settings)), want);
+        nextvesk::install_balance_patches();
+        expect_byte_map(always_written());
+    };
     {
         SCOPED_TRACE("every gate closed");
         prepare_set(set, false);
-        nextvesk::install_balance_patches();
-        expect_byte_map(always_written());
+        check(set.ungated);
     }
     {
         SCOPED_TRACE("every gate open");
         prepare_set(set, true);
-        std::vector<Expect> expected = always_written_but(set.drops_when_open);
-        std::vector<Expect> gated = set.gated_rows();
-        expected.insert(expected.end(), gated.begin(), gated.end());
         nextvesk::install_balance_patches();
-        expect_byte_map(expected);
+        expect_byte_map(always_written());
     }
     for (const GateGroup& g : set.groups) {
         SCOPED_TRACE(g.name);
         prepare_set(set, false);
         g.open(nextvesk::balance_settings);
-        std::vector<Expect> expected = always_written_but(g.drops);
-        size_t own = 0;
-        for (const Expect& x : set.gated_rows())
-            if (std::find(g.sites.begin(), g.sites.end(), x.site) != g.sites.end()) {
-                expected.push_back(x);
-                ++own;
-            }
-        ASSERT_EQ(own, g.sites.size()) << "a site of the group has no gated row";
-        nextvesk::install_balance_patches();
-        expect_byte_map(expected);
+        std::vector<uint32_t> want;
+        for (uint32_t site : set.ungated)
+            if (std::find(g.drops.begin(), g.drops.end(), site) == g.drops.end()) want.push_back(site);
+        want.insert(want.end(), g.sites.begin(), g.sites.end());
+        check(want);
     }
     reset_balance_world();
 }

@@ -3,21 +3,6 @@
 #include "nextvesk/balance/characters/sotka_hooks.h"
 #include "set_gates.h"
 
-namespace balance_test {
-
-using nextvesk::BalanceSettings;
-namespace nb = nextvesk::balance;
-
-std::vector<Expect> sotka_default_writes() {
-    return {
-        pointer(0x71B78C, &nb::once_copied<&BalanceSettings::sotka_dash_speed_init>()),
-        pointer(0x71B5DD, &nb::once_widened<&BalanceSettings::sotka_dash_speed_hold>()),
-        fixed(0x722782, le32(50)), fixed(0x722789, le32(45)), fixed(0x722792, le32(40)), fixed(0x72279B, le32(30)),
-    };
-}
-
-}  // namespace balance_test
-
 namespace {
 
 using namespace balance_test;
@@ -26,17 +11,31 @@ using nextvesk::balance_settings;
 namespace nb = nextvesk::balance;
 namespace off = host::offsets;
 
+// Sotka's rows for the options `s`, as its gates let them through.
+std::vector<Expect> sotka_writes(const BalanceSettings& s) {
+    std::vector<Expect> out = {
+        pointer(0x71B78C, &nb::once_copied<&BalanceSettings::sotka_dash_speed_init>()),
+        pointer(0x71B5DD, &nb::once_widened<&BalanceSettings::sotka_dash_speed_hold>()),
+    };
+    add_group(out, s.sotka_fragrant_wave_reduce_startup,
+              {nop_run(0x72429C, 41), fixed(0x7242D1, le16(7)), nop_run(0x72446B, 28), fixed(0x724497, le16(7))});
+    add_group(out, s.sotka_colorful_rain_enable_c_movement, {jump(0x724DA8), jump(0x72530E)});
+    add_group(out, true,
+              {fixed(0x722782, le32(s.sotka_red_energy_release_c_delay_at_level_1)),
+               fixed(0x722789, le32(s.sotka_red_energy_release_c_delay_at_level_2)),
+               fixed(0x722792, le32(s.sotka_red_energy_release_c_delay_at_level_3)),
+               fixed(0x72279B, le32(s.sotka_red_energy_release_c_delay_at_level_4))});
+    return out;
+}
+const bool sotka_registered = register_set_writes("sotka", sotka_writes);
+
 const SetGates kSotka = {
     [](BalanceSettings& s, bool open) {
         s.sotka_fragrant_wave_reduce_startup = open;
         s.sotka_colorful_rain_enable_c_movement = open;
     },
-    [] {
-        return std::vector<Expect>{
-            nop_run(0x72429C, 41), fixed(0x7242D1, le16(7)), nop_run(0x72446B, 28), fixed(0x724497, le16(7)),
-            jump(0x724DA8),        jump(0x72530E),
-        };
-    },
+    sotka_writes,
+    {0x71B78C, 0x71B5DD, 0x722782, 0x722789, 0x722792, 0x72279B},
     {
         {"fragrant wave", [](BalanceSettings& s) { s.sotka_fragrant_wave_reduce_startup = true; },
          {0x72429C, 0x7242D1, 0x72446B, 0x724497}},
