@@ -1,14 +1,13 @@
 // Bessa's hook set: the table in the order it is written, then the bodies.
 #include "nextvesk/balance/characters/bessa_hooks.h"
 
-#include <cmath>
-
 #include "host/character_routines.h"
 #include "host/characters/bessa.h"
 #include "host/object_fields.h"
 #include "nextvesk/balance/character_installers.h"
 #include "nextvesk/balance/derived_cells.h"
 #include "nextvesk/balance/override_objects.h"
+#include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/patch_rows.h"
 
 namespace nextvesk::balance {
@@ -23,7 +22,7 @@ constexpr auto backdash_displacement = &once_widened<&S::bessa_backdash_initial_
 
 constexpr float kFloatGate = 0.01f;
 // The host's own displacement is 50.0: the option is applied only when it differs from that.
-bool displacement_differs(const S& s) { return std::fabs(s.bessa_backdash_initial_displacement - 50.0f) > kFloatGate; }
+constexpr float kHostDisplacement = 50.0f;
 
 int32_t halved(int32_t v) { return v / 2; }
 
@@ -44,7 +43,7 @@ const Row kBessaRows[] = {
     {0x56D1CA, Kind::op,       beyond(&S::bessa_jump_speed_x_back, kFloatGate),     field(&S::bessa_jump_speed_x_back)},
     {0x56D971, Kind::op,       beyond(&S::bessa_backdash_speed, kFloatGate),        field(&S::bessa_backdash_speed)},
     {0x56D86B, Kind::op,       beyond(&S::bessa_backdash_accel, kFloatGate),        cell(backdash_accel)},
-    {0x56D8B9, Kind::op,       when(displacement_differs),                        cell(backdash_displacement)},
+    {0x56D8B9, Kind::op,       beyond(&S::bessa_backdash_initial_displacement, kFloatGate, kHostDisplacement),cell(backdash_displacement)},
     {0x57D42F, Kind::u32,      always,                                            option(&S::bessa_b_series_activation_delay)},
     {0x585D1B, Kind::u8,       always,                                            option(&S::bessa_lotus_stance_cut_double_hit_level)},
     {0x57C24A, Kind::jump_out, always,                                            body_stub(bessa_air_skill_body, test_special_input), at(0x57C254)},
@@ -52,8 +51,6 @@ const Row kBessaRows[] = {
     // three commands has it.
     {0x57C190, Kind::jump_out, always,                                            body_stub(bessa_air_command_body),         at(0x57C1CA)},
 };
-
-void* player_in(const hook::RegFrame* f) { return reinterpret_cast<void*>(static_cast<uintptr_t>(f->esi)); }
 
 // The host's start of an air move q; the flag counts a player's first move of its kind once.
 void start_air_move(void* p, int q, uint32_t flag, bool from_command) {
@@ -72,7 +69,7 @@ void start_air_move(void* p, int q, uint32_t flag, bool from_command) {
 void install_bessa_block_patches() { write_rows(kBessaRows, balance_settings); }
 
 void bessa_air_skill_body(hook::RegFrame* f) noexcept {
-    void* p = player_in(f);
+    void* p = object_in(f);
     const BalanceSettings& s = balance_settings;
     uint32_t v = host::read_field<uint32_t>(p, own::special_input);
     if (s.bessa_lotus_stance_cut_air_usable && host::read_field<uint8_t>(p, own::lotus_level) != 0) {
@@ -87,7 +84,7 @@ void bessa_air_skill_body(hook::RegFrame* f) noexcept {
 
 // eax points at the host's 16-bit command.
 void bessa_air_command_body(hook::RegFrame* f) noexcept {
-    void* p = player_in(f);
+    void* p = object_in(f);
     const BalanceSettings& s = balance_settings;
     int c = *reinterpret_cast<const int16_t*>(static_cast<uintptr_t>(f->eax));
     if (c == 111)

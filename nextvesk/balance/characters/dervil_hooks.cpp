@@ -8,7 +8,9 @@
 #include "host/characters/dervil.h"
 #include "host/object_fields.h"
 #include "nextvesk/balance/character_installers.h"
+#include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/patch_rows.h"
+#include "nextvesk/balance/replayed_code.h"
 
 namespace nextvesk::balance {
 
@@ -17,7 +19,6 @@ namespace off = host::offsets;
 namespace own = host::offsets::dervil;
 
 const float dervil_three = 3.0f;
-float dervil_scratch = 0;
 
 namespace {
 
@@ -51,28 +52,28 @@ void land_cancel_choice(x86::Assembler& a) {
     a.jmp(asmjit::imm(0x64A954));
 }
 
-// The FPU top goes to the scratch cell; the opponent's position_x is pushed through eax, which the
-// exchange puts back.
+// The FPU top goes to the scratch cell; the opponent's position_x is pushed through eax, which is
+// given back.
 void push_opponent_x(x86::Assembler& a) {
-    a.fstp(x86::dword_ptr(address_of_object(&dervil_scratch)));
-    a.push(x86::eax);
+    replay::pop_fpu_to_scratch()(a);
+    replay::borrow(x86::eax)(a);
     a.mov(x86::eax, x86::dword_ptr(x86::esi, off::opponent));
-    a.mov(x86::eax, x86::dword_ptr(x86::eax, off::position_x));
-    a.xchg(x86::dword_ptr(x86::esp), x86::eax);
+    a.push(x86::dword_ptr(x86::eax, off::position_x));
+    replay::give_back(x86::eax)(a);
 }
 
 const Row kDervilRows[] = {
     // site    kind            gate                                                    value or stub                                continues at
     {0x64780F, Kind::jump_out, on(&S::dervil_6a_pull_in_on_block),                     body_stub(dervil_pull_in_body, compare_75c), at(0x647816)},
     {0x65A68D, Kind::nop,      on(&S::dervil_c_series_c_graze_resistance),             nops(2)},
-    {0x65A69D, Kind::nop,      on(&S::dervil_c_series_c_graze_resistance),             nops(5)},
+    {0x65A69D, Kind::nop,      on(&S::dervil_c_series_c_graze_resistance),             through(0x65A6A1)},
     {0x65A8FC, Kind::u8,       always,                                                 option(&S::dervil_c_series_6c_bullet_hp)},
     {0x65A6AB, Kind::jump_out, on(&S::dervil_c_series_c_multiple_instances),           assembly(owner_and_its_sequence),            at(0x65E383)},
     {0x64C8A4, Kind::op,       on(&S::dervil_bound_spirits_active_on_creation),        cell(dervil_three)},
     {0x64C9A4, Kind::op,       on(&S::dervil_bound_spirits_active_on_creation),        cell(dervil_three)},
     {0x6632DA, Kind::jump_out, on(&S::dervil_bound_spirits_active_on_creation),        assembly(activate_spirit),                   at(0x6632E1)},
-    {0x647F19, Kind::nop,      on(&S::dervil_j6a_instant_land_cancel),                 nops(7)},
-    {0x647F24, Kind::nop,      on(&S::dervil_j6a_instant_land_cancel),                 nops(13)},
+    {0x647F19, Kind::nop,      on(&S::dervil_j6a_instant_land_cancel),                 through(0x647F1F)},
+    {0x647F24, Kind::nop,      on(&S::dervil_j6a_instant_land_cancel),                 through(0x647F30)},
     {0x64A92F, Kind::jump_out, on(&S::dervil_c_series_jc_land_cancel_delay),           stub([](const Row&) { return hook::assembly(land_cancel_choice); })},
     {0x65E7F0, Kind::u8,       always,                                                 option(&S::dervil_scythe_of_exorcism_heal_amount)},
     {0x65E7F7, Kind::u8,       always,                                                 option(&S::dervil_scythe_of_exorcism_heal_amount)},
@@ -80,8 +81,6 @@ const Row kDervilRows[] = {
     {0x64FF64, Kind::jump_out, always,                                                 assembly(push_opponent_x),                   at(0x64FF6A)},
     {0x6539DD, Kind::jump_out, on(&S::dervil_flow_of_the_river_remove_landing_recovery), body_stub(dervil_landing_body),            at(0x6539E6)},
 };
-
-void* object_in(const hook::RegFrame* f) { return reinterpret_cast<void*>(static_cast<uintptr_t>(f->esi)); }
 
 }  // namespace
 

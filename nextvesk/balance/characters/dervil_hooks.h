@@ -6,7 +6,6 @@
 namespace nextvesk::balance {
 
 extern const float dervil_three;  // 3.0
-extern float dervil_scratch;      // the FPU value the two opponent-position stubs discard
 
 void dervil_pull_in_body(hook::RegFrame* frame) noexcept;
 void dervil_landing_body(hook::RegFrame* frame) noexcept;

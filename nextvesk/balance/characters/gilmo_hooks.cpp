@@ -9,7 +9,9 @@
 #include "host/object_fields.h"
 #include "nextvesk/balance/character_installers.h"
 #include "nextvesk/balance/override_objects.h"
+#include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/patch_rows.h"
+#include "nextvesk/balance/replayed_code.h"
 
 namespace nextvesk::balance {
 
@@ -28,82 +30,39 @@ ResumeCell gilmo_waves_continuation = site::waves_host_path;
 // would be a delay of more than 200 ticks.
 int32_t gilmo_delay_byte(int32_t value) { return std::clamp(value, 0, 255); }
 
-const double& gilmo_bait_b_height() {
-    static const double cell = balance_settings.gilmo_bewitching_bait_b_offset_y;
-    return cell;
-}
-const double& gilmo_bait_c_height() {
-    static const double cell = balance_settings.gilmo_bewitching_bait_c_offset_y;
-    return cell;
-}
-const float& gilmo_underground_speed() {
-    static const float cell = std::fabs(balance_settings.gilmo_flesh_dismantler_b_underground_speed);
-    return cell;
-}
-const float& gilmo_negated_underground_speed() {
-    static const float cell = -gilmo_underground_speed();
-    return cell;
-}
-
 namespace {
 
 const S& opt() { return balance_settings; }
 
-int32_t max_less_three_deltas(int32_t) {
-    return gilmo_delay_byte(opt().gilmo_border_between_brains_and_feet_c_delay_max -
-                            3 * opt().gilmo_border_between_brains_and_feet_c_delay_delta);
-}
-int32_t max_less_delta(int32_t) {
-    return gilmo_delay_byte(opt().gilmo_border_between_brains_and_feet_c_delay_max -
-                            opt().gilmo_border_between_brains_and_feet_c_delay_delta);
-}
-void make_threshold() {
-    gilmo_brains_and_feet_threshold = gilmo_delay_byte(opt().gilmo_border_between_brains_and_feet_c_delay_max -
-                                                       2 * opt().gilmo_border_between_brains_and_feet_c_delay_delta);
+constexpr auto bait_b_height = &once_int_widened<&S::gilmo_bewitching_bait_b_offset_y>;
+constexpr auto bait_c_height = &once_int_widened<&S::gilmo_bewitching_bait_c_offset_y>;
+constexpr auto underground_speed = &once_absolute<&S::gilmo_flesh_dismantler_b_underground_speed>;
+constexpr auto negated_underground_speed = &once_minus_absolute<&S::gilmo_flesh_dismantler_b_underground_speed>;
+
+// max less k deltas of the brains-and-feet delays.
+template <int K>
+uint32_t max_less_deltas(const S& s) {
+    return static_cast<uint32_t>(gilmo_delay_byte(s.gilmo_border_between_brains_and_feet_c_delay_max -
+                                                  K * s.gilmo_border_between_brains_and_feet_c_delay_delta));
 }
 
-bool recoil_kept(const S& s) { return !s.gilmo_c_series_disable_recoil; }
-bool single_eye(const S& s) { return !s.gilmo_eye_of_changes_multiple_c_instances; }
 // Level 2 is the host's own gap.
-bool gap_level_changed(const S& s) { return s.gilmo_ride_the_waves_bigger_gap_at_level != 2; }
+constexpr int32_t kHostGapLevel = 2;
 
 void frame_is_0(x86::Assembler& a) { a.cmp(x86::byte_ptr(x86::esi, off::frame_index), 0); }
-void load_sequence_tick(x86::Assembler& a) { a.mov(x86::eax, x86::dword_ptr(x86::esi, off::sequence_tick)); }
-void compare_state_5(x86::Assembler& a) { a.cmp(x86::dword_ptr(x86::esi, off::object_state), 5); }
-void hold_parasol(x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, own::parasol_state), 5); }
-void load_owner(x86::Assembler& a) { a.mov(x86::ecx, x86::dword_ptr(x86::esi, off::owner)); }
 void compare_waves(x86::Assembler& a) { a.cmp(x86::word_ptr(x86::esi, own::waves_compare), x86::bp); }
 
-// The eye's branch: decided while the registers are saved; only the host's own path replays the
-// owner load.
-Value eye_branch() {
-    return stub([](const Row&) {
-        return hook::assembly([](x86::Assembler& a) {
-            asmjit::Label host_path = a.newLabel();
-            hook::emit_save_and_call(a, reinterpret_cast<const void*>(&gilmo_eye_body));
-            a.cmp(x86::dword_ptr(address_of_object(&gilmo_eye_decision)), 0);
-            a.je(host_path);
-            hook::emit_restore(a);
-            a.jmp(asmjit::imm(0x5E4C21));
-            a.bind(host_path);
-            hook::emit_restore(a);
-            load_owner(a);
-            a.jmp(asmjit::imm(0x5E4C0C));
-        });
-    });
-}
-
-// frame_tick against the threshold as signed 16-bit values, through edx, which comes back with the
-// host's flags.
+// frame_tick against the threshold as signed 16-bit values, through edx, which is given back with
+// the host's flags.
 Value brains_and_feet_compare() {
     return stub([](const Row&) {
         return hook::assembly([](x86::Assembler& a) {
             asmjit::Label early = a.newLabel();
             a.pushfd();
-            a.push(x86::edx);
+            replay::borrow(x86::edx)(a);
             a.movsx(x86::edx, x86::word_ptr(x86::esi, off::frame_tick));
             a.cmp(x86::edx, x86::dword_ptr(address_of_object(&gilmo_brains_and_feet_threshold)));
-            a.pop(x86::edx);
+            replay::give_back(x86::edx)(a);
             a.jl(early);
             a.popfd();
             a.jmp(asmjit::imm(0x5D28DB));
@@ -122,50 +81,50 @@ const Row kGilmoRows[] = {
     {0x5CD040, Kind::jump_out, on(&S::gilmo_j66_enable_turning),                               assembly(frame_is_0),                              at(0x5CD047)},
     {0x5CD218, Kind::u8,       on(&S::gilmo_j44_enable_turning),                               constant(0)},
     {0x5DD8F9, Kind::jump_out, on(&S::gilmo_j2a_enable_multihit),                              replacement_stub(gilmo_j2a_start_body),            at(0x5DD957)},
-    {0x5CF4EC, Kind::jump_out, on(&S::gilmo_j2a_enable_multihit),                              body_stub(gilmo_j2a_tick_body, load_sequence_tick), at(0x5CF54B)},
+    {0x5CF4EC, Kind::jump_out, on(&S::gilmo_j2a_enable_multihit),                              body_stub(gilmo_j2a_tick_body, replay::load_sequence_tick()), at(0x5CF54B)},
     {0x5D02E4, Kind::op,       always,                                                         field(&S::gilmo_b_series_bullet_speed_2b)},
     {0x5DDAE2, Kind::nop,      on(&S::gilmo_c_series_retain_momentum),                         nops(6)},
     {0x5DDAEA, Kind::nop,      on(&S::gilmo_c_series_retain_momentum),                         nops(6)},
-    {0x5DDAFA, Kind::nop,      on(&S::gilmo_c_series_retain_momentum),                         nops(18)},
+    {0x5DDAFA, Kind::nop,      on(&S::gilmo_c_series_retain_momentum),                         through(0x5DDB0B)},
     {0x5D1A24, Kind::nop,      on(&S::gilmo_c_series_disable_recoil),                          nops(36)},
     {0x5D1D11, Kind::nop,      on(&S::gilmo_c_series_disable_recoil),                          nops(36)},
     {0x5D1FB0, Kind::nop,      on(&S::gilmo_c_series_disable_recoil),                          nops(36)},
-    {0x5D1A26, Kind::op,       when(recoil_kept),                                              field(&S::gilmo_c_series_recoil_x)},
-    {0x5D1D13, Kind::op,       when(recoil_kept),                                              field(&S::gilmo_c_series_recoil_x)},
-    {0x5D1FB2, Kind::op,       when(recoil_kept),                                              field(&S::gilmo_c_series_recoil_x)},
-    {0x5D1A32, Kind::op,       when(recoil_kept),                                              field(&S::gilmo_c_series_recoil_y)},
-    {0x5D1D1F, Kind::op,       when(recoil_kept),                                              field(&S::gilmo_c_series_recoil_y)},
-    {0x5D1FBE, Kind::op,       when(recoil_kept),                                              field(&S::gilmo_c_series_recoil_y)},
-    {0x5D1A3E, Kind::op,       when(recoil_kept),                                              field(&S::gilmo_c_series_recoil_gravity)},
-    {0x5D1D2B, Kind::op,       when(recoil_kept),                                              field(&S::gilmo_c_series_recoil_gravity)},
-    {0x5D1FCA, Kind::op,       when(recoil_kept),                                              field(&S::gilmo_c_series_recoil_gravity)},
+    {0x5D1A26, Kind::op,       unset(&S::gilmo_c_series_disable_recoil),                      field(&S::gilmo_c_series_recoil_x)},
+    {0x5D1D13, Kind::op,       unset(&S::gilmo_c_series_disable_recoil),                      field(&S::gilmo_c_series_recoil_x)},
+    {0x5D1FB2, Kind::op,       unset(&S::gilmo_c_series_disable_recoil),                      field(&S::gilmo_c_series_recoil_x)},
+    {0x5D1A32, Kind::op,       unset(&S::gilmo_c_series_disable_recoil),                      field(&S::gilmo_c_series_recoil_y)},
+    {0x5D1D1F, Kind::op,       unset(&S::gilmo_c_series_disable_recoil),                      field(&S::gilmo_c_series_recoil_y)},
+    {0x5D1FBE, Kind::op,       unset(&S::gilmo_c_series_disable_recoil),                      field(&S::gilmo_c_series_recoil_y)},
+    {0x5D1A3E, Kind::op,       unset(&S::gilmo_c_series_disable_recoil),                      field(&S::gilmo_c_series_recoil_gravity)},
+    {0x5D1D2B, Kind::op,       unset(&S::gilmo_c_series_disable_recoil),                      field(&S::gilmo_c_series_recoil_gravity)},
+    {0x5D1FCA, Kind::op,       unset(&S::gilmo_c_series_disable_recoil),                      field(&S::gilmo_c_series_recoil_gravity)},
     {0x5D23F7, Kind::u32,      always,                                                         option(&S::gilmo_gelkovan_b_distance)},
     {0x5D2660, Kind::u32,      always,                                                         option(&S::gilmo_gelkovan_b_distance)},
     {0x5D2532, Kind::u32,      always,                                                         option(&S::gilmo_gelkovan_c_distance)},
     {0x5D2819, Kind::u32,      always,                                                         option(&S::gilmo_gelkovan_c_distance)},
-    {0x5E2539, Kind::jump_out, on(&S::gilmo_gelkovan_manual_control),                          body_stub(gilmo_gelkovan_body, compare_state_5),   at(0x5E2540)},
+    {0x5E2539, Kind::jump_out, on(&S::gilmo_gelkovan_manual_control),                          body_stub(gilmo_gelkovan_body, replay::compare_object_state(5)),   at(0x5E2540)},
     {0x5E28A2, Kind::jump_out, always,                                                         replacement_stub(gilmo_bounds_body),               at(0x5E293F)},
     {0x5D2D37, Kind::u32,      always,                                                         option(&S::gilmo_bewitching_bait_b_offset_x)},
     {0x5D3282, Kind::u32,      always,                                                         option(&S::gilmo_bewitching_bait_b_offset_x)},
-    {0x5D2D2A, Kind::op,       always,                                                         cell(&gilmo_bait_b_height)},
-    {0x5D3275, Kind::op,       always,                                                         cell(&gilmo_bait_b_height)},
+    {0x5D2D2A, Kind::op,       always,                                                         cell(bait_b_height)},
+    {0x5D3275, Kind::op,       always,                                                         cell(bait_b_height)},
     {0x5D2ECE, Kind::u32,      always,                                                         option(&S::gilmo_bewitching_bait_c_offset_x)},
     {0x5D3487, Kind::u32,      always,                                                         option(&S::gilmo_bewitching_bait_c_offset_x)},
-    {0x5D2EC5, Kind::op,       always,                                                         cell(&gilmo_bait_c_height)},
-    {0x5D347E, Kind::op,       always,                                                         cell(&gilmo_bait_c_height)},
-    {0x5EBEED, Kind::jump_out, on(&S::gilmo_manji_parasol_active_while_holding),               replay_first(hold_parasol, gilmo_parasol_body),    at(0x5EBEF4)},
-    {0x5E4C06, Kind::jump_out, when(single_eye),                                               eye_branch()},
+    {0x5D2EC5, Kind::op,       always,                                                         cell(bait_c_height)},
+    {0x5D347E, Kind::op,       always,                                                         cell(bait_c_height)},
+    {0x5EBEED, Kind::jump_out, on(&S::gilmo_manji_parasol_active_while_holding),               replay_first(replay::store_byte_18c(5), gilmo_parasol_body),    at(0x5EBEF4)},
+    {0x5E4C06, Kind::jump_out, unset(&S::gilmo_eye_of_changes_multiple_c_instances),          branch_stub(gilmo_eye_body, {}, replay::load_owner(x86::ecx)), branch_on(&gilmo_eye_decision, 0x5E4C21, 0x5E4C0C)},
     {0x5E0690, Kind::jump_out, on(&S::gilmo_ride_the_waves_enable_jc_version),                 body_stub(gilmo_waves_body, compare_waves),        via(&gilmo_waves_continuation)},
     {0x5DF0DD, Kind::u32,      on(&S::gilmo_butterfly_in_the_zen_temple_skillcard_c_version),  constant(0x209)},
     {0x5DF9D3, Kind::call,     on(&S::gilmo_butterfly_in_the_zen_temple_cancelable_on_hit),    function(&gilmo_butterfly_call)},
-    {0x5D4DA8, Kind::u8,       when(gap_level_changed),                                        option(&S::gilmo_ride_the_waves_bigger_gap_at_level)},
-    {0x5D500C, Kind::u8,       when(gap_level_changed),                                        option(&S::gilmo_ride_the_waves_bigger_gap_at_level)},
-    {0,        Kind::step,     always,                                                         run(make_threshold)},
-    {0x5D4B61, Kind::u8,       always,                                                         option(&S::gilmo_border_between_brains_and_feet_c_delay_max, max_less_three_deltas)},
-    {0x5D4B84, Kind::u8,       always,                                                         option(&S::gilmo_border_between_brains_and_feet_c_delay_max, max_less_delta)},
+    {0x5D4DA8, Kind::u8,       differs(&S::gilmo_ride_the_waves_bigger_gap_at_level, kHostGapLevel),option(&S::gilmo_ride_the_waves_bigger_gap_at_level)},
+    {0x5D500C, Kind::u8,       differs(&S::gilmo_ride_the_waves_bigger_gap_at_level, kHostGapLevel),option(&S::gilmo_ride_the_waves_bigger_gap_at_level)},
+    {0,        Kind::step,     always,                                                         store_into(gilmo_brains_and_feet_threshold, computed(max_less_deltas<2>))},
+    {0x5D4B61, Kind::u8,       always,                                                         computed(max_less_deltas<3>)},
+    {0x5D4B84, Kind::u8,       always,                                                         computed(max_less_deltas<1>)},
     {0x5D4B6C, Kind::jump_out, always,                                                         brains_and_feet_compare()},
-    {0x5D72EE, Kind::op,       always,                                                         cell(&gilmo_underground_speed)},
-    {0x5D730C, Kind::op,       always,                                                         cell(&gilmo_negated_underground_speed)},
+    {0x5D72EE, Kind::op,       always,                                                         cell(underground_speed)},
+    {0x5D730C, Kind::op,       always,                                                         cell(negated_underground_speed)},
     {0x5D79F9, Kind::u32,      always,                                                         option(&S::gilmo_flesh_dismantler_c_delay_at_level_1)},
     {0x5D7A00, Kind::u32,      always,                                                         option(&S::gilmo_flesh_dismantler_c_delay_at_level_2)},
     {0x5D7A0A, Kind::u32,      always,                                                         option(&S::gilmo_flesh_dismantler_c_delay_at_level_3)},
@@ -174,14 +133,10 @@ const Row kGilmoRows[] = {
     {0x5E6F2C, Kind::op,       always,                                                         field(&S::gilmo_dosk_initial_vector_y)},
 };
 
-void* object_in(const hook::RegFrame* f) { return reinterpret_cast<void*>(static_cast<uintptr_t>(f->esi)); }
-
 template <class T>
 void add_to(void* o, uint32_t offset, T amount) {
     host::write_field<T>(o, offset, static_cast<T>(host::read_field<T>(o, offset) + amount));
 }
-
-bool in(int v, int low, int high) { return v >= low && v <= high; }
 
 void virtual_slot2(void* p, int value) { host::routine<host::SlotIntFn>(host::virtual_slot(p, 2))(p, value); }
 

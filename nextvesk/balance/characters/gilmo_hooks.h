@@ -18,11 +18,6 @@ extern ResumeCell gilmo_waves_continuation;
 // A computed immediate or threshold of the brains-and-feet delays, held to what a byte can say.
 int32_t gilmo_delay_byte(int32_t value);
 
-const double& gilmo_bait_b_height();
-const double& gilmo_bait_c_height();
-const float& gilmo_underground_speed();
-const float& gilmo_negated_underground_speed();
-
 void gilmo_j2a_start_body(hook::RegFrame* frame) noexcept;
 void gilmo_j2a_tick_body(hook::RegFrame* frame) noexcept;
 void gilmo_gelkovan_body(hook::RegFrame* frame) noexcept;

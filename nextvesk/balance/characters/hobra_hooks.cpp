@@ -6,7 +6,9 @@
 #include "host/object_fields.h"
 #include "nextvesk/balance/character_installers.h"
 #include "nextvesk/balance/derived_cells.h"
+#include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/patch_rows.h"
+#include "nextvesk/balance/replayed_code.h"
 
 namespace nextvesk::balance {
 
@@ -22,11 +24,6 @@ const float hobra_bounce_constant = 2.5f;
 namespace {
 
 constexpr auto purple_jump_speed = &once_widened<&S::hobra_missing_purple_power_jump_speed_x>;
-
-void make_charge_cells() {
-    hobra_b_charge_delay = static_cast<uint16_t>(balance_settings.hobra_spectre_dense_b_charge_delay);
-    hobra_c_charge_delay = static_cast<uint16_t>(balance_settings.hobra_spectre_dense_c_charge_delay);
-}
 
 void frame_is_1(x86::Assembler& a) { a.cmp(x86::byte_ptr(x86::esi, off::frame_index), 1); }
 
@@ -67,7 +64,6 @@ void charge_choice(x86::Assembler& a) {
 }
 
 void load_bounce_constant(x86::Assembler& a) { a.fld(x86::dword_ptr(address_of_object(&hobra_bounce_constant))); }
-void compare_state_5(x86::Assembler& a) { a.cmp(x86::dword_ptr(x86::esi, off::object_state), 5); }
 
 // A compare of the host's 16-bit register with a charge-delay cell, then the host's branch.
 auto charge_compare(x86::Gp reg, const uint16_t& cell, uint32_t if_equal, uint32_t otherwise) {
@@ -95,23 +91,22 @@ const Row kHobraRows[] = {
     {0x5F1AC7, Kind::jump_out, on(&S::hobra_j6a_disable_recoil),                 skip(),                                                  at(0x5F1B06)},
     {0x60C84A, Kind::jump_out, on(&S::hobra_c_series_enable_bounce),             body_stub(hobra_bounce_body, load_bounce_constant),      at(0x60C850)},
     {0x60C901, Kind::u8,       nonzero(&S::hobra_c_series_explosion_delay),      option(&S::hobra_c_series_explosion_delay)},
-    {0,        Kind::step,     always,                                           run(make_charge_cells)},
+    {0,        Kind::step,     always,                                           store_into(hobra_b_charge_delay, option(&S::hobra_spectre_dense_b_charge_delay))},
+    {0,        Kind::step,     always,                                           store_into(hobra_c_charge_delay, option(&S::hobra_spectre_dense_c_charge_delay))},
     {0x5F4F5F, Kind::u16,      always,                                           option(&S::hobra_spectre_dense_c_delay)},
     {0x5F4F72, Kind::u16,      always,                                           option(&S::hobra_spectre_dense_b_charge_suspend)},
     {0x5F4F7A, Kind::jump_out, always,                                           whole(charge_compare(x86::ax, hobra_c_charge_delay, 0x5F4F7F, 0x5F4FDA))},
     {0x5F4BF4, Kind::u8,       always,                                           option(&S::hobra_spectre_dense_b_delay)},
     {0x5F4C03, Kind::u8,       always,                                           option(&S::hobra_spectre_dense_c_charge_suspend)},
     {0x5F4C2C, Kind::jump_out, always,                                           whole(charge_compare(x86::cx, hobra_b_charge_delay, 0x5F4C31, 0x5F4C8C))},
-    {0x5EE748, Kind::nop,      on(&S::hobra_spectre_dense_c_disable_armor),      nops(42)},
-    {0x60F5C5, Kind::jump_out, on(&S::hobra_gnome_thin_cancelable_if_wisp_hits), body_stub(hobra_wisp_body, compare_state_5),             at(0x60F5CC)},
+    {0x5EE748, Kind::nop,      on(&S::hobra_spectre_dense_c_disable_armor),      through(0x5EE771)},
+    {0x60F5C5, Kind::jump_out, on(&S::hobra_gnome_thin_cancelable_if_wisp_hits), body_stub(hobra_wisp_body, replay::compare_object_state(5)),             at(0x60F5CC)},
     {0x5FFB9C, Kind::u16,      nonzero(&S::hobra_missing_purple_power_duration), option(&S::hobra_missing_purple_power_duration)},
     {0x5FF282, Kind::op,       always,                                           field(&S::hobra_missing_purple_power_walking_speed)},
     {0x5FF90A, Kind::op,       always,                                           field(&S::hobra_missing_purple_power_jump_speed_y)},
     {0x5FF916, Kind::op,       always,                                           field(&S::hobra_missing_purple_power_jump_gravity)},
     {0x5FF928, Kind::op,       always,                                           cell(purple_jump_speed)},
 };
-
-void* object_in(const hook::RegFrame* f) { return reinterpret_cast<void*>(static_cast<uintptr_t>(f->esi)); }
 
 // speed_x slows by 0.6 a tick and stops at 0.
 void slow_down(void* p) {

@@ -5,7 +5,9 @@
 #include "host/characters/mabrun.h"
 #include "host/object_fields.h"
 #include "nextvesk/balance/character_installers.h"
+#include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/patch_rows.h"
+#include "nextvesk/balance/replayed_code.h"
 
 namespace nextvesk::balance {
 
@@ -20,18 +22,16 @@ const float mabrun_fifth = 0.2f;
 
 namespace {
 
-void make_drill_cells() {
-    mabrun_drill_hits = balance_settings.mabrun_b_series_drill_hit_count;
-    mabrun_drill_hits_plus_two = mabrun_drill_hits + 2;
-}
+uint32_t plus_two(const S& s) { return static_cast<uint32_t>(s.mabrun_b_series_drill_hit_count + 2); }
 
-// The drill's hit count from a cell, through eax, which comes back: ecx and the flags stay the host's.
+// The drill's hit count from a cell, through eax, which is given back: ecx and the flags stay the
+// host's.
 auto set_drill_hits(const int32_t& cell) {
     return [&cell](x86::Assembler& a) {
-        a.push(x86::eax);
+        replay::borrow(x86::eax)(a);
         a.mov(x86::al, x86::byte_ptr(address_of_object(&cell)));
         a.mov(x86::byte_ptr(x86::esi, own::drill_hits), x86::al);
-        a.pop(x86::eax);
+        replay::give_back(x86::eax)(a);
     };
 }
 
@@ -44,14 +44,15 @@ const Row kMabrunRows[] = {
     // site    kind            gate                                                     value or stub                                 continues at
     {0x6C34D8, Kind::u32,      on(&S::mabrun_b_series_disable_b_jb),                    constant(0x191)},
     {0x6C35E3, Kind::u32,      on(&S::mabrun_b_series_disable_b_jb),                    constant(0x195)},
-    {0,        Kind::step,     nonzero(&S::mabrun_b_series_drill_hit_count),            run(make_drill_cells)},
+    {0,        Kind::step,     nonzero(&S::mabrun_b_series_drill_hit_count),            store_into(mabrun_drill_hits, option(&S::mabrun_b_series_drill_hit_count))},
+    {0,        Kind::step,     nonzero(&S::mabrun_b_series_drill_hit_count),            store_into(mabrun_drill_hits_plus_two, computed(plus_two))},
     {0x6D1F0F, Kind::jump_out, nonzero(&S::mabrun_b_series_drill_hit_count),            assembly(set_drill_hits(mabrun_drill_hits)),          at(0x6D1F15)},
     {0x6D1F1F, Kind::jump_out, nonzero(&S::mabrun_b_series_drill_hit_count),            assembly(set_drill_hits(mabrun_drill_hits_plus_two)), at(0x6D1F26)},
     {0x6C3CE1, Kind::op,       nonzero(&S::mabrun_b_series_drill_hit_count),            cell(mabrun_fifth)},
-    {0x6B5C6C, Kind::nop,      on(&S::mabrun_sky_attack_enable_airdash),                nops(7)},
-    {0x6B5EC7, Kind::nop,      on(&S::mabrun_sky_attack_enable_airdash),                nops(7)},
-    {0x6C5947, Kind::nop,      on(&S::mabrun_sword_of_fate_disable_catch_animation),    nops(10)},
-    {0x6C5960, Kind::nop,      on(&S::mabrun_sword_of_fate_disable_catch_animation),    nops(11)},
+    {0x6B5C6C, Kind::nop,      on(&S::mabrun_sky_attack_enable_airdash),                through(0x6B5C72)},
+    {0x6B5EC7, Kind::nop,      on(&S::mabrun_sky_attack_enable_airdash),                through(0x6B5ECD)},
+    {0x6C5947, Kind::nop,      on(&S::mabrun_sword_of_fate_disable_catch_animation),    through(0x6C5950)},
+    {0x6C5960, Kind::nop,      on(&S::mabrun_sword_of_fate_disable_catch_animation),    through(0x6C596A)},
     {0x6B2BED, Kind::u8,       nonzero(&S::mabrun_guardian_keystones_setup_sp_delay),   option(&S::mabrun_guardian_keystones_setup_sp_delay)},
     {0x6C67C8, Kind::u8,       on(&S::mabrun_guardian_keystones_infinite_graze_resistance), constant(0)},
     {0x6B372E, Kind::u8,       always,                                                  option(&S::mabrun_heaven_and_earth_press_b_min_delay)},
@@ -72,7 +73,7 @@ void install_mabrun_block_patches() { write_rows(kMabrunRows, balance_settings);
 
 // eax holds the command the replayed load read, edx the value it goes with.
 void mabrun_command_body(hook::RegFrame* f) noexcept {
-    void* p = reinterpret_cast<void*>(static_cast<uintptr_t>(f->esi));
+    void* p = object_in(f);
     auto c = static_cast<int32_t>(f->eax);
     auto v = static_cast<int32_t>(f->edx);
     mabrun_command_continuation = site::command_other;

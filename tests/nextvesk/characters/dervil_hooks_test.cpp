@@ -1,6 +1,7 @@
 // Dervil's hook set: its rows by gate, and every stub and body run from its site.
 #include "host/characters/dervil.h"
 #include "nextvesk/balance/characters/dervil_hooks.h"
+#include "nextvesk/balance/replayed_code.h"
 #include "set_gates.h"
 #include "sim/host_content.h"
 
@@ -192,11 +193,11 @@ TEST_P(DervilHooks, OpponentPositionReplacesTheDiscardedFpuValue) {
         player.set<uint32_t>(off::opponent, opponent.address());
         player.set<float>(off::position_x, 10);
         opponent.set<float>(off::position_x, 777.25f);
-        nb::dervil_scratch = 0;
+        nb::fpu_scratch_cell = 0;
         sim::Registers in = marked_registers(player.address());
         auto r = run(sim::kScratchCode, resume, in);
         ASSERT_TRUE(r.reached) << r.describe();
-        EXPECT_EQ(nb::dervil_scratch, loaded);
+        EXPECT_EQ(nb::fpu_scratch_cell, loaded);
         EXPECT_EQ(r.fpu_depth, 0);
         float pushed;
         uint32_t word = r.stack_word(0);

@@ -47,9 +47,9 @@ std::vector<Expect> gilmo_writes(const BalanceSettings& s) {
     add_group(out, true,
               {jump(0x5E28A2),
                fixed(0x5D2D37, le32(s.gilmo_bewitching_bait_b_offset_x)), fixed(0x5D3282, le32(s.gilmo_bewitching_bait_b_offset_x)),
-               pointer(0x5D2D2A, &nb::gilmo_bait_b_height()), pointer(0x5D3275, &nb::gilmo_bait_b_height()),
+               pointer(0x5D2D2A, &nb::once_int_widened<&BalanceSettings::gilmo_bewitching_bait_b_offset_y>()), pointer(0x5D3275, &nb::once_int_widened<&BalanceSettings::gilmo_bewitching_bait_b_offset_y>()),
                fixed(0x5D2ECE, le32(s.gilmo_bewitching_bait_c_offset_x)), fixed(0x5D3487, le32(s.gilmo_bewitching_bait_c_offset_x)),
-               pointer(0x5D2EC5, &nb::gilmo_bait_c_height()), pointer(0x5D347E, &nb::gilmo_bait_c_height())});
+               pointer(0x5D2EC5, &nb::once_int_widened<&BalanceSettings::gilmo_bewitching_bait_c_offset_y>()), pointer(0x5D347E, &nb::once_int_widened<&BalanceSettings::gilmo_bewitching_bait_c_offset_y>())});
     add_group(out, s.gilmo_manji_parasol_active_while_holding, {jump(0x5EBEED)});
     add_group(out, !s.gilmo_eye_of_changes_multiple_c_instances, {jump(0x5E4C06)});
     add_group(out, s.gilmo_ride_the_waves_enable_jc_version, {jump(0x5E0690)});
@@ -63,7 +63,7 @@ std::vector<Expect> gilmo_writes(const BalanceSettings& s) {
     int32_t delta = s.gilmo_border_between_brains_and_feet_c_delay_delta;
     add_group(out, true,
               {fixed(0x5D4B61, {delay_byte(max - 3 * delta)}), fixed(0x5D4B84, {delay_byte(max - delta)}), jump(0x5D4B6C),
-               pointer(0x5D72EE, &nb::gilmo_underground_speed()), pointer(0x5D730C, &nb::gilmo_negated_underground_speed()),
+               pointer(0x5D72EE, &nb::once_absolute<&BalanceSettings::gilmo_flesh_dismantler_b_underground_speed>()), pointer(0x5D730C, &nb::once_minus_absolute<&BalanceSettings::gilmo_flesh_dismantler_b_underground_speed>()),
                fixed(0x5D79F9, le32(s.gilmo_flesh_dismantler_c_delay_at_level_1)),
                fixed(0x5D7A00, le32(s.gilmo_flesh_dismantler_c_delay_at_level_2)),
                fixed(0x5D7A0A, le32(s.gilmo_flesh_dismantler_c_delay_at_level_3)),
@@ -568,13 +568,13 @@ TEST_P(GilmoHooks, OperandsReadTheCellsAndFields) {
     balance_settings.gilmo_dosk_initial_vector_x = -1.5f;
     const std::pair<uint32_t, double> reads[] = {
         {0x5E6F1F, -1.5},
-        {0x5D72EE, nb::gilmo_underground_speed()},
-        {0x5D730C, nb::gilmo_negated_underground_speed()},
-        {0x5D2D2A, nb::gilmo_bait_b_height()},
-        {0x5D347E, nb::gilmo_bait_c_height()},
+        {0x5D72EE, nb::once_absolute<&BalanceSettings::gilmo_flesh_dismantler_b_underground_speed>()},
+        {0x5D730C, nb::once_minus_absolute<&BalanceSettings::gilmo_flesh_dismantler_b_underground_speed>()},
+        {0x5D2D2A, nb::once_int_widened<&BalanceSettings::gilmo_bewitching_bait_b_offset_y>()},
+        {0x5D347E, nb::once_int_widened<&BalanceSettings::gilmo_bewitching_bait_c_offset_y>()},
     };
-    EXPECT_GE(nb::gilmo_underground_speed(), 0.0f);
-    EXPECT_EQ(nb::gilmo_negated_underground_speed(), -nb::gilmo_underground_speed());
+    EXPECT_GE(nb::once_absolute<&BalanceSettings::gilmo_flesh_dismantler_b_underground_speed>(), 0.0f);
+    EXPECT_EQ(nb::once_minus_absolute<&BalanceSettings::gilmo_flesh_dismantler_b_underground_speed>(), -nb::once_absolute<&BalanceSettings::gilmo_flesh_dismantler_b_underground_speed>());
     for (auto [operand, value] : reads) {
         auto r = run(operand - 2, operand + 4, {});
         ASSERT_TRUE(r.reached) << r.describe();
