@@ -9,6 +9,12 @@ namespace sim {
 // Called from build_host_content.
 void place_balance_sites();
 void place_nillo_sites();
+void place_ostrel_sites();
+void place_opik_sites();
+void place_korrish_sites();
+void place_pelvo_sites();
+void place_kembo_sites();
+void place_zandu_expiry_sites();
 
 // Answers of the host routines the balance bodies ask; reset by reset_balance_host.
 struct BalanceHostAnswers {

@@ -77,6 +77,12 @@ void build_host_content() {
     place_file_reader_callers();
     place_balance_sites();
     place_nillo_sites();
+    place_ostrel_sites();
+    place_opik_sites();
+    place_korrish_sites();
+    place_pelvo_sites();
+    place_kembo_sites();
+    place_zandu_expiry_sites();
 }
 
 }  // namespace sim

@@ -12,17 +12,11 @@ void install_jorvi_patches() {}
 void install_vorna_c_series_patches() {}
 void install_vorna_b_series_patches() {}
 
-void install_pelvo_block_patches() {}
 void install_bessa_block_patches() {}
-void install_ostrel_block_patches() {}
 void install_hobra_block_patches() {}
 void install_mabrun_block_patches() {}
 void install_sotka_block_patches() {}
-void install_kembo_block_patches() {}
 void install_dervil_block_patches() {}
-void install_opik_block_patches() {}
-void install_korrish_block_patches() {}
-void install_zandu_block_patches() {}
 
 void install_vorna_movement_patches() {}
 void install_vorna_family_patches() {}

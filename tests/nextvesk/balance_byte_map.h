@@ -83,13 +83,22 @@ inline std::map<uint32_t, DWORD> protections() {
     return out;
 }
 
+// The rows each character set writes whatever its options, as the current settings make them;
+// defined with the set's tests.
+std::vector<Expect> ostrel_default_writes();
+std::vector<Expect> opik_default_writes();
+std::vector<Expect> korrish_default_writes();
+std::vector<Expect> pelvo_default_writes();
+std::vector<Expect> kembo_default_writes();
+
 // What every run writes whatever the options: pelvo's override, the proration call, the air
-// motion height, the air-tech stubs and nillo's always-written group (frog-god delay at its default).
+// motion height, the air-tech stubs, nillo's always-written group (frog-god delay at its default)
+// and the other sets' default writes.
 inline std::vector<Expect> always_written() {
     using nextvesk::BalanceSettings;
     namespace nb = nextvesk::balance;
     const double& height = nb::once_widened<&BalanceSettings::system_movement_air_motion_min_height>();
-    return {
+    std::vector<Expect> out = {
         pointer(0x85C3A4, reinterpret_cast<const void*>(&nb::pelvo_override_thunk)),
         {Expect::call_to, 0x47C84D, {}, u32(reinterpret_cast<const void*>(&nb::proration_wrapper))},
         pointer(0x48A40B, &height), pointer(0x48A4FB, &height), pointer(0x48A5AE, &height),
@@ -98,6 +107,9 @@ inline std::vector<Expect> always_written() {
         fixed(0x78A119, {45}), fixed(0x78D622, std::vector<uint8_t>(7, 0x90)), jump(0x78D554),
         pointer(0x78D5F0, &nb::once_widened<&BalanceSettings::nillo_native_scourge_growth_rate>()),
     };
+    for (auto set : {ostrel_default_writes, opik_default_writes, korrish_default_writes, pelvo_default_writes, kembo_default_writes})
+        for (Expect& x : set()) out.push_back(std::move(x));
+    return out;
 }
 
 }  // namespace balance_test

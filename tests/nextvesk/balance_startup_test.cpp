@@ -20,6 +20,15 @@ struct Range {
 const Range kWritten[] = {
     {0x85C3A4, 4}, {0x47C84D, 5}, {0x48A40B, 4}, {0x48A4FB, 4}, {0x48A5AE, 4}, {0x47AE8B, 5}, {0x47AEA7, 5},
     {0x47AF34, 5}, {0x463B20, 5}, {0x78A119, 1}, {0x78D622, 7}, {0x78D554, 5}, {0x78D5F0, 4},
+    {0x59380B, 4}, {0x593A28, 4},                                                               // ostrel
+    {0x66C3A9, 4}, {0x66C5D0, 4}, {0x66EDFE, 4}, {0x66EE0C, 4}, {0x66EE20, 4}, {0x66EF73, 4},   // opik
+    {0x66EC9C, 4}, {0x66EF5F, 4}, {0x66EC7F, 5},
+    {0x554EB5, 1}, {0x549BF9, 4}, {0x549F41, 4}, {0x54CF1A, 1}, {0x55E7DC, 5}, {0x55B84E, 1},   // korrish
+    {0x54F07F, 1}, {0x5483F7, 4}, {0x548B2A, 4}, {0x548720, 4}, {0x5485B9, 4}, {0x548D2C, 4},
+    {0x548E8A, 4}, {0x5491EA, 4}, {0x54EA03, 1}, {0x54EC46, 1},
+    {0x4D6AC0, 1}, {0x4D6AFA, 5}, {0x4C4A94, 5},                                                // pelvo
+    {0x7A0A13, 4}, {0x7A0C73, 4}, {0x7A0501, 2}, {0x7A0559, 4}, {0x7C2797, 5}, {0x7A796D, 5},   // kembo
+    {0x7C27C2, 4},
     {0x788DF2, 1},                  // nillo_c_series_j6c_high_priority
     {0x797BC7, 2}, {0x76BEE0, 5},   // nillo_simulator_mode
 };
