@@ -83,6 +83,7 @@ void build_host_content() {
     place_pelvo_sites();
     place_kembo_sites();
     place_zandu_expiry_sites();
+    place_lumeri_sites();
 }
 
 }  // namespace sim

@@ -5,7 +5,6 @@
 namespace nextvesk::balance {
 
 void install_nadro_patches() {}
-void install_lumeri_patches() {}
 void install_gilmo_patches() {}
 void install_wistel_patches() {}
 void install_jorvi_patches() {}

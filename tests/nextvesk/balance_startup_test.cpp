@@ -29,6 +29,7 @@ const Range kWritten[] = {
     {0x4D6AC0, 1}, {0x4D6AFA, 5}, {0x4C4A94, 5},                                                // pelvo
     {0x7A0A13, 4}, {0x7A0C73, 4}, {0x7A0501, 2}, {0x7A0559, 4}, {0x7C2797, 5}, {0x7A796D, 5},   // kembo
     {0x7C27C2, 4},
+    {0x4FDFB0, 5}, {0x4F2A0D, 1}, {0x4F315A, 1}, {0x4F3923, 1}, {0x4F4109, 1},                  // lumeri
     {0x788DF2, 1},                  // nillo_c_series_j6c_high_priority
     {0x797BC7, 2}, {0x76BEE0, 5},   // nillo_simulator_mode
 };
