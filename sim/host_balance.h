@@ -16,6 +16,7 @@ void place_pelvo_sites();
 void place_kembo_sites();
 void place_zandu_expiry_sites();
 void place_lumeri_sites();
+void place_wistel_sites();
 
 // Answers of the host routines the balance bodies ask; reset by reset_balance_host.
 struct BalanceHostAnswers {

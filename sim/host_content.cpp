@@ -84,6 +84,7 @@ void build_host_content() {
     place_kembo_sites();
     place_zandu_expiry_sites();
     place_lumeri_sites();
+    place_wistel_sites();
 }
 
 }  // namespace sim

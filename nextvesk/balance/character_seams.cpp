@@ -6,7 +6,6 @@ namespace nextvesk::balance {
 
 void install_nadro_patches() {}
 void install_gilmo_patches() {}
-void install_wistel_patches() {}
 void install_jorvi_patches() {}
 void install_vorna_c_series_patches() {}
 void install_vorna_b_series_patches() {}

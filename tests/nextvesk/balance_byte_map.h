@@ -91,6 +91,15 @@ std::vector<Expect> korrish_default_writes();
 std::vector<Expect> pelvo_default_writes();
 std::vector<Expect> kembo_default_writes();
 std::vector<Expect> lumeri_default_writes();
+std::vector<Expect> wistel_default_writes();
+
+inline std::vector<Expect> character_default_writes() {
+    std::vector<Expect> out;
+    for (auto set : {ostrel_default_writes, opik_default_writes, korrish_default_writes, pelvo_default_writes, kembo_default_writes,
+                     lumeri_default_writes, wistel_default_writes})
+        for (Expect& x : set()) out.push_back(std::move(x));
+    return out;
+}
 
 // What every run writes whatever the options: pelvo's override, the proration call, the air
 // motion height, the air-tech stubs, nillo's always-written group (frog-god delay at its default)
@@ -108,9 +117,7 @@ inline std::vector<Expect> always_written() {
         fixed(0x78A119, {45}), fixed(0x78D622, std::vector<uint8_t>(7, 0x90)), jump(0x78D554),
         pointer(0x78D5F0, &nb::once_widened<&BalanceSettings::nillo_native_scourge_growth_rate>()),
     };
-    for (auto set : {ostrel_default_writes, opik_default_writes, korrish_default_writes, pelvo_default_writes, kembo_default_writes,
-                     lumeri_default_writes})
-        for (Expect& x : set()) out.push_back(std::move(x));
+    for (Expect& x : character_default_writes()) out.push_back(std::move(x));
     return out;
 }
 
