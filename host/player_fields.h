@@ -10,7 +10,6 @@ inline constexpr uint32_t framestop_record = 0x158;       // pointer; u16 +0x2E 
 inline constexpr uint32_t cancel_record = 0x15C;          // pointer; u16 +0x12
 inline constexpr uint32_t field_16c = 0x16C;              // u32, read by the air-tech code
 inline constexpr uint32_t stop_counter = 0x196;           // i16
-inline constexpr uint32_t field_194 = 0x194;              // u8 object state
 inline constexpr uint32_t combo_record = 0x1C0;           // pointer to the combo record
 inline constexpr uint32_t air_motions_used = 0x49B;       // u8
 inline constexpr uint32_t spirit = 0x49E;                 // i16
@@ -29,13 +28,6 @@ inline constexpr uint32_t input_state = 0x7C8;            // u32
 inline constexpr uint32_t field_802 = 0x802;              // u8
 inline constexpr uint32_t border_countdown = 0x80E;       // i8
 inline constexpr uint32_t assist_count = 0x890;           // i16
-// Nillo's player and objects.
-inline constexpr uint32_t invulnerability = 0x51C;        // u16
-inline constexpr uint32_t skill_level_6a5 = 0x6A5;        // i8
-inline constexpr uint32_t skill_level_6a8 = 0x6A8;        // u8
-inline constexpr uint32_t skill_level_6aa = 0x6AA;        // i8
-inline constexpr uint32_t field_778 = 0x778;              // i32
-inline constexpr uint32_t field_36c = 0x36C;              // u16
 
 // In the record at framestop_record.
 inline constexpr uint32_t framestop_attacker = 0x2E;  // u16

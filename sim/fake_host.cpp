@@ -12,12 +12,6 @@ namespace sim {
 
 namespace {
 
-uint32_t bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-
 HOST_ENTRY void* HOST_CDECL fake_operator_new(uint32_t size) {
     FakeHost& h = fake_host();
     record_host_call("game_operator_new", nullptr, {size});
@@ -59,10 +53,8 @@ HOST_ENTRY uint32_t HOST_CDECL fake_random(uint32_t n) {
 
 HOST_ENTRY void* HOST_THISCALL fake_create_object(void* self, int sequence, float x, float y, int direction, int layer,
                                                   const float* parameters, int parameter_count) {
-    std::vector<uint32_t> args{static_cast<uint32_t>(sequence), bits(x), bits(y), static_cast<uint32_t>(direction),
-                               static_cast<uint32_t>(layer), hook::address_of(parameters), static_cast<uint32_t>(parameter_count)};
-    for (int i = 0; parameters && i < parameter_count && i < 16; ++i) args.push_back(bits(parameters[i]));
-    record_host_call("game_create_object", self, std::move(args));
+    record_host_call("game_create_object", self,
+                     create_object_words(sequence, x, y, direction, layer, parameters, parameter_count));
     return nullptr;
 }
 
@@ -95,7 +87,24 @@ std::vector<HostCall> FakeHost::calls_to(const std::string& routine) const {
 }
 
 void record_host_call(std::string routine, const void* self, std::vector<uint32_t> args, std::string text) {
-    fake_host().calls.push_back({std::move(routine), hook::address_of(self), std::move(args), std::move(text)});
+    record_host_call({std::move(routine), hook::address_of(self), std::move(args), std::move(text)});
+}
+
+void record_host_call(HostCall call) { fake_host().calls.push_back(std::move(call)); }
+
+float HostCall::f32(size_t index) const {
+    float f;
+    std::memcpy(&f, &args.at(index), 4);
+    return f;
+}
+
+std::vector<uint32_t> create_object_words(int sequence, float x, float y, int direction, int layer,
+                                          const float* parameters, int parameter_count) {
+    std::vector<uint32_t> words{static_cast<uint32_t>(sequence), f32_bits(x), f32_bits(y), static_cast<uint32_t>(direction),
+                                static_cast<uint32_t>(layer), hook::address_of(parameters),
+                                static_cast<uint32_t>(parameter_count)};
+    for (int i = 0; parameters && i < parameter_count && i < 16; ++i) words.push_back(f32_bits(parameters[i]));
+    return words;
 }
 
 void FakeHost::reset() {

@@ -1,14 +1,14 @@
 #include "sim/host_balance.h"
 
-#include <cstring>
-
 #include "hook/code_writer.h"
 #include "host/balance_routines.h"
 #include "host/balance_sites.h"
 #include "host/object_fields.h"
 #include "host/player_fields.h"
 #include "sim/fake_host.h"
+#include "sim/host_character_routines.h"
 #include "sim/host_content.h"
+#include "sim/site_operands.h"
 
 namespace sim {
 
@@ -56,12 +56,6 @@ HOST_ENTRY void HOST_THISCALL fake_object_slot4(void* object) { record_host_call
 HOST_ENTRY void HOST_THISCALL fake_object_slot8(void* object) { record_host_call("object_slot8", object, {}); }
 HOST_ENTRY void HOST_THISCALL fake_vorna_frame_update(void* character) { record_host_call("vorna_frame_update", character, {}); }
 HOST_ENTRY void HOST_THISCALL fake_pelvo_frame_update(void* character) { record_host_call("pelvo_frame_update", character, {}); }
-
-void place_f64(uint32_t address, double value) {
-    std::vector<uint8_t> b(8);
-    std::memcpy(b.data(), &value, 8);
-    place_bytes(address, b);
-}
 
 // Host code from `address` up to `end`, padded with nops.
 void place_block(uint32_t address, uint32_t end, const std::function<void(x86::Assembler&)>& emit) {
@@ -192,10 +186,14 @@ BalanceHostAnswers& balance_host_answers() {
     return answers;
 }
 
-void reset_balance_host() { balance_host_answers() = {}; }
+void reset_balance_host() {
+    balance_host_answers() = {};
+    character_host_answers() = {};
+}
 
 void place_balance_sites() {
     place_routines();
+    place_character_routines();
     place_vtables();
     place_dispatch_sites();
     place_system_sites();

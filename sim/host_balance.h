@@ -8,17 +8,9 @@ namespace sim {
 
 // Called from build_host_content.
 void place_balance_sites();
-void place_nillo_sites();
-void place_ostrel_sites();
-void place_opik_sites();
-void place_korrish_sites();
-void place_pelvo_sites();
-void place_kembo_sites();
-void place_zandu_expiry_sites();
-void place_lumeri_sites();
-void place_wistel_sites();
 
-// Answers of the host routines the balance bodies ask; reset by reset_balance_host.
+// Answers of the host routines the balance bodies ask; reset by reset_balance_host, which also
+// resets character_host_answers (sim/host_character_routines.h).
 struct BalanceHostAnswers {
     int16_t routine_489610 = 0;  // the level game_routine_489610 gives for any sequence
     bool routine_487ea0 = false;
@@ -30,8 +22,8 @@ BalanceHostAnswers& balance_host_answers();
 void reset_balance_host();
 
 // A vtable of the base object layout in the host's read-only data: slot 2, 3 and 5 are the
-// host's base methods, slots 4 and 8 record "object_slot4" and "object_slot8"; test objects point
-// their first field here.
+// host's base methods, slots 4, 8 and 17 record "object_slot4", "object_slot8" and "object_slot17";
+// test objects point their first field here.
 inline constexpr uint32_t kBaseObjectVtable = 0x87F100;
 // The host's f64 constants the redirected operands read before the patches.
 inline constexpr uint32_t kAirMotionHeightConstant = 0x87F200;  // 50.0

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hook/code_writer.h"
+#include "sim/characters/character_sites.h"
 #include "sim/host_balance.h"
 #include "sim/host_decks.h"
 #include "sim/host_match.h"
@@ -45,6 +46,10 @@ void nop_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address) {
 }
 
 void place_code(uint32_t address, const std::function<void(asmjit::x86::Assembler&)>& emit) {
+    place_bytes(address, assemble_host_code(address, emit));
+}
+
+std::vector<uint8_t> assemble_host_code(uint32_t address, const std::function<void(asmjit::x86::Assembler&)>& emit) {
     asmjit::Environment env(asmjit::Arch::kX86);
     asmjit::CodeHolder code;
     code.init(env, address);
@@ -58,7 +63,7 @@ void place_code(uint32_t address, const std::function<void(asmjit::x86::Assemble
         std::fprintf(stderr, "sim: cannot assemble host code at 0x%X\n", address);
         std::abort();
     }
-    place_bytes(address, bytes);
+    return bytes;
 }
 
 void build_host_content() {
@@ -76,15 +81,7 @@ void build_host_content() {
     place_zandu_host();
     place_file_reader_callers();
     place_balance_sites();
-    place_nillo_sites();
-    place_ostrel_sites();
-    place_opik_sites();
-    place_korrish_sites();
-    place_pelvo_sites();
-    place_kembo_sites();
-    place_zandu_expiry_sites();
-    place_lumeri_sites();
-    place_wistel_sites();
+    place_character_sites();
 }
 
 }  // namespace sim

@@ -24,6 +24,8 @@ inline constexpr uint32_t kScratchData = 0x8A0000;
 // branches and calls come out as the host has them). Writes through the protection, so tests
 // use it too, for code of their own in the scratch area.
 void place_code(uint32_t address, const std::function<void(asmjit::x86::Assembler&)>& emit);
+// The bytes place_code would write, without writing them.
+std::vector<uint8_t> assemble_host_code(uint32_t address, const std::function<void(asmjit::x86::Assembler&)>& emit);
 void place_bytes(uint32_t address, const std::vector<uint8_t>& bytes);
 void place_string(uint32_t address, const char* text);
 // A little-endian word (a vtable slot, a pointer cell, an import slot).

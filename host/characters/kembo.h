@@ -14,7 +14,5 @@ namespace host::sites::kembo {
 // Where the vengeful nuclear spirits' check goes on: the host's waiting path, or their release.
 inline constexpr uint32_t spirits_wait = 0x7C27BC;
 inline constexpr uint32_t spirits_release = 0x7C27B5;
-// Slot of kembo's object vtable whose host method the ground-melt routine runs in front of.
-inline constexpr uint32_t ground_melt_slot = 0x85F584;
 
 }  // namespace host::sites::kembo

@@ -9,10 +9,3 @@ inline constexpr uint32_t thrown_edge_6c6 = 0x6C6;    // u8: 0xFF with the throw
 inline constexpr uint32_t thrown_edge_6ca = 0x6CA;    // u8: 0 with the thrown edge's default
 
 }  // namespace host::offsets::lumeri
-
-namespace host::sites::lumeri {
-
-// game_routine_48ce90 (this; three ints): the dancing star sword's persistence on hit calls it.
-inline constexpr uint32_t sword_routine = 0x48CE90;
-
-}  // namespace host::sites::lumeri

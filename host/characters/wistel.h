@@ -19,8 +19,6 @@ inline constexpr uint32_t j4c_shortened = 0x742931;
 // Where the sky serpent's delay check goes on: still waiting, or activated.
 inline constexpr uint32_t serpent_waits = 0x754D55;
 inline constexpr uint32_t serpent_activates = 0x754C21;
-// A slot of wistel's vtable the set hands straight on to the host's entry.
-inline constexpr uint32_t pass_through_slot = 0x85F014;
 // The call whose target becomes the trap test.
 inline constexpr uint32_t trap_test_call = 0x75931E;
 

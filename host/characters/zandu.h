@@ -7,10 +7,3 @@ namespace host::offsets::zandu {
 inline constexpr uint32_t object_mode = 0x194;  // u8 on a Zandu object; 0 with object_state 1 ends it
 
 }  // namespace host::offsets::zandu
-
-namespace host::sites::zandu {
-
-// A slot of the host's Zandu object vtable; Quimbel's objects share the class.
-inline constexpr uint32_t expiry_slot = 0x85DCF4;
-
-}  // namespace host::sites::zandu

@@ -26,7 +26,10 @@ void install_vorna_block() {
     install_vorna_c_series_patches();
     install_sequence_wrappers();
     install_spirit_usage_handler();
-    install_vorna_family_patches();
+    install_vorna_doll_skill_patches();
+    install_vorna_attack_patches();
+    install_vorna_b_series_group_patches();
+    install_vorna_special_move_patches();
 }
 
 void install_pelvo_block() {

@@ -1,6 +1,7 @@
 #pragma once
 // The per-character hook sets the balance installer runs, each once, in its block order. A set is
-// an installer of its own or an inline block of the balance installer; both take nothing.
+// an installer of its own or an inline block of the balance installer; both take nothing. Each is
+// defined in its set's own file under characters/.
 namespace nextvesk::balance {
 
 // Installers of their own.
@@ -26,11 +27,14 @@ void install_opik_block_patches();
 void install_korrish_block_patches();
 void install_zandu_block_patches();
 
-// The vorna block's own patch groups around the shared steps.
+// The vorna block's own patch groups around the shared steps, each in a file of its own under
+// characters/vorna/, called by the block in this order after the shared steps.
 void install_vorna_movement_patches();
-// Step 7 from seeker wire to DP skill 1; the B-series installer is requested from it through
-// request_vorna_b_series_patches.
-void install_vorna_family_patches();
+void install_vorna_doll_skill_patches();
+void install_vorna_attack_patches();
+// The B-series installer is requested from this group through request_vorna_b_series_patches.
+void install_vorna_b_series_group_patches();
+void install_vorna_special_move_patches();
 // Runs install_vorna_b_series_patches at most once per process, whichever part asks first.
 void request_vorna_b_series_patches();
 

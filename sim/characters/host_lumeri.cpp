@@ -3,8 +3,9 @@
 #include "hook/code_writer.h"
 #include "host/characters/lumeri.h"
 #include "host/object_fields.h"
-#include "sim/host_balance.h"
+#include "sim/characters/character_sites.h"
 #include "sim/host_content.h"
+#include "sim/site_operands.h"
 
 namespace sim {
 
@@ -13,12 +14,8 @@ namespace off = host::offsets;
 
 namespace {
 
-void push_u32(uint32_t immediate) {
-    place_code(immediate - 1, [](x86::Assembler& a) { a.push(asmjit::imm(0x1000)); });
-}
-void push_u8(uint32_t immediate) {
-    place_code(immediate - 1, [](x86::Assembler& a) { a.push(2); });
-}
+void push_u32(uint32_t immediate) { place_push_imm32(immediate, 0x1000); }
+void push_u8(uint32_t immediate) { place_push_imm8(immediate, 2); }
 // A run of host code the options empty: a state store, then nops to its end.
 void run_of(uint32_t start, uint32_t length) {
     place_code(start, [&](x86::Assembler& a) {

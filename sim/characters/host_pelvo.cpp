@@ -3,8 +3,9 @@
 // placed with the override objects' host.
 #include "host/characters/pelvo.h"
 #include "host/object_fields.h"
-#include "sim/host_balance.h"
+#include "sim/characters/character_sites.h"
 #include "sim/host_content.h"
+#include "sim/site_operands.h"
 
 namespace sim {
 
@@ -12,9 +13,9 @@ namespace x86 = asmjit::x86;
 namespace off = host::offsets;
 
 void place_pelvo_sites() {
-    // fld dword [abs]; the host's own constant is not modelled, so the operand reads itself.
+    const uint32_t host_speed = place_host_f32(9.0f);
     for (uint32_t operand : {0x4BE8CDu, 0x4BE727u, 0x4D1185u})
-        place_code(operand - 2, [operand](x86::Assembler& a) { a.fld(x86::dword_ptr(operand)); });
+        place_operand_read(operand, OperandRead::f32, host_speed);
     // 6c: imul edx, ecx, imm8 with the immediate at the site; j6c: the imm32 form the jump replaces.
     place_code(0x4D6ABE, [](x86::Assembler& a) { a.imul(x86::edx, x86::ecx, 40); });
     place_code(0x4D6AFA, [](x86::Assembler& a) { a.imul(x86::edx, x86::ecx, 300); });

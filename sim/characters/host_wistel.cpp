@@ -3,10 +3,12 @@
 // j4c's and the sky serpent's checks. The slot of wistel's vtable is placed with the shared vtables.
 #include "hook/code_writer.h"
 #include "host/balance_routines.h"
+#include "host/character_routines.h"
 #include "host/characters/wistel.h"
 #include "host/object_fields.h"
-#include "sim/host_balance.h"
+#include "sim/characters/character_sites.h"
 #include "sim/host_content.h"
+#include "sim/site_operands.h"
 
 namespace sim {
 
@@ -15,27 +17,22 @@ namespace off = host::offsets;
 
 namespace {
 
-void push_u32(uint32_t immediate) {
-    place_code(immediate - 1, [](x86::Assembler& a) { a.push(asmjit::imm(0x1000)); });
-}
+void push_u32(uint32_t immediate) { place_push_imm32(immediate, 0x1000); }
 // A gauge run: a store, the cooldown push at `immediate` (if any), nops to the run's end.
 void gauge_run(uint32_t start, uint32_t length, uint32_t immediate = 0) {
     place_code(start, [&](x86::Assembler& a) {
         a.mov(x86::dword_ptr(x86::esi, off::object_state), x86::eax);
-        if (immediate) {
-            nop_until(a, start, immediate - 1);
-            a.push(asmjit::imm(0x1000));
-        }
         nop_until(a, start, start + length);
     });
+    if (immediate) push_u32(immediate);
 }
 
 }  // namespace
 
 void place_wistel_sites() {
-    // fld qword [abs]; the host's own constants are not modelled, so the operand reads itself.
+    const uint32_t host_value = place_host_f64(40.0);
     for (uint32_t operand : {0x740556u, 0x741130u, 0x74057Au, 0x741154u, 0x7406B0u, 0x7412C5u, 0x7406CAu, 0x7412DFu, 0x74602Eu})
-        place_code(operand - 2, [operand](x86::Assembler& a) { a.fld(x86::qword_ptr(operand)); });
+        place_operand_read(operand, OperandRead::f64, host_value);
     for (uint32_t site : {0x74B8DAu, 0x74B984u})
         place_code(site, [](x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, off::wistel::charge_ready), x86::al); });
     gauge_run(0x7516CF, 37, 0x7516DB);

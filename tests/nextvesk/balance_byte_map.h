@@ -12,7 +12,7 @@
 #include "hook/code_writer.h"
 #include "host/image.h"
 #include "nextvesk/balance/derived_cells.h"
-#include "nextvesk/balance/nillo_hooks.h"
+#include "nextvesk/balance/characters/nillo_hooks.h"
 #include "nextvesk/balance/override_objects.h"
 #include "nextvesk/balance/system_hooks.h"
 

@@ -7,7 +7,7 @@
 #include "hook/code_writer.h"
 #include "host/image.h"
 #include "nextvesk/balance/dispatch_tables.h"
-#include "nextvesk/balance/nillo_hooks.h"
+#include "nextvesk/balance/characters/nillo_hooks.h"
 #include "nextvesk/balance/override_objects.h"
 #include "nextvesk/balance/system_hooks.h"
 

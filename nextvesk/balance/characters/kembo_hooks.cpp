@@ -2,6 +2,7 @@
 #include "nextvesk/balance/characters/kembo_hooks.h"
 
 #include "host/balance_routines.h"
+#include "host/character_routines.h"
 #include "host/characters/kembo.h"
 #include "host/object_fields.h"
 #include "nextvesk/balance/character_installers.h"
@@ -62,7 +63,7 @@ const Row kKemboRows[] = {
     {0x7C27C2,       Kind::u32,      nonzero(&S::kembo_vengeful_nuclear_spirits_lifetime),      option(&S::kembo_vengeful_nuclear_spirits_lifetime)},
     {0x7C2797,       Kind::jump_out, always,                                                    continuation_stub(load_owner_sequence, kembo_spirits_body),    via(&kembo_spirits_continuation)},
     {0x7A796D,       Kind::jump_out, always,                                                    replay_first(store_speed_x, kembo_spirit_cost_body),           at(0x7A797C)},
-    {site::ground_melt_slot, Kind::slot, on(&S::kembo_ground_melt_disable_multiple_instances), ground_melt_routine()},
+    {host::vtable_slots::kembo_ground_melt, Kind::slot, on(&S::kembo_ground_melt_disable_multiple_instances), ground_melt_routine()},
 };
 
 void* object_in(const hook::RegFrame* f) { return reinterpret_cast<void*>(static_cast<uintptr_t>(f->esi)); }

@@ -2,7 +2,7 @@
 #include "nextvesk/balance/characters/lumeri_hooks.h"
 
 #include "host/characters/lumeri.h"
-#include "host/routines.h"
+#include "host/character_routines.h"
 #include "host/object_fields.h"
 #include "nextvesk/balance/character_installers.h"
 #include "nextvesk/balance/patch_rows.h"
@@ -13,8 +13,6 @@ namespace x86 = asmjit::x86;
 namespace off = host::offsets;
 
 namespace {
-
-using ThreeIntMethodFn = void(HOST_THISCALL*)(void* self, int a, int b, int c);
 
 // A bool option written as an immediate: 0 or 1.
 Value flag_value(bool S::*member) {
@@ -120,7 +118,7 @@ void lumeri_thrown_edge_body(hook::RegFrame* f) noexcept {
 
 void lumeri_sword_persist_body(hook::RegFrame* f) noexcept {
     void* self = reinterpret_cast<void*>(static_cast<uintptr_t>(f->ecx));
-    host::routine<ThreeIntMethodFn>(host::sites::lumeri::sword_routine)(self, 1, 5, 10);
+    host::game_routine_48ce90(self, 1, 5, 10);
 }
 
 }  // namespace nextvesk::balance

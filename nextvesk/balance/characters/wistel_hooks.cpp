@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "host/character_routines.h"
 #include "host/characters/wistel.h"
 #include "host/object_fields.h"
 #include "nextvesk/balance/character_installers.h"
@@ -73,7 +74,7 @@ constexpr Gate kSerpent = on(&S::wistel_sky_serpent_modify_c_version);
 
 const Row kWistelRows[] = {
     // site                  kind             gate                     value or stub                                                continues at
-    {site::pass_through_slot, Kind::slot,     always,                  pass_through()},
+    {host::vtable_slots::wistel_pass_through, Kind::slot,     always,                  pass_through()},
     {0,                      Kind::step,      always,                  run(make_spawn_cells)},
     {0x740556,               Kind::op,        always,                  cell(wistel_spawn_radius_x)},
     {0x741130,               Kind::op,        always,                  cell(wistel_spawn_radius_x)},

@@ -1,6 +1,7 @@
 // Zandu's hook set: the table in the order it is written, then the expiry routine.
 #include "nextvesk/balance/characters/zandu_hooks.h"
 
+#include "host/character_routines.h"
 #include "host/characters/zandu.h"
 #include "host/object_fields.h"
 #include "nextvesk/balance/character_installers.h"
@@ -9,17 +10,16 @@
 namespace nextvesk::balance {
 
 namespace off = host::offsets;
-namespace site = host::sites::zandu;
 
 SavedPointer zandu_saved_expiry_slot = 0;
 
 namespace {
 
 const Row kZanduRows[] = {
-    // site             kind        gate                                                 value
+    // site                            kind        gate                                                 value
     {0x62F32C,          Kind::nop,  on(&S::zandu_grand_patriots_elixir_mutual_explosion), nops(9)},
     {0x62F33E,          Kind::nop,  on(&S::zandu_grand_patriots_elixir_mutual_explosion), nops(36)},
-    {site::expiry_slot, Kind::slot, on(&S::zandu_quimbel_objects_expire_at_round_end),    slot_function(reinterpret_cast<const void*>(&zandu_expiry), &zandu_saved_expiry_slot)},
+    {host::vtable_slots::zandu_object, Kind::slot, on(&S::zandu_quimbel_objects_expire_at_round_end),    slot_function(reinterpret_cast<const void*>(&zandu_expiry), &zandu_saved_expiry_slot)},
 };
 
 // The sequences and subsequences of the objects that end with the round.

@@ -1,6 +1,7 @@
 // Kembo's hook set: its byte map gate by gate, every stub and body run from its site, and the
 // ground-melt routine run through its slot.
 #include "gate_map.h"
+#include "host/character_routines.h"
 #include "host/characters/kembo.h"
 #include "nextvesk/balance/characters/kembo_hooks.h"
 #include "sim/host_content.h"
@@ -37,14 +38,14 @@ HOST_ENTRY void HOST_THISCALL host_object_method(void* object, uint32_t argument
 }
 
 void place_host_object_method() {
-    sim::place_u32(host::sites::kembo::ground_melt_slot, hook::address_of(reinterpret_cast<const void*>(&host_object_method)));
+    sim::place_u32(host::vtable_slots::kembo_ground_melt, hook::address_of(reinterpret_cast<const void*>(&host_object_method)));
 }
 
 std::vector<Expect> kembo_gated_rows() {
     return {pointer(0x7ABD69, &nb::kembo_minus_fifty), pointer(0x7AC152, &nb::kembo_fifty), fixed(0x7AFAA7, {0x10}),
             pointer(0x7C26C1, &nb::kembo_zero), jump(0x7C2658), jump(0x7C263B),
             fixed(0x7C27C2, {7, 0, 0, 0}),
-            {Expect::pointer_to, host::sites::kembo::ground_melt_slot, {}, nb::kembo_ground_melt_routine()}};
+            {Expect::pointer_to, host::vtable_slots::kembo_ground_melt, {}, nb::kembo_ground_melt_routine()}};
 }
 
 void kembo_off(Settings& s) { s.kembo_vengeful_nuclear_spirits_lifetime = 0; }
@@ -58,7 +59,7 @@ TEST(KemboByteMap, EachGateWritesOnlyItsRows) {
          {"bullet count", [](Settings& s) { s.kembo_vengeful_nuclear_spirits_lv1_bullet_count_upgrade = true; }, {0x7C263B}},
          {"lifetime", [](Settings& s) { s.kembo_vengeful_nuclear_spirits_lifetime = 7; }, {0x7C27C2}},
          {"ground melt", [](Settings& s) { s.kembo_ground_melt_disable_multiple_instances = true; },
-          {host::sites::kembo::ground_melt_slot}},
+          {host::vtable_slots::kembo_ground_melt}},
          {"delay-based activation writes nothing", [](Settings& s) {
               s.kembo_vengeful_nuclear_spirits_delay_based_activation = true;
               s.kembo_dash_commitment_frames = 127;
@@ -244,7 +245,7 @@ TEST_P(KemboHooks, GroundMeltEndsTheOldMeltThenRunsTheHostMethodWithTheSameStack
         owner.set<uint16_t>(off::subsequence, c.owner_sub);
         owner.set<uint16_t>(off::frame_index, c.owner_frame);
         owner.set<uint16_t>(off::frame_tick, c.owner_tick);
-        auto r = call(read32(host::sites::kembo::ground_melt_slot), {0x77}, {.eax = 0xA, .ecx = melt.address(), .esi = 0x5E});
+        auto r = call(read32(host::vtable_slots::kembo_ground_melt), {0x77}, {.eax = 0xA, .ecx = melt.address(), .esi = 0x5E});
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(melt.get<uint32_t>(off::kembo::ground_melt_counter), c.ends ? 0u : 40u);
         auto host = sim::fake_host().calls_to("kembo_object_method");

@@ -107,16 +107,9 @@ TEST(LumeriByteMap, EachGateWritesOnlyItsRows) {
         [](Settings&) {}, lumeri_gated_rows);
 }
 
-// The host routine the sword's persistence calls: this and three ints, removed by the callee.
-HOST_ENTRY void HOST_THISCALL sword_routine(void* self, int a, int b, int c) {
-    sim::record_host_call("game_routine_48ce90", self,
-                          {static_cast<uint32_t>(a), static_cast<uint32_t>(b), static_cast<uint32_t>(c)});
-}
-
 class LumeriHooks : public BalanceHookTest {
 protected:
     void install() {
-        sim::route_to_fake(host::sites::lumeri::sword_routine, reinterpret_cast<const void*>(&sword_routine));
         nextvesk::install_balance_patches();
     }
     static sim::Registers host_registers(uint32_t esi) {

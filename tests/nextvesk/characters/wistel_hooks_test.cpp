@@ -1,5 +1,6 @@
 // Wistel's hook set: its byte map gate by gate, and every stub, body, call and slot run from its site.
 #include "gate_map.h"
+#include "host/character_routines.h"
 #include "host/characters/wistel.h"
 #include "nextvesk/balance/characters/wistel_hooks.h"
 #include "sim/host_content.h"
@@ -19,7 +20,7 @@ std::vector<Expect> wistel_default_writes() {
     const Settings& s = nextvesk::balance_settings;
     namespace nb = nextvesk::balance;
     std::vector<Expect> out = {
-        {Expect::pointer_to, host::sites::wistel::pass_through_slot, {}, nb::wistel_pass_through()},
+        {Expect::pointer_to, host::vtable_slots::wistel_pass_through, {}, nb::wistel_pass_through()},
         pointer(0x740556, &nb::wistel_spawn_radius_x), pointer(0x741130, &nb::wistel_spawn_radius_x),
         pointer(0x74057A, &nb::wistel_spawn_radius_y), pointer(0x741154, &nb::wistel_spawn_radius_y),
         pointer(0x7406B0, &nb::wistel_spawn_diameter_x), pointer(0x7412C5, &nb::wistel_spawn_diameter_x),
@@ -105,7 +106,7 @@ HOST_ENTRY uint32_t HOST_THISCALL host_slot_entry(void* self, uint32_t argument)
 class WistelHooks : public BalanceHookTest {
 protected:
     void install() {
-        sim::place_u32(host::sites::wistel::pass_through_slot, hook::address_of(reinterpret_cast<const void*>(&host_slot_entry)));
+        sim::place_u32(host::vtable_slots::wistel_pass_through, hook::address_of(reinterpret_cast<const void*>(&host_slot_entry)));
         nextvesk::install_balance_patches();
     }
     static sim::Registers host_registers(uint32_t esi) {
@@ -132,7 +133,7 @@ TEST_P(WistelHooks, PassThroughHandsTheCallOnToTheHostEntry) {
     install();
     EXPECT_EQ(nb::wistel_saved_slot, hook::address_of(reinterpret_cast<const void*>(&host_slot_entry)));
     HostObject wistel;
-    auto r = call(read32(host::sites::wistel::pass_through_slot), {0x77}, {.ecx = wistel.address()});
+    auto r = call(read32(host::vtable_slots::wistel_pass_through), {0x77}, {.ecx = wistel.address()});
     ASSERT_TRUE(r.reached) << r.describe();
     EXPECT_EQ(r.regs.eax, 0x5Au);
     EXPECT_EQ(r.regs.esp, r.entry_esp + 8);

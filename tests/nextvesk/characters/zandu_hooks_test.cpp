@@ -1,5 +1,6 @@
 // Zandu's hook set: its byte map gate by gate and the round-end expiry run through its slot.
 #include "gate_map.h"
+#include "host/character_routines.h"
 #include "host/characters/zandu.h"
 #include "nextvesk/balance/characters/zandu_hooks.h"
 #include "sim/host_content.h"
@@ -10,7 +11,7 @@ using namespace balance_test;
 using nextvesk::balance_settings;
 namespace nb = nextvesk::balance;
 namespace off = host::offsets;
-constexpr uint32_t kSlot = host::sites::zandu::expiry_slot;
+constexpr uint32_t kSlot = host::vtable_slots::zandu_object;
 
 // The host's method behind the slot: it may end the round itself (a test sets `hp_to` for that).
 struct HostMethod {

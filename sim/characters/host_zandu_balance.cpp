@@ -3,15 +3,16 @@
 #include "hook/code_writer.h"
 #include "host/characters/zandu.h"
 #include "host/object_fields.h"
-#include "sim/host_balance.h"
+#include "sim/characters/character_sites.h"
 #include "sim/host_content.h"
+#include "sim/site_operands.h"
 
 namespace sim {
 
 namespace x86 = asmjit::x86;
 namespace off = host::offsets;
 
-void place_zandu_expiry_sites() {
+void place_zandu_balance_sites() {
     place_code(0x62F32C, [](x86::Assembler& a) {
         a.mov(x86::byte_ptr(x86::esi, host::offsets::zandu::object_mode), 1);
         nop_until(a, 0x62F32C, 0x62F32C + 9);

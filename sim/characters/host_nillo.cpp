@@ -1,14 +1,15 @@
 // The host code at nillo's sites: the instructions the jumps displace, the immediates and operands
 // the installer rewrites, and the routines nillo's bodies call.
-#include <cstring>
-
 #include "hook/code_writer.h"
 #include "host/balance_routines.h"
+#include "host/characters/nillo.h"
 #include "host/object_fields.h"
 #include "host/player_fields.h"
+#include "sim/characters/character_sites.h"
 #include "sim/fake_host.h"
 #include "sim/host_balance.h"
 #include "sim/host_content.h"
+#include "sim/site_operands.h"
 
 namespace sim {
 
@@ -16,6 +17,7 @@ namespace {
 
 namespace x86 = asmjit::x86;
 namespace off = host::offsets;
+namespace nillo = host::offsets::nillo;
 
 HOST_ENTRY void HOST_THISCALL fake_464980(void* object, int value) {
     record_host_call("game_routine_464980", object, {static_cast<uint32_t>(value)});
@@ -31,28 +33,15 @@ constexpr uint32_t kHostFloat = 0x87F300;
 constexpr uint32_t kHostDouble = 0x87F308;
 
 void place_constants() {
-    float f = 1.5f;
-    double d = 2.5;
-    std::vector<uint8_t> narrow(4), wide(8);
-    std::memcpy(narrow.data(), &f, 4);
-    std::memcpy(wide.data(), &d, 8);
-    place_bytes(kHostFloat, narrow);
-    place_bytes(kHostDouble, wide);
+    place_f32(kHostFloat, 1.5f);
+    place_f64(kHostDouble, 2.5);
 }
 
-// fld of the operand's type, 2 bytes before its absolute operand.
 void place_operand(uint32_t operand, bool f64) {
-    place_code(operand - 2, [&](x86::Assembler& a) {
-        if (f64)
-            a.fld(x86::qword_ptr(kHostDouble));
-        else
-            a.fld(x86::dword_ptr(kHostFloat));
-    });
-}
-
-// push imm8 with its immediate at `immediate`.
-void place_push(uint32_t immediate, int8_t value) {
-    place_code(immediate - 1, [&](x86::Assembler& a) { a.push(asmjit::imm(value)); });
+    if (f64)
+        place_operand_read(operand, OperandRead::f64, kHostDouble);
+    else
+        place_operand_read(operand, OperandRead::f32, kHostFloat);
 }
 
 }  // namespace
@@ -68,15 +57,15 @@ void place_nillo_sites() {
     for (uint32_t operand : {0x7695FEu, 0x78D5F0u}) place_operand(operand, true);
     // Flight costs: each pair pushes a regeneration delay and an amount.
     for (uint32_t delay : {0x7694BBu, 0x769659u}) {
-        place_push(delay, 30);
-        place_push(delay + 2, 20);
+        place_push_imm8(delay, 30);
+        place_push_imm8(delay + 2, 20);
     }
     for (uint32_t delay : {0x7694CDu, 0x769671u}) {
-        place_push(delay, 60);
-        place_push(delay + 2, 20);
+        place_push_imm8(delay, 60);
+        place_push_imm8(delay + 2, 20);
     }
-    place_push(0x78480F, 20);
-    place_push(0x78A119, 40);
+    place_push_imm8(0x78480F, 20);
+    place_push_imm8(0x78A119, 40);
     place_code(0x788DF1, [](x86::Assembler& a) { a.mov(x86::al, 0); });
     place_code(0x79A44A, [](x86::Assembler& a) { a.mov(x86::al, 0); });
     place_code(0x797BC5, [](x86::Assembler& a) { a.mov(x86::ax, 0x134); });
@@ -93,11 +82,11 @@ void place_nillo_sites() {
     place_code(0x789F9D, [](x86::Assembler& a) { a.movsx(x86::eax, x86::word_ptr(x86::esi, off::subsequence)); });
     for (uint32_t site : {0x770B2Cu, 0x770DFCu, 0x77A145u, 0x77A2B3u})
         place_code(site, [](x86::Assembler& a) { a.call(asmjit::imm(game_routine_487ca0)); });
-    place_code(0x78B33F, [](x86::Assembler& a) { a.cmp(x86::word_ptr(x86::esi, off::field_36c), 0); });
+    place_code(0x78B33F, [](x86::Assembler& a) { a.cmp(x86::word_ptr(x86::esi, nillo::field_36c), 0); });
     for (uint32_t site : {0x78BCCCu, 0x78D554u})
         place_code(site, [](x86::Assembler& a) { a.cmp(x86::dword_ptr(x86::esi, off::object_state), 5); });
     for (uint32_t site : {0x772FE2u, 0x773387u})
-        place_code(site, [](x86::Assembler& a) { a.movsx(x86::edi, x86::byte_ptr(x86::esi, off::skill_level_6aa)); });
+        place_code(site, [](x86::Assembler& a) { a.movsx(x86::edi, x86::byte_ptr(x86::esi, nillo::skill_level_6aa)); });
     place_code(0x7738A1, [](x86::Assembler& a) {
         a.fldz();
         a.fstp(x86::dword_ptr(x86::esp, 0x18));
@@ -114,7 +103,7 @@ void place_nillo_sites() {
             a.push(50);
             a.call(asmjit::imm(game_routine_487870));
         });
-    place_code(0x78D622, [](x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, off::field_194), 4); });
+    place_code(0x78D622, [](x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, nillo::field_194), 4); });
     place_code(0x76BEE0, [](x86::Assembler& a) {
         for (int i = 0; i < 0x80; ++i) a.nop();
     });

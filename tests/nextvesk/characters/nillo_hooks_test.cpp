@@ -4,8 +4,9 @@
 
 #include "balance_byte_map.h"
 #include "balance_test_support.h"
+#include "host/characters/nillo.h"
 #include "host/player_fields.h"
-#include "nextvesk/balance/nillo_hooks.h"
+#include "nextvesk/balance/characters/nillo_hooks.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ using nextvesk::BalanceSettings;
 using nextvesk::balance_settings;
 namespace nb = nextvesk::balance;
 namespace off = host::offsets;
+namespace nillo = host::offsets::nillo;
 namespace fl = hook::flags;
 
 uint32_t bits(float f) {
@@ -155,7 +157,7 @@ TEST_P(NilloHooks, FlightSteeringThenTheTickCompareAndTheNegatedSpeed) {
         HostObject player;
         player.set<uint16_t>(off::subsequence, c.subsequence);
         player.set<int32_t>(off::field_758, c.a);
-        player.set<int32_t>(off::field_778, c.b);
+        player.set<int32_t>(nillo::field_778, c.b);
         player.set<float>(off::speed_y, 1.0f);
         player.set<uint32_t>(off::sequence_tick, 9);
         for (uint32_t edi : {9u, 10u}) {
@@ -246,7 +248,7 @@ TEST_P(NilloHooks, FrogGodTriggersInsideItsRadius) {
         target.set<float>(off::position_x, 300.0f + c.dx);
         target.set<float>(off::position_y, 50.0f + c.dy);
         target.sequence(c.target_sequence);
-        owner.set<uint8_t>(off::skill_level_6a8, c.level);
+        owner.set<uint8_t>(nillo::skill_level_6a8, c.level);
         nb::nillo_frog_god_continuation = 0x1234;
         auto r = run(0x789F9D, c.continuation, {.esi = frog.address()});
         ASSERT_TRUE(r.reached) << r.describe();
@@ -280,12 +282,12 @@ TEST_P(NilloHooks, ToadGodInvulnerabilityByLevelSubsequenceAndTick) {
             balance_settings.nillo_toad_god_inv_active = c.active;
             sim::fake_host().reset();
             HostObject player;
-            player.set<int8_t>(off::skill_level_6a5, c.level);
+            player.set<int8_t>(nillo::skill_level_6a5, c.level);
             player.set<uint16_t>(off::subsequence, c.subsequence);
             player.set<uint32_t>(off::sequence_tick, c.tick);
             auto r = run(site, resume, {.ecx = player.address(), .esi = player.address()});
             ASSERT_TRUE(r.reached) << r.describe();
-            EXPECT_EQ(player.get<uint16_t>(off::invulnerability), c.after);
+            EXPECT_EQ(player.get<uint16_t>(nillo::invulnerability), c.after);
             auto replayed = sim::fake_host().calls_to("game_routine_487ca0");
             ASSERT_EQ(replayed.size(), 1u);
             EXPECT_EQ(replayed[0].self, player.address());
@@ -296,12 +298,12 @@ TEST_P(NilloHooks, ToadGodInvulnerabilityByLevelSubsequenceAndTick) {
 TEST_P(NilloHooks, LongLimbsGuardLeavesInactiveObjectsFarAndReplaysTheCompare) {
     install();
     HostObject object;
-    object.set<uint8_t>(off::field_194 + 1, 0xFF);  // the guard tests one byte
+    object.set<uint8_t>(nillo::field_194 + 1, 0xFF);  // the guard tests one byte
     auto far = run(0x78B33F, 0x78B784, {.esi = object.address()});
     ASSERT_TRUE(far.reached) << far.describe();
-    object.set<uint8_t>(off::field_194, 1);
+    object.set<uint8_t>(nillo::field_194, 1);
     for (uint16_t v : {uint16_t{0}, uint16_t{3}}) {
-        object.set<uint16_t>(off::field_36c, v);
+        object.set<uint16_t>(nillo::field_36c, v);
         auto r = run(0x78B33F, 0x78B347, {.esi = object.address()});
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(r.flags() & fl::zero, v == 0 ? fl::zero : 0u);
@@ -330,14 +332,14 @@ TEST_P(NilloHooks, JadeActivatesNearItsOwnerAfterTheDelay) {
         HostObject jade, owner;
         jade.set<uint32_t>(off::owner, owner.address());
         jade.set<uint16_t>(off::subsequence, c.subsequence);
-        jade.set<uint8_t>(off::field_194, c.state);
+        jade.set<uint8_t>(nillo::field_194, c.state);
         jade.set<uint32_t>(off::sequence_tick, c.tick);
         jade.set<float>(off::position_x, c.dx);
         jade.set<float>(off::position_y, c.dy);
         jade.set<uint32_t>(off::object_state, 5);
         auto r = run(0x78BCCC, 0x78BCD3, {.esi = jade.address()});
         ASSERT_TRUE(r.reached) << r.describe();
-        EXPECT_EQ(jade.get<uint8_t>(off::field_194), c.after)
+        EXPECT_EQ(jade.get<uint8_t>(nillo::field_194), c.after)
             << c.subsequence << " " << c.tick << " " << c.dx << " " << c.dy << " " << c.delay;
         EXPECT_EQ(r.flags() & fl::zero, fl::zero);  // cmp dword [esi+0x190], 5 replayed
     }
@@ -346,7 +348,7 @@ TEST_P(NilloHooks, JadeActivatesNearItsOwnerAfterTheDelay) {
 TEST_P(NilloHooks, JadeCostSpendsSpiritAtEachSiteThenReplaysItsInstruction) {
     install();
     HostObject player, other;
-    player.set<int8_t>(off::skill_level_6aa, -3);
+    player.set<int8_t>(nillo::skill_level_6aa, -3);
     struct Site {
         uint32_t site, resume;
     };
@@ -389,7 +391,7 @@ TEST_P(NilloHooks, NativeScourgeActivatesOnlyOnTheExactTick) {
             scourge.set<uint32_t>(off::object_state, state);
             auto r = run(0x78D554, 0x78D55B, {.esi = scourge.address()});
             ASSERT_TRUE(r.reached) << r.describe();
-            EXPECT_EQ(scourge.get<uint8_t>(off::field_194), after);
+            EXPECT_EQ(scourge.get<uint8_t>(nillo::field_194), after);
             EXPECT_EQ(r.flags() & fl::zero, state == 5 ? fl::zero : 0u);  // cmp dword [esi+0x190], 5 replayed
         }
     }

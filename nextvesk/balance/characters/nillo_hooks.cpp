@@ -1,10 +1,10 @@
 // Nillo's hook set: the table in the order it is written, then the bodies.
-#include "nextvesk/balance/nillo_hooks.h"
+#include "nextvesk/balance/characters/nillo_hooks.h"
 
 #include <cmath>
 
 #include "host/balance_routines.h"
-#include "host/nillo_sites.h"
+#include "host/characters/nillo.h"
 #include "host/object_fields.h"
 #include "host/player_fields.h"
 #include "nextvesk/balance/character_installers.h"
@@ -14,7 +14,8 @@ namespace nextvesk::balance {
 
 namespace x86 = asmjit::x86;
 namespace off = host::offsets;
-namespace site = host::nillo_sites;
+namespace site = host::sites::nillo;
+namespace nillo = host::offsets::nillo;
 using host::read_field;
 using host::write_field;
 
@@ -47,13 +48,13 @@ void load_subsequence(x86::Assembler& a) { a.movsx(x86::eax, x86::word_ptr(x86::
 void call_487ca0(x86::Assembler& a) { a.call(asmjit::imm(host::addr::game_routine_487ca0)); }
 void call_464980(x86::Assembler& a) { a.call(asmjit::imm(host::addr::game_routine_464980)); }
 void compare_state_5(x86::Assembler& a) { a.cmp(x86::dword_ptr(x86::esi, off::object_state), 5); }
-void load_skill_6aa(x86::Assembler& a) { a.movsx(x86::edi, x86::byte_ptr(x86::esi, off::skill_level_6aa)); }
+void load_skill_6aa(x86::Assembler& a) { a.movsx(x86::edi, x86::byte_ptr(x86::esi, nillo::skill_level_6aa)); }
 void store_zero_float(x86::Assembler& a) {
     a.fldz();
     a.fstp(x86::dword_ptr(x86::esp, 0x18));
 }
-void test_longlimbs_active(x86::Assembler& a) { a.cmp(x86::byte_ptr(x86::esi, off::field_194), 0); }
-void compare_36c(x86::Assembler& a) { a.cmp(x86::word_ptr(x86::esi, off::field_36c), 0); }
+void test_longlimbs_active(x86::Assembler& a) { a.cmp(x86::byte_ptr(x86::esi, nillo::field_194), 0); }
+void compare_36c(x86::Assembler& a) { a.cmp(x86::word_ptr(x86::esi, nillo::field_36c), 0); }
 
 const Row kNilloRows[] = {
     // site    kind            gate                                                 value or stub                                                   continues at
@@ -124,7 +125,7 @@ void nillo_flight_steering_body(hook::RegFrame* f) noexcept {
     void* p = object_in(f);
     if (host::subsequence(p) != 1) return;
     int32_t a = read_field<int32_t>(p, off::field_758);
-    int32_t b = read_field<int32_t>(p, off::field_778);
+    int32_t b = read_field<int32_t>(p, nillo::field_778);
     float step = balance_settings.nillo_flight_speed_y;
     if (a > 0 || b > 0)
         host::set_speed_y(p, host::speed_y(p) - step);
@@ -145,7 +146,7 @@ void nillo_frog_god_body(hook::RegFrame* f) noexcept {
     const void* target = host::opponent(frog);
     int t = host::sequence_id(target);
     if (in(t, 95, 99) || in(t, 198, 199)) return;
-    uint8_t level = read_field<uint8_t>(host::owner(frog), off::skill_level_6a8);
+    uint8_t level = read_field<uint8_t>(host::owner(frog), nillo::skill_level_6a8);
     float radius = level >= 4 ? 150.0f : level >= 2 ? 125.0f : 100.0f;
     // Written as the trigger condition, so a distance that is not a number never triggers.
     if (!(radius >= distance(frog, target))) return;
@@ -159,21 +160,21 @@ void nillo_frog_god_body(hook::RegFrame* f) noexcept {
 void nillo_toad_god_body(hook::RegFrame* f) noexcept {
     void* p = object_in(f);
     const BalanceSettings& s = balance_settings;
-    auto level = static_cast<uint32_t>(static_cast<int32_t>(read_field<int8_t>(p, off::skill_level_6a5)));
+    auto level = static_cast<uint32_t>(static_cast<int32_t>(read_field<int8_t>(p, nillo::skill_level_6a5)));
     if (level < static_cast<uint32_t>(s.nillo_toad_god_inv_level)) return;
     uint16_t sub = host::subsequence(p);
-    if (sub < 2 || sub == 6) write_field<uint16_t>(p, off::invulnerability, 2);
+    if (sub < 2 || sub == 6) write_field<uint16_t>(p, nillo::invulnerability, 2);
     if (s.nillo_toad_god_inv_active && sub == 3 &&
         host::sequence_tick(p) < static_cast<uint32_t>(s.nillo_toad_god_inv_active_duration))
-        write_field<uint16_t>(p, off::invulnerability, 2);
+        write_field<uint16_t>(p, nillo::invulnerability, 2);
 }
 
 void nillo_jade_activation_body(hook::RegFrame* f) noexcept {
     void* jade = object_in(f);
-    if (host::subsequence(jade) != 4 || read_field<uint8_t>(jade, off::field_194) != 0 ||
+    if (host::subsequence(jade) != 4 || read_field<uint8_t>(jade, nillo::field_194) != 0 ||
         host::sequence_tick(jade) < static_cast<uint32_t>(balance_settings.nillo_ancient_jade_activation_delay))
         return;
-    if (distance(jade, host::owner(jade)) <= 150.0f) write_field<uint8_t>(jade, off::field_194, 1);
+    if (distance(jade, host::owner(jade)) <= 150.0f) write_field<uint8_t>(jade, nillo::field_194, 1);
 }
 
 void nillo_jade_cost_body(hook::RegFrame* f) noexcept {
@@ -185,7 +186,7 @@ void nillo_jade_cost_body(hook::RegFrame* f) noexcept {
 void nillo_native_scourge_body(hook::RegFrame* f) noexcept {
     void* scourge = object_in(f);
     if (host::sequence_tick(scourge) == static_cast<uint32_t>(balance_settings.nillo_native_scourge_activation_delay))
-        write_field<uint8_t>(scourge, off::field_194, 4);
+        write_field<uint8_t>(scourge, nillo::field_194, 4);
 }
 
 void nillo_snake_recovery_body(hook::RegFrame* f) noexcept {

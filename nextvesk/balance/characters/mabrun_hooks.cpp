@@ -1,0 +1,8 @@
+// Mabrun's hook set: writes nothing until its rows are added here.
+#include "nextvesk/balance/character_installers.h"
+
+namespace nextvesk::balance {
+
+void install_mabrun_block_patches() {}
+
+}  // namespace nextvesk::balance
