@@ -92,11 +92,12 @@ std::vector<Expect> pelvo_default_writes();
 std::vector<Expect> kembo_default_writes();
 std::vector<Expect> lumeri_default_writes();
 std::vector<Expect> wistel_default_writes();
+std::vector<Expect> nadro_default_writes();
 
 inline std::vector<Expect> character_default_writes() {
     std::vector<Expect> out;
     for (auto set : {ostrel_default_writes, opik_default_writes, korrish_default_writes, pelvo_default_writes, kembo_default_writes,
-                     lumeri_default_writes, wistel_default_writes})
+                     lumeri_default_writes, wistel_default_writes, nadro_default_writes})
         for (Expect& x : set()) out.push_back(std::move(x));
     return out;
 }
