@@ -1,5 +1,7 @@
 #include "sim/host_balance.h"
 
+#include <vector>
+
 #include "hook/code_writer.h"
 #include "host/balance_routines.h"
 #include "host/balance_sites.h"
@@ -118,9 +120,9 @@ void place_system_sites() {
     place_f64(kAirMotionHeightConstant, kAirMotionHeightHost);
     place_f64(kComboCorrectionConstant, kComboCorrectionHost);
     for (uint32_t operand : ss::air_motion_height_operands)
-        place_code(operand - 2, [](x86::Assembler& a) { a.fld(x86::qword_ptr(kAirMotionHeightConstant)); });
+        place_operand_read(operand, OperandRead::f64, kAirMotionHeightConstant);
     for (uint32_t operand : ss::combo_correction_operands)
-        place_code(operand - 2, [](x86::Assembler& a) { a.fld(x86::qword_ptr(kComboCorrectionConstant)); });
+        place_operand_read(operand, OperandRead::f64, kComboCorrectionConstant);
     x86::Mem untech = x86::word_ptr(x86::ebp, ss::airtech_untech_frame_offset);
     place_code(ss::airtech_untech, [&](x86::Assembler& a) {
         a.movsx(x86::eax, untech);
@@ -186,9 +188,21 @@ BalanceHostAnswers& balance_host_answers() {
     return answers;
 }
 
+namespace {
+
+std::vector<void (*)()>& answer_resets() {
+    static std::vector<void (*)()> resets;
+    return resets;
+}
+
+}  // namespace
+
+void on_balance_host_reset(void (*reset)()) { answer_resets().push_back(reset); }
+
 void reset_balance_host() {
     balance_host_answers() = {};
     character_host_answers() = {};
+    for (void (*reset)() : answer_resets()) reset();
 }
 
 void place_balance_sites() {

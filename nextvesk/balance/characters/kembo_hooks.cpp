@@ -6,7 +6,9 @@
 #include "host/characters/kembo.h"
 #include "host/object_fields.h"
 #include "nextvesk/balance/character_installers.h"
+#include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/patch_rows.h"
+#include "nextvesk/balance/replayed_code.h"
 
 namespace nextvesk::balance {
 
@@ -27,26 +29,22 @@ void aim_at_opponent(x86::Assembler& a) {
     a.mov(x86::ecx, x86::dword_ptr(x86::ecx, off::opponent));
     a.movsx(x86::eax, x86::byte_ptr(x86::ecx, off::direction));
 }
-// edx := the skill byte, a level 1 counting as 2; the host's flags stay as they were.
+// edx := the skill byte, a level 1 counting as 2. jecxz tests edx - 1 without touching the host's
+// flags; ecx is borrowed for it and comes back.
 void upgraded_bullet_level(x86::Assembler& a) {
-    asmjit::Label done = a.newLabel();
+    asmjit::Label one = a.newLabel(), done = a.newLabel();
     a.movsx(x86::edx, x86::byte_ptr(x86::ecx, off::kembo::spirits_skill_level));
-    a.pushfd();
-    a.cmp(x86::edx, 1);
-    a.jne(done);
+    replay::borrow(x86::ecx)(a);
+    a.lea(x86::ecx, x86::ptr(x86::edx, -1));
+    a.jecxz(x86::ecx, one);
+    a.jmp(done);
+    a.bind(one);
     a.mov(x86::edx, 2);
     a.bind(done);
-    a.popfd();
+    replay::give_back(x86::ecx)(a);
 }
 void load_owner_sequence(x86::Assembler& a) { a.movzx(x86::ecx, x86::word_ptr(x86::eax, off::sequence_id)); }
 void store_speed_x(x86::Assembler& a) { a.fstp(x86::dword_ptr(x86::esi, off::speed_x)); }
-
-Value ground_melt_routine() {
-    Value v;
-    v.address = kembo_ground_melt_routine;
-    v.saved = &kembo_saved_ground_melt_slot;
-    return v;
-}
 
 const Row kKemboRows[] = {
     // site          kind            gate                                                       value or stub                                                   continues at
@@ -63,24 +61,12 @@ const Row kKemboRows[] = {
     {0x7C27C2,       Kind::u32,      nonzero(&S::kembo_vengeful_nuclear_spirits_lifetime),      option(&S::kembo_vengeful_nuclear_spirits_lifetime)},
     {0x7C2797,       Kind::jump_out, always,                                                    continuation_stub(load_owner_sequence, kembo_spirits_body),    via(&kembo_spirits_continuation)},
     {0x7A796D,       Kind::jump_out, always,                                                    replay_first(store_speed_x, kembo_spirit_cost_body),           at(0x7A797C)},
-    {host::vtable_slots::kembo_ground_melt, Kind::slot, on(&S::kembo_ground_melt_disable_multiple_instances), ground_melt_routine()},
+    {host::vtable_slots::kembo_ground_melt, Kind::slot, on(&S::kembo_ground_melt_disable_multiple_instances), pass_through(&kembo_saved_ground_melt_slot, kembo_ground_melt_body)},
 };
-
-void* object_in(const hook::RegFrame* f) { return reinterpret_cast<void*>(static_cast<uintptr_t>(f->esi)); }
-
-bool in(int v, int low, int high) { return v >= low && v <= high; }
 
 }  // namespace
 
 void install_kembo_block_patches() { write_rows(kKemboRows, balance_settings); }
-
-// Save, body, restore, then on to the host's own entry with the object and stack as the host
-// called it. Made once, when the slot is first written.
-uint32_t kembo_ground_melt_routine() {
-    static const std::unique_ptr<hook::Stub> routine =
-        hook::framed({}, kembo_ground_melt_body, {}, hook::via(&kembo_saved_ground_melt_slot));
-    return routine ? routine->entry() : 0u;
-}
 
 void kembo_spirits_body(hook::RegFrame* f) noexcept {
     void* spirit = object_in(f);

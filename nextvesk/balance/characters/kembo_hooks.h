@@ -16,9 +16,7 @@ extern SavedPointer kembo_saved_ground_melt_slot;
 
 void kembo_spirits_body(hook::RegFrame* frame) noexcept;
 void kembo_spirit_cost_body(hook::RegFrame* frame) noexcept;
-// The object is in ecx, as the host's method has it.
+// Runs in front of the host's method in the slot of kembo's object vtable; the object is in ecx.
 void kembo_ground_melt_body(hook::RegFrame* frame) noexcept;
-// The routine written into the slot of kembo's object vtable.
-uint32_t kembo_ground_melt_routine();
 
 }  // namespace nextvesk::balance

@@ -5,6 +5,7 @@
 #include "host/object_fields.h"
 #include "nextvesk/balance/character_installers.h"
 #include "nextvesk/balance/patch_rows.h"
+#include "nextvesk/balance/replayed_code.h"
 
 namespace nextvesk::balance {
 
@@ -15,16 +16,14 @@ uint8_t korrish_homing_level = 0;
 
 namespace {
 
-void make_homing_level() { korrish_homing_level = static_cast<uint8_t>(balance_settings.korrish_autumn_edge_homing_level); }
-
 // eax := the object's owner, then the owner's skill byte against the homing level. cl carries the
-// level for the compare and is put back by pop, which leaves the compare's flags.
+// level for the compare; ecx comes back by a load, which leaves the compare's flags.
 void homing_compare(x86::Assembler& a) {
-    a.mov(x86::eax, x86::dword_ptr(x86::esi, off::owner));
-    a.push(x86::ecx);
+    replay::load_owner(x86::eax)(a);
+    replay::borrow(x86::ecx)(a);
     a.mov(x86::cl, x86::byte_ptr(address_of_object(&korrish_homing_level)));
     a.cmp(x86::byte_ptr(x86::eax, off::korrish::autumn_edge_skill_level), x86::cl);
-    a.pop(x86::ecx);
+    replay::give_back(x86::ecx)(a);
 }
 
 const Row kKorrishRows[] = {
@@ -33,7 +32,7 @@ const Row kKorrishRows[] = {
     {0x549BF9, Kind::op,       always,                                        field(&S::korrish_summer_red_jb_angle)},
     {0x549F41, Kind::op,       always,                                        field(&S::korrish_summer_red_jc_angle)},
     {0x54CF1A, Kind::u8,       always,                                        option(&S::korrish_static_green_inv_level)},
-    {0,        Kind::step,     always,                                        run(make_homing_level)},
+    {0,        Kind::step,     always,                                        store_into(korrish_homing_level, option(&S::korrish_autumn_edge_homing_level))},
     {0x55E7DC, Kind::jump_out, always,                                        assembly(homing_compare),                  at(0x55E7E8)},
     {0x55B84E, Kind::u8,       always,                                        option(&S::korrish_condensed_bubble_split_level)},
     {0x54F07F, Kind::u8,       always,                                        option(&S::korrish_emerald_city_inv_level)},

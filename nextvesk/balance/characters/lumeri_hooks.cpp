@@ -5,6 +5,7 @@
 #include "host/character_routines.h"
 #include "host/object_fields.h"
 #include "nextvesk/balance/character_installers.h"
+#include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/patch_rows.h"
 
 namespace nextvesk::balance {
@@ -13,13 +14,6 @@ namespace x86 = asmjit::x86;
 namespace off = host::offsets;
 
 namespace {
-
-// A bool option written as an immediate: 0 or 1.
-Value flag_value(bool S::*member) {
-    Value v;
-    v.number = [member] { return balance_settings.*member ? 1u : 0u; };
-    return v;
-}
 
 void store_thrown_edge_state(x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, off::lumeri::thrown_edge_state), x86::al); }
 
@@ -70,11 +64,11 @@ const Row kLumeriRows[] = {
     {0x500BE0, Kind::u32,       kEdge,                                              constant(0x224)},
     {0x4F41F5, Kind::jump_out,  kEdge,                                              eax_at_most_3_else(0x4F4205),                                     at(0x4F41FE)},
     // "always, unless the value is 2": a flag is 0 or 1, so the four sites are always written.
-    {0x4F2A0D, Kind::u8,        always,                                             flag_value(&S::lumeri_sense_of_thrown_motion_cancel_speedup_levle)},
-    {0x4F315A, Kind::u8,        always,                                             flag_value(&S::lumeri_sense_of_thrown_motion_cancel_speedup_levle)},
-    {0x4F3923, Kind::u8,        always,                                             flag_value(&S::lumeri_sense_of_thrown_motion_cancel_speedup_levle)},
-    {0x4F4109, Kind::u8,        always,                                             flag_value(&S::lumeri_sense_of_thrown_motion_cancel_speedup_levle)},
-    {0x506C34, Kind::nop,       on(&S::lumeri_parallel_brain_remain_on_cancel),     nops(44)},
+    {0x4F2A0D, Kind::u8,        always,                                             option(&S::lumeri_sense_of_thrown_motion_cancel_speedup_levle)},
+    {0x4F315A, Kind::u8,        always,                                             option(&S::lumeri_sense_of_thrown_motion_cancel_speedup_levle)},
+    {0x4F3923, Kind::u8,        always,                                             option(&S::lumeri_sense_of_thrown_motion_cancel_speedup_levle)},
+    {0x4F4109, Kind::u8,        always,                                             option(&S::lumeri_sense_of_thrown_motion_cancel_speedup_levle)},
+    {0x506C34, Kind::nop,       on(&S::lumeri_parallel_brain_remain_on_cancel),     through(0x506C5F)},
     {0x50124D, Kind::host_jump, on(&S::lumeri_fa_disable),                          host_target(0x5012B7)},
     {0x501103, Kind::host_jump, on(&S::lumeri_6a_disable),                          host_target(0x501152)},
     {0x501074, Kind::host_jump, on(&S::lumeri_3a_disable),                          host_target(0x5010CC)},
@@ -87,20 +81,20 @@ const Row kLumeriRows[] = {
     {0x5014AA, Kind::u32,       nonzero(&S::lumeri_bind_ja),                        option(&S::lumeri_bind_ja)},
     {0x5015CB, Kind::u32,       nonzero(&S::lumeri_bind_b),                         option(&S::lumeri_bind_b)},
     {0x501612, Kind::u32,       nonzero(&S::lumeri_bind_b),                         option(&S::lumeri_bind_b)},
-    {0x5015BD, Kind::nop,       nonzero(&S::lumeri_bind_b),                         nops(13)},
-    {0x50158B, Kind::nop,       nonzero(&S::lumeri_bind_b),                         nops(13)},
-    {0x50158B, Kind::nop,       nonzero(&S::lumeri_bind_6b),                        nops(13)},
+    {0x5015BD, Kind::nop,       nonzero(&S::lumeri_bind_b),                         through(0x5015C9)},
+    {0x50158B, Kind::nop,       nonzero(&S::lumeri_bind_b),                         through(0x501597)},
+    {0x50158B, Kind::nop,       nonzero(&S::lumeri_bind_6b),                        through(0x501597)},
     {0x501599, Kind::u32,       nonzero(&S::lumeri_bind_6b),                        option(&S::lumeri_bind_6b)},
     {0x5015B4, Kind::u32,       nonzero(&S::lumeri_bind_6b),                        option(&S::lumeri_bind_6b)},
-    {0x501507, Kind::nop,       nonzero(&S::lumeri_bind_2b),                        nops(9)},
+    {0x501507, Kind::nop,       nonzero(&S::lumeri_bind_2b),                        through(0x50150F)},
     {0x501511, Kind::u32,       nonzero(&S::lumeri_bind_2b),                        option(&S::lumeri_bind_2b)},
     {0x50152C, Kind::u32,       nonzero(&S::lumeri_bind_2b),                        option(&S::lumeri_bind_2b)},
-    {0x501666, Kind::nop,       nonzero(&S::lumeri_bind_jb),                        nops(9)},
-    {0x5016D4, Kind::nop,       nonzero(&S::lumeri_bind_jb),                        nops(9)},
+    {0x501666, Kind::nop,       nonzero(&S::lumeri_bind_jb),                        through(0x50166E)},
+    {0x5016D4, Kind::nop,       nonzero(&S::lumeri_bind_jb),                        through(0x5016DC)},
     {0x501670, Kind::u32,       nonzero(&S::lumeri_bind_jb),                        option(&S::lumeri_bind_jb)},
     {0x50168B, Kind::u32,       nonzero(&S::lumeri_bind_jb),                        option(&S::lumeri_bind_jb)},
     {0x5016DE, Kind::u32,       nonzero(&S::lumeri_bind_jb),                        option(&S::lumeri_bind_jb)},
-    {0x5016A6, Kind::nop,       nonzero(&S::lumeri_bind_j2b),                       nops(9)},
+    {0x5016A6, Kind::nop,       nonzero(&S::lumeri_bind_j2b),                       through(0x5016AE)},
     {0x5016B0, Kind::u32,       nonzero(&S::lumeri_bind_j2b),                       option(&S::lumeri_bind_j2b)},
     {0x5016CB, Kind::u32,       nonzero(&S::lumeri_bind_j2b),                       option(&S::lumeri_bind_j2b)},
 };
@@ -111,7 +105,7 @@ void install_lumeri_patches() { write_rows(kLumeriRows, balance_settings); }
 
 void lumeri_thrown_edge_body(hook::RegFrame* f) noexcept {
     if (!balance_settings.lumeri_sense_of_thrown_edge_set_default) return;
-    void* p = reinterpret_cast<void*>(static_cast<uintptr_t>(f->esi));
+    void* p = object_in(f);
     host::write_field<uint8_t>(p, off::lumeri::thrown_edge_6c6, 0xFF);
     host::write_field<uint8_t>(p, off::lumeri::thrown_edge_6ca, 0);
 }

@@ -7,7 +7,9 @@
 #include "host/characters/nadro.h"
 #include "host/object_fields.h"
 #include "nextvesk/balance/character_installers.h"
+#include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/patch_rows.h"
+#include "nextvesk/balance/replayed_code.h"
 
 namespace nextvesk::balance {
 
@@ -27,8 +29,6 @@ namespace {
 
 void make_drop_fix_speed() { nadro_drop_fix_speed = 10.0f; }
 
-bool land_cancel_delay_off(const S& s) { return !s.nadro_c_series_jc_land_cancel_delay; }
-bool rain_dance_whiff_cancel_off(const S& s) { return !s.nadro_rain_dance_whiff_cancel; }
 // The remap-installed cell is tested again before each key's swap, so a second key finds the
 // first key's swap made and leaves the saved host entries alone.
 bool remap_421_swaps(const S& s) { return s.nadro_remap_special_input_421_to_214 && !nadro_remap_installed; }
@@ -36,22 +36,25 @@ bool remap_214_swaps(const S& s) { return s.nadro_remap_special_input_214_to_22 
 void remap_made() { nadro_remap_installed = 1; }
 
 void drop_fix(x86::Assembler& a) {
-    a.push(x86::dword_ptr(address_of_object(&nadro_drop_fix_speed)));
-    a.pop(x86::dword_ptr(x86::esi, off::speed_x));
+    replay::borrow(x86::eax)(a);
+    a.mov(x86::eax, x86::dword_ptr(address_of_object(&nadro_drop_fix_speed)));
+    a.mov(x86::dword_ptr(x86::esi, off::speed_x), x86::eax);
+    replay::give_back(x86::eax)(a);
     a.push(28);
 }
-// ecx := esi; in sequence 303 on to the chain, otherwise push 303 for the host's call. The host's
-// flags stay as they were.
+// ecx := esi; in sequence 303 on to the chain, otherwise push 303 for the host's call. jecxz tests
+// the sequence without touching the host's flags.
 void chain(x86::Assembler& a) {
-    asmjit::Label not_chained = a.newLabel();
+    asmjit::Label chained = a.newLabel(), not_chained = a.newLabel();
+    a.movzx(x86::ecx, x86::word_ptr(x86::esi, off::sequence_id));
+    a.lea(x86::ecx, x86::ptr(x86::ecx, -303));
+    a.jecxz(x86::ecx, chained);
+    a.jmp(not_chained);
+    a.bind(chained);
     a.mov(x86::ecx, x86::esi);
-    a.pushfd();
-    a.cmp(x86::word_ptr(x86::esi, off::sequence_id), 303);
-    a.jne(not_chained);
-    a.popfd();
     a.jmp(asmjit::imm(site::chain_taken));
     a.bind(not_chained);
-    a.popfd();
+    a.mov(x86::ecx, x86::esi);
     a.push(asmjit::imm(303));
 }
 void copy_owner_x(x86::Assembler& a) {
@@ -59,15 +62,8 @@ void copy_owner_x(x86::Assembler& a) {
     a.fstp(x86::dword_ptr(x86::esi, off::position_x));
 }
 
-Value slot_routine(uint32_t (*routine)(), SavedPointer* saved) {
-    Value v;
-    v.address = routine;
-    v.saved = saved;
-    return v;
-}
-
 constexpr Gate kDisableMultihit = on(&S::nadro_2a_disable_multihit);
-constexpr Gate kRainDance = when(rain_dance_whiff_cancel_off);
+constexpr Gate kRainDance = unset(&S::nadro_rain_dance_whiff_cancel);
 constexpr Gate kAmulet = on(&S::nadro_c_series_unset_flag);
 
 const Row kNadroRows[] = {
@@ -75,30 +71,30 @@ const Row kNadroRows[] = {
     {0,                                      Kind::step,     on(&S::nadro_dial_a_aaa_drop_fix),                  run(make_drop_fix_speed)},
     {0x4959FD,                               Kind::jump_out, on(&S::nadro_dial_a_aaa_drop_fix),                  assembly(drop_fix),                                   at(0x494C9D)},
     {0x4950DF,                               Kind::u8,       on(&S::nadro_2a_fix_multihit_cancel),               constant(9)},
-    {0x4950E2,                               Kind::nop,      kDisableMultihit,                                   nops(10)},
+    {0x4950E2,                               Kind::nop,      kDisableMultihit,                                   through(0x4950EB)},
     {0x495105,                               Kind::u8,       kDisableMultihit,                                   constant(0x1C)},
-    {0x49510D,                               Kind::nop,      kDisableMultihit,                                   nops(103)},
+    {0x49510D,                               Kind::nop,      kDisableMultihit,                                   through(0x495173)},
     {0x4B04AD,                               Kind::jump_out, on(&S::nadro_2a_enable_chain),                      assembly(chain),                                      at(0x4B04B2)},
     {0x4951F8,                               Kind::jump_out, on(&S::nadro_3a_instant_landcancel_on_hit),         body_stub(nadro_3a_body),                             at(0x495203)},
     {0x4ACF33,                               Kind::op,       always,                                             field(&S::nadro_db_init_speed_x)},
     {0x49749B,                               Kind::op,       always,                                             field(&S::nadro_db_init_speed_y)},
     {0x4974A7,                               Kind::op,       always,                                             field(&S::nadro_db_init_gravity)},
     {0x4B1C1D,                               Kind::u8,       on(&S::nadro_b_series_2b_unlimited_range),          constant(100)},
-    {0x497A4C,                               Kind::jump_out, when(land_cancel_delay_off),                        continuation_stub(hook::nothing(), nadro_land_cancel_body), via(&nadro_land_cancel_continuation)},
+    {0x497A4C,                               Kind::jump_out, unset(&S::nadro_c_series_jc_land_cancel_delay),     continuation_stub(hook::nothing(), nadro_land_cancel_body), via(&nadro_land_cancel_continuation)},
     {0x4A0669,                               Kind::u8,       always,                                             option(&S::nadro_ascension_kick_b_inv_level)},
     {0x4A15A6,                               Kind::nop,      kRainDance,                                         nops(6)},
     {0x4A1801,                               Kind::nop,      kRainDance,                                         nops(6)},
     {0x4A19E1,                               Kind::nop,      kRainDance,                                         nops(6)},
     {0x4A1BCD,                               Kind::nop,      kRainDance,                                         nops(6)},
     {0x4B56B6,                               Kind::jump_out, kRainDance,                                         replay_first(copy_owner_x, nadro_rain_dance_body),   at(0x4B56C2)},
-    {0x4B32DB,                               Kind::nop,      on(&S::nadro_cautionary_border_infinite_graze_resistance), nops(20)},
+    {0x4B32DB,                               Kind::nop,      on(&S::nadro_cautionary_border_infinite_graze_resistance), through(0x4B32EE)},
     {0x4937DB,                               Kind::op,       always,                                             field(&S::nadro_flight_speed)},
     {0x4925C6,                               Kind::op,       always,                                             field(&S::nadro_dash_speed_hold)},
-    {host::vtable_slots::nadro_pass_through, Kind::slot,     when(remap_421_swaps),                              slot_routine(nadro_pass_through, &nadro_saved_slot_a)},
-    {host::vtable_slots::nadro_frame_update, Kind::slot,     when(remap_421_swaps),                              slot_routine(nadro_remap_routine, &nadro_saved_slot_b)},
+    {host::vtable_slots::nadro_pass_through, Kind::slot,     when(remap_421_swaps),                              pass_through(&nadro_saved_slot_a)},
+    {host::vtable_slots::nadro_frame_update, Kind::slot,     when(remap_421_swaps),                              pass_through(&nadro_saved_slot_b, nadro_remap_body)},
     {0,                                      Kind::step,     when(remap_421_swaps),                              run(remap_made)},
-    {host::vtable_slots::nadro_pass_through, Kind::slot,     when(remap_214_swaps),                              slot_routine(nadro_pass_through, &nadro_saved_slot_a)},
-    {host::vtable_slots::nadro_frame_update, Kind::slot,     when(remap_214_swaps),                              slot_routine(nadro_remap_routine, &nadro_saved_slot_b)},
+    {host::vtable_slots::nadro_pass_through, Kind::slot,     when(remap_214_swaps),                              pass_through(&nadro_saved_slot_a)},
+    {host::vtable_slots::nadro_frame_update, Kind::slot,     when(remap_214_swaps),                              pass_through(&nadro_saved_slot_b, nadro_remap_body)},
     {0,                                      Kind::step,     when(remap_214_swaps),                              run(remap_made)},
     // The amulet distances: their gate is a settings field no key sets, so the group is never
     // written; jb follows b, so its first two sites would end with the jb value.
@@ -124,8 +120,6 @@ const Row kNadroRows[] = {
     {0x4996F7,                               Kind::u8,       kAmulet,                                            option(&S::nadro_velstra_amulet_jc_distance)},
 };
 
-void* object_in(const hook::RegFrame* f) { return reinterpret_cast<void*>(static_cast<uintptr_t>(f->esi)); }
-
 // Exact codes only: a code with two bits set is left as it is.
 uint32_t remapped(uint32_t code, const uint32_t (&from)[4], const uint32_t (&to)[4]) {
     for (int i = 0; i < 4; ++i)
@@ -136,18 +130,6 @@ uint32_t remapped(uint32_t code, const uint32_t (&from)[4], const uint32_t (&to)
 }  // namespace
 
 void install_nadro_patches() { write_rows(kNadroRows, balance_settings); }
-
-uint32_t nadro_pass_through() {
-    static const std::unique_ptr<hook::Stub> routine = hook::assembly(
-        [](x86::Assembler& a) { a.jmp(x86::dword_ptr(address_of_object(&nadro_saved_slot_a))); });
-    return routine ? routine->entry() : 0u;
-}
-
-uint32_t nadro_remap_routine() {
-    static const std::unique_ptr<hook::Stub> routine =
-        hook::framed({}, nadro_remap_body, {}, hook::via(&nadro_saved_slot_b));
-    return routine ? routine->entry() : 0u;
-}
 
 void nadro_3a_body(hook::RegFrame* f) noexcept {
     void* p = object_in(f);

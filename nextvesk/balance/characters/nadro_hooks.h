@@ -14,15 +14,10 @@ extern OnceFlag nadro_remap_installed;
 extern SavedPointer nadro_saved_slot_a;  // the host's pass-through slot entry
 extern SavedPointer nadro_saved_slot_b;  // the host's per-tick update
 
-// The routines written into the two slots: a jump to the saved slot A entry, and the remap in
-// front of the saved slot B entry (same player, same stack).
-uint32_t nadro_pass_through();
-uint32_t nadro_remap_routine();
-
 void nadro_3a_body(hook::RegFrame* frame) noexcept;
 void nadro_land_cancel_body(hook::RegFrame* frame) noexcept;
 void nadro_rain_dance_body(hook::RegFrame* frame) noexcept;
-// The player is in ecx, as the host's per-tick call has it.
+// Runs in front of the saved per-tick update (same player, same stack); the player is in ecx.
 void nadro_remap_body(hook::RegFrame* frame) noexcept;
 
 }  // namespace nextvesk::balance

@@ -5,7 +5,9 @@
 #include "host/characters/pelvo.h"
 #include "host/object_fields.h"
 #include "nextvesk/balance/character_installers.h"
+#include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/patch_rows.h"
+#include "nextvesk/balance/replayed_code.h"
 
 namespace nextvesk::balance {
 
@@ -14,22 +16,17 @@ namespace off = host::offsets;
 using host::read_field;
 using host::write_field;
 
-int8_t pelvo_j6c_x_offset = 0;
+uint8_t pelvo_j6c_x_offset = 0;
 
 namespace {
 
 // The option's default 5 stands for an absent key (a present one is clamped to 0..4).
-bool green_spread_level_set(const S& s) { return s.pelvo_green_spread_active_on_creation_at_level != 5; }
-
-void make_j6c_cell() { pelvo_j6c_x_offset = static_cast<int8_t>(balance_settings.pelvo_c_series_x_offset_j6c); }
+constexpr Gate kGreenSpreadLevelSet = differs(&S::pelvo_green_spread_active_on_creation_at_level, 5);
 
 void multiply_by_j6c_offset(x86::Assembler& a) {
     a.movsx(x86::edx, x86::byte_ptr(address_of_object(&pelvo_j6c_x_offset)));
     a.imul(x86::edx, x86::ecx);
 }
-void mark_18c(x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, off::pelvo::field_18c), 8); }
-void load_subsequence_signed(x86::Assembler& a) { a.movsx(x86::eax, x86::word_ptr(x86::esi, off::subsequence)); }
-void load_subsequence(x86::Assembler& a) { a.movzx(x86::eax, x86::word_ptr(x86::esi, off::subsequence)); }
 
 constexpr Gate kDashSpeeds = outside_both(&S::pelvo_dash_speed_init, &S::pelvo_dash_speed_hold, 0.001f);
 
@@ -38,15 +35,13 @@ const Row kPelvoRows[] = {
     {0x4BE8CD, Kind::op,       kDashSpeeds,                  field(&S::pelvo_dash_speed_init)},
     {0x4BE727, Kind::op,       kDashSpeeds,                  field(&S::pelvo_dash_speed_hold)},
     {0x4D1185, Kind::op,       kDashSpeeds,                  field(&S::pelvo_da_speed_init)},
-    {0,        Kind::step,     always,                       run(make_j6c_cell)},
+    {0,        Kind::step,     always,                       store_into(pelvo_j6c_x_offset, option(&S::pelvo_c_series_x_offset_j6c))},
     {0x4D6AC0, Kind::u8,       always,                       option(&S::pelvo_c_series_x_offset_6c)},
     {0x4D6AFA, Kind::jump_out, always,                       assembly(multiply_by_j6c_offset),                                     at(0x4D6B00)},
-    {0x4C4A94, Kind::jump_out, always,                       replay_first(mark_18c, pelvo_state_body),                             at(0x4C4A9B)},
-    {0x4DB578, Kind::jump_out, when(green_spread_level_set), body_stub(pelvo_green_spread_player_body, load_subsequence_signed),   at(0x4DB57F)},
-    {0x4E51F3, Kind::jump_out, when(green_spread_level_set), body_stub(pelvo_green_spread_object_body, load_subsequence),          at(0x4E51FA)},
+    {0x4C4A94, Kind::jump_out, always,                       replay_first(replay::store_byte_18c(8), pelvo_state_body),                             at(0x4C4A9B)},
+    {0x4DB578, Kind::jump_out, kGreenSpreadLevelSet,         body_stub(pelvo_green_spread_player_body, replay::load_subsequence()),   at(0x4DB57F)},
+    {0x4E51F3, Kind::jump_out, kGreenSpreadLevelSet,         body_stub(pelvo_green_spread_object_body, replay::load_subsequence_zero_extended()),          at(0x4E51FA)},
 };
-
-void* object_in(const hook::RegFrame* f) { return reinterpret_cast<void*>(static_cast<uintptr_t>(f->esi)); }
 
 }  // namespace
 

@@ -11,7 +11,7 @@ namespace nextvesk::balance {
 struct QEL_Char_Override;
 
 // Install time, before the jumps: the low byte of pelvo_c_series_x_offset_j6c, read signed.
-extern int8_t pelvo_j6c_x_offset;
+extern uint8_t pelvo_j6c_x_offset;
 
 void pelvo_state_body(hook::RegFrame* frame) noexcept;
 void pelvo_green_spread_player_body(hook::RegFrame* frame) noexcept;

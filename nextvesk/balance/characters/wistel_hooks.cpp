@@ -10,7 +10,9 @@
 #include "host/characters/wistel.h"
 #include "host/object_fields.h"
 #include "nextvesk/balance/character_installers.h"
+#include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/patch_rows.h"
+#include "nextvesk/balance/replayed_code.h"
 
 namespace nextvesk::balance {
 
@@ -38,23 +40,12 @@ void make_spawn_cells() {
     wistel_spawn_diameter_y = 2 * wistel_spawn_radius_y;
 }
 
-bool c4_consumes_gauge(const S& s) { return !s.wistel_c_series_4c_disable_gauge_consumption; }
-bool c6_consumes_gauge(const S& s) { return !s.wistel_c_series_6c_disable_gauge_consumption; }
-bool serpent_unchanged(const S& s) { return !s.wistel_sky_serpent_modify_c_version; }
 int32_t shield_cooldown(int32_t base) { return 20 * base + 10; }
 
 void charge_ready(x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, off::wistel::charge_ready), 1); }
 void charge_ready_and_reset(x86::Assembler& a) {
     a.mov(x86::byte_ptr(x86::esi, off::wistel::charge_ready), 1);
     a.mov(x86::word_ptr(x86::esi, off::wistel::charge_time), 0);
-}
-void load_subsequence(x86::Assembler& a) { a.movzx(x86::eax, x86::word_ptr(x86::esi, off::subsequence)); }
-
-Value pass_through() {
-    Value v;
-    v.address = wistel_pass_through;
-    v.saved = &wistel_saved_slot;
-    return v;
 }
 
 constexpr auto kAttackLv0 = &S::wistel_sky_godess_summon_attack_cooldown_lv_0;
@@ -71,10 +62,13 @@ constexpr Gate kNo6c = on(&S::wistel_c_series_6c_disable_gauge_consumption);
 constexpr Gate kJ4c = on(&S::wistel_c_series_j4c_reduce_startup);
 constexpr Gate kTrapRecovery = on(&S::wistel_earth_goddess_summon_trap_early_gauge_recovery);
 constexpr Gate kSerpent = on(&S::wistel_sky_serpent_modify_c_version);
+constexpr Gate k4cCooldown = unset(&S::wistel_c_series_4c_disable_gauge_consumption);
+constexpr Gate k6cCooldown = unset(&S::wistel_c_series_6c_disable_gauge_consumption);
+constexpr Gate kSerpentB = unset(&S::wistel_sky_serpent_modify_c_version);
 
 const Row kWistelRows[] = {
     // site                  kind             gate                     value or stub                                                continues at
-    {host::vtable_slots::wistel_pass_through, Kind::slot,     always,                  pass_through()},
+    {host::vtable_slots::wistel_pass_through, Kind::slot,     always,                  pass_through(&wistel_saved_slot)},
     {0,                      Kind::step,      always,                  run(make_spawn_cells)},
     {0x740556,               Kind::op,        always,                  cell(wistel_spawn_radius_x)},
     {0x741130,               Kind::op,        always,                  cell(wistel_spawn_radius_x)},
@@ -86,17 +80,17 @@ const Row kWistelRows[] = {
     {0x7412DF,               Kind::op,        always,                  cell(wistel_spawn_diameter_y)},
     {0x74B8DA,               Kind::jump_out,  kFix2c,                  assembly(charge_ready),                                      at(0x74B8E0)},
     {0x74B984,               Kind::jump_out,  kFix2c,                  assembly(charge_ready_and_reset),                            at(0x74B98A)},
-    {0x7516CF,               Kind::nop,       kNo4c,                   nops(37)},
-    {0x7512F8,               Kind::nop,       kNo6c,                   nops(37)},
-    {0x75134C,               Kind::nop,       kNo6c,                   nops(37)},
-    {0x75140F,               Kind::nop,       kNo6c,                   nops(31)},
+    {0x7516CF,               Kind::nop,       kNo4c,                   through(0x7516F3)},
+    {0x7512F8,               Kind::nop,       kNo6c,                   through(0x75131C)},
+    {0x75134C,               Kind::nop,       kNo6c,                   through(0x751370)},
+    {0x75140F,               Kind::nop,       kNo6c,                   through(0x75142D)},
     {0x742909,               Kind::jump_out,  kJ4c,                    continuation_stub(hook::nothing(), wistel_j4c_body),         via(&wistel_j4c_continuation)},
-    {0x7429C4,               Kind::nop,       kJ4c,                    nops(12)},
-    {0x7429D2,               Kind::nop,       kJ4c,                    nops(34)},
-    {0x7516DB,               Kind::u32,       when(c4_consumes_gauge), option(&S::wistel_c_series_4c_cooldown)},
-    {0x751304,               Kind::u32,       when(c6_consumes_gauge), option(&S::wistel_c_series_6c_cooldown)},
-    {0x751358,               Kind::u32,       when(c6_consumes_gauge), option(&S::wistel_c_series_6c_cooldown)},
-    {0x751415,               Kind::u32,       when(c6_consumes_gauge), option(&S::wistel_c_series_6c_cooldown)},
+    {0x7429C4,               Kind::nop,       kJ4c,                    through(0x7429CF)},
+    {0x7429D2,               Kind::nop,       kJ4c,                    through(0x7429F3)},
+    {0x7516DB,               Kind::u32,       k4cCooldown,             option(&S::wistel_c_series_4c_cooldown)},
+    {0x751304,               Kind::u32,       k6cCooldown,             option(&S::wistel_c_series_6c_cooldown)},
+    {0x751358,               Kind::u32,       k6cCooldown,             option(&S::wistel_c_series_6c_cooldown)},
+    {0x751415,               Kind::u32,       k6cCooldown,             option(&S::wistel_c_series_6c_cooldown)},
     {0x7564D6,               Kind::u32,       always,                  option(kAttackLv0)},
     {0x756599,               Kind::u32,       always,                  option(kAttackLv0)},
     {0x7566D9,               Kind::u32,       always,                  option(kAttackLv0)},
@@ -127,24 +121,16 @@ const Row kWistelRows[] = {
     {0x759809,               Kind::nop,       kTrapRecovery,           nops(6)},
     {0x75981E,               Kind::nop,       kTrapRecovery,           nops(6)},
     {site::trap_test_call,   Kind::call,      kTrapRecovery,           function(&wistel_trap_test)},
-    {0x762333,               Kind::jump_out,  kSerpent,                body_stub(wistel_serpent_spawn_body, load_subsequence),      at(0x76233A)},
+    {0x762333,               Kind::jump_out,  kSerpent,                body_stub(wistel_serpent_spawn_body, replay::load_subsequence_zero_extended()),      at(0x76233A)},
     {0x754C14,               Kind::jump_out,  kSerpent,                continuation_stub(hook::nothing(), wistel_serpent_delay_body), via(&wistel_serpent_continuation)},
     {0x754AF4,               Kind::host_jump, kSerpent,                host_target(0x754B18)},
-    {0x754C1A,               Kind::u8,        when(serpent_unchanged), option(&S::wistel_sky_serpent_b_activation_delay)},
+    {0x754C1A,               Kind::u8,        kSerpentB,               option(&S::wistel_sky_serpent_b_activation_delay)},
     {0x74602E,               Kind::op,        always,                  cell(commerce_scale)},
 };
-
-void* object_in(const hook::RegFrame* f) { return reinterpret_cast<void*>(static_cast<uintptr_t>(f->esi)); }
 
 }  // namespace
 
 void install_wistel_patches() { write_rows(kWistelRows, balance_settings); }
-
-uint32_t wistel_pass_through() {
-    static const std::unique_ptr<hook::Stub> routine = hook::assembly(
-        [](x86::Assembler& a) { a.jmp(x86::dword_ptr(address_of_object(&wistel_saved_slot))); });
-    return routine ? routine->entry() : 0u;
-}
 
 void wistel_j4c_body(hook::RegFrame* f) noexcept {
     void* p = object_in(f);

@@ -16,9 +16,6 @@ extern double wistel_spawn_diameter_x, wistel_spawn_diameter_y;
 extern ResumeCell wistel_j4c_continuation;
 extern ResumeCell wistel_serpent_continuation;
 
-// The routine in the slot: a jump to the saved host entry, stack and registers untouched.
-uint32_t wistel_pass_through();
-
 void wistel_j4c_body(hook::RegFrame* frame) noexcept;
 void wistel_serpent_spawn_body(hook::RegFrame* frame) noexcept;
 void wistel_serpent_delay_body(hook::RegFrame* frame) noexcept;

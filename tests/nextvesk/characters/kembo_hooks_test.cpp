@@ -6,23 +6,6 @@
 #include "nextvesk/balance/characters/kembo_hooks.h"
 #include "sim/host_content.h"
 
-namespace balance_test {
-
-std::vector<Expect> kembo_default_writes() {
-    const Settings& s = nextvesk::balance_settings;
-    auto frames = static_cast<uint16_t>(s.kembo_dash_commitment_frames);
-    std::vector<Expect> out = {
-        pointer(0x7A0A13, &s.kembo_j66_speed_init), pointer(0x7A0C73, &s.kembo_j44_speed_init),
-        fixed(0x7A0501, {uint8_t(frames), uint8_t(frames >> 8)}), pointer(0x7A0559, &s.kembo_dash_speed_init),
-        jump(0x7C2797), jump(0x7A796D),
-    };
-    // Gated on a non-zero lifetime, which the default is.
-    if (auto life = static_cast<uint32_t>(s.kembo_vengeful_nuclear_spirits_lifetime))
-        out.push_back(fixed(0x7C27C2, {uint8_t(life), uint8_t(life >> 8), uint8_t(life >> 16), uint8_t(life >> 24)}));
-    return out;
-}
-
-}  // namespace balance_test
 
 namespace {
 
@@ -41,17 +24,28 @@ void place_host_object_method() {
     sim::place_u32(host::vtable_slots::kembo_ground_melt, hook::address_of(reinterpret_cast<const void*>(&host_object_method)));
 }
 
-std::vector<Expect> kembo_gated_rows() {
-    return {pointer(0x7ABD69, &nb::kembo_minus_fifty), pointer(0x7AC152, &nb::kembo_fifty), fixed(0x7AFAA7, {0x10}),
-            pointer(0x7C26C1, &nb::kembo_zero), jump(0x7C2658), jump(0x7C263B),
-            fixed(0x7C27C2, {7, 0, 0, 0}),
-            {Expect::pointer_to, host::vtable_slots::kembo_ground_melt, {}, nb::kembo_ground_melt_routine()}};
+std::vector<Expect> kembo_writes(const Settings& s) {
+    const Settings& live = balance_settings;
+    auto frames = static_cast<uint16_t>(s.kembo_dash_commitment_frames);
+    std::vector<Expect> out;
+    group(out, s.kembo_shooting_star_modify_angle, {pointer(0x7ABD69, &nb::kembo_minus_fifty), pointer(0x7AC152, &nb::kembo_fifty)});
+    group(out, true, {pointer(0x7A0A13, &live.kembo_j66_speed_init), pointer(0x7A0C73, &live.kembo_j44_speed_init),
+                      fixed(0x7A0501, {uint8_t(frames), uint8_t(frames >> 8)}), pointer(0x7A0559, &live.kembo_dash_speed_init)});
+    group(out, s.kembo_nuclear_blaze_geyser_early_motion, {fixed(0x7AFAA7, {0x10})});
+    group(out, s.kembo_vengeful_nuclear_spirits_aim_at_enemy, {pointer(0x7C26C1, &nb::kembo_zero), jump(0x7C2658)});
+    group(out, s.kembo_vengeful_nuclear_spirits_lv1_bullet_count_upgrade, {jump(0x7C263B)});
+    group(out, s.kembo_vengeful_nuclear_spirits_lifetime != 0, {fixed(0x7C27C2, le32(s.kembo_vengeful_nuclear_spirits_lifetime))});
+    group(out, true, {jump(0x7C2797), jump(0x7A796D)});
+    group(out, s.kembo_ground_melt_disable_multiple_instances, {module_pointer(host::vtable_slots::kembo_ground_melt)});
+    return out;
 }
+const bool kembo_registered = register_set_writes("kembo", kembo_writes);
 
 void kembo_off(Settings& s) { s.kembo_vengeful_nuclear_spirits_lifetime = 0; }
 
 TEST(KemboByteMap, EachGateWritesOnlyItsRows) {
     expect_each_gate_alone(
+        kembo_writes,
         {{"every gate off", nullptr, {}},
          {"shooting star", [](Settings& s) { s.kembo_shooting_star_modify_angle = true; }, {0x7ABD69, 0x7AC152}},
          {"geyser", [](Settings& s) { s.kembo_nuclear_blaze_geyser_early_motion = true; }, {0x7AFAA7}},
@@ -64,7 +58,7 @@ TEST(KemboByteMap, EachGateWritesOnlyItsRows) {
               s.kembo_vengeful_nuclear_spirits_delay_based_activation = true;
               s.kembo_dash_commitment_frames = 127;
           }, {}}},
-        kembo_off, kembo_gated_rows);
+        kembo_off);
 }
 
 class KemboHooks : public BalanceHookTest {

@@ -4,28 +4,6 @@
 #include "host/characters/korrish.h"
 #include "nextvesk/balance/characters/korrish_hooks.h"
 
-namespace balance_test {
-
-std::vector<Expect> korrish_default_writes() {
-    const Settings& s = nextvesk::balance_settings;
-    auto low = [](int32_t v) { return std::vector<uint8_t>{static_cast<uint8_t>(v)}; };
-    std::vector<Expect> out = {
-        fixed(0x554EB5, low(s.korrish_ja_hit_count)),
-        pointer(0x549BF9, &s.korrish_summer_red_jb_angle), pointer(0x549F41, &s.korrish_summer_red_jc_angle),
-        fixed(0x54CF1A, low(s.korrish_static_green_inv_level)), jump(0x55E7DC),
-        fixed(0x55B84E, low(s.korrish_condensed_bubble_split_level)), fixed(0x54F07F, low(s.korrish_emerald_city_inv_level)),
-        pointer(0x5483F7, &s.korrish_bullet_speed_c), pointer(0x548B2A, &s.korrish_bullet_speed_c),
-        pointer(0x548720, &s.korrish_bullet_speed_6c), pointer(0x5485B9, &s.korrish_bullet_speed_6c),
-        pointer(0x548D2C, &s.korrish_bullet_speed_6c), pointer(0x548E8A, &s.korrish_bullet_speed_6c),
-        pointer(0x5491EA, &s.korrish_bullet_speed_j2c),
-    };
-    // Gated on a non-zero stance delay, which the default is.
-    if (auto delay = static_cast<uint8_t>(s.korrish_fall_slasher_stance_delay); s.korrish_fall_slasher_stance_delay != 0)
-        for (uint32_t site : {0x54EA03u, 0x54EC46u}) out.push_back(fixed(site, {delay}));
-    return out;
-}
-
-}  // namespace balance_test
 
 namespace {
 
@@ -35,10 +13,25 @@ namespace nb = nextvesk::balance;
 namespace off = host::offsets;
 namespace fl = hook::flags;
 
-std::vector<Expect> korrish_gated_rows() {
-    auto delay = static_cast<uint8_t>(balance_settings.korrish_fall_slasher_stance_delay);
-    return {fixed(0x54EA03, {delay}), fixed(0x54EC46, {delay}), fixed(0x551E95, {50}), fixed(0x552194, {50})};
+// Korrish's rows for the options `s`, as the gates let them through.
+std::vector<Expect> korrish_writes(const Settings& s) {
+    const Settings& live = balance_settings;
+    std::vector<Expect> out = {
+        fixed(0x554EB5, low8(s.korrish_ja_hit_count)),
+        pointer(0x549BF9, &live.korrish_summer_red_jb_angle), pointer(0x549F41, &live.korrish_summer_red_jc_angle),
+        fixed(0x54CF1A, low8(s.korrish_static_green_inv_level)), jump(0x55E7DC),
+        fixed(0x55B84E, low8(s.korrish_condensed_bubble_split_level)), fixed(0x54F07F, low8(s.korrish_emerald_city_inv_level)),
+        pointer(0x5483F7, &live.korrish_bullet_speed_c), pointer(0x548B2A, &live.korrish_bullet_speed_c),
+        pointer(0x548720, &live.korrish_bullet_speed_6c), pointer(0x5485B9, &live.korrish_bullet_speed_6c),
+        pointer(0x548D2C, &live.korrish_bullet_speed_6c), pointer(0x548E8A, &live.korrish_bullet_speed_6c),
+        pointer(0x5491EA, &live.korrish_bullet_speed_j2c),
+    };
+    group(out, s.korrish_fall_slasher_stance_delay != 0,
+          {fixed(0x54EA03, low8(s.korrish_fall_slasher_stance_delay)), fixed(0x54EC46, low8(s.korrish_fall_slasher_stance_delay))});
+    group(out, s.korrish_phlogistic_pillar_haste_1, {fixed(0x551E95, {50}), fixed(0x552194, {50})});
+    return out;
 }
+const bool korrish_registered = register_set_writes("korrish", korrish_writes);
 
 void korrish_off(Settings& s) {
     s.korrish_fall_slasher_stance_delay = 0;
@@ -47,6 +40,7 @@ void korrish_off(Settings& s) {
 
 TEST(KorrishByteMap, EachGateWritesOnlyItsRows) {
     expect_each_gate_alone(
+        korrish_writes,
         {{"every gate off", nullptr, {}},
          {"stance delay 0x1FE, low byte", [](Settings& s) { s.korrish_fall_slasher_stance_delay = 0x1FE; }, {0x54EA03, 0x54EC46}},
          {"stance delay -1", [](Settings& s) { s.korrish_fall_slasher_stance_delay = -1; }, {0x54EA03, 0x54EC46}},
@@ -59,7 +53,7 @@ TEST(KorrishByteMap, EachGateWritesOnlyItsRows) {
               s.korrish_emerald_city_inv_level = 3;
           },
           {}}},
-        korrish_off, korrish_gated_rows);
+        korrish_off);
 }
 
 class KorrishHooks : public BalanceHookTest {};

@@ -4,15 +4,6 @@
 #include "nextvesk/balance/characters/lumeri_hooks.h"
 #include "sim/host_content.h"
 
-namespace balance_test {
-
-std::vector<Expect> lumeri_default_writes() {
-    auto speedup = static_cast<uint8_t>(nextvesk::balance_settings.lumeri_sense_of_thrown_motion_cancel_speedup_levle);
-    return {jump(0x4FDFB0), fixed(0x4F2A0D, {speedup}), fixed(0x4F315A, {speedup}), fixed(0x4F3923, {speedup}),
-            fixed(0x4F4109, {speedup})};
-}
-
-}  // namespace balance_test
 
 namespace {
 
@@ -21,54 +12,47 @@ using nextvesk::balance_settings;
 namespace off = host::offsets;
 namespace fl = hook::flags;
 
-std::vector<uint8_t> le32(int32_t v) {
-    auto u = static_cast<uint32_t>(v);
-    return {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
-}
-std::vector<uint8_t> nop_run(size_t n) { return std::vector<uint8_t>(n, 0x90); }
-
-Expect host_jump(uint32_t site, uint32_t target) {
-    std::vector<uint8_t> b = {0xE9};
-    for (uint8_t x : le32(static_cast<int32_t>(target - (site + 5)))) b.push_back(x);
-    return fixed(site, b);
-}
-
 const uint32_t kEdgeSites[] = {0x5000A8, 0x5000AF, 0x5000FC, 0x500110, 0x50015D, 0x4F2AA5, 0x4FFF68, 0x4FFF6F,
                                0x4FFFBC, 0x4FFFD0, 0x50001D, 0x4F31EC, 0x500C6F, 0x500C76, 0x500CC3, 0x500CD7,
                                0x500D24, 0x4F3A02, 0x500B2B, 0x500B32, 0x500B7F, 0x500B93, 0x500BE0, 0x4F41F5};
 
-std::vector<Expect> lumeri_gated_rows() {
-    const Settings& s = balance_settings;
-    std::vector<Expect> out = {
-        fixed(0x5061D9, {0xFE, 0x01}), fixed(0x5061E3, {0x01, 0x02}), jump(0x505E41),
-        fixed(0x4EFD84, {static_cast<uint8_t>(s.lumeri_dancing_star_sword_setup_sp_delay)}),
-    };
+std::vector<Expect> lumeri_writes(const Settings& s) {
+    std::vector<Expect> out = {jump(0x4FDFB0)};
+    group(out, s.lumeri_dancing_star_sword_persist_on_cancel, {fixed(0x5061D9, {0xFE, 0x01}), fixed(0x5061E3, {0x01, 0x02})});
+    group(out, s.lumeri_dancing_star_sword_persist_on_hit != 0, {jump(0x505E41)});
+    group(out, s.lumeri_dancing_star_sword_setup_sp_delay != 0, {fixed(0x4EFD84, low8(s.lumeri_dancing_star_sword_setup_sp_delay))});
     // The thrown-edge groups: 0x6A6, A twice, B twice, the range stub.
     const uint32_t a[] = {0x21C, 0x21D, 0x21E, 0x21F}, b[] = {0x221, 0x222, 0x223, 0x224};
     for (int g = 0; g < 4; ++g) {
         const uint32_t* site = kEdgeSites + 6 * g;
-        out.push_back(fixed(site[0], le32(0x6A6)));
-        out.push_back(fixed(site[1], le32(a[g])));
-        out.push_back(fixed(site[2], le32(a[g])));
-        out.push_back(fixed(site[3], le32(b[g])));
-        out.push_back(fixed(site[4], le32(b[g])));
-        out.push_back(jump(site[5]));
+        group(out, s.lumeri_sense_of_thrown_edge_set_default,
+              {fixed(site[0], le32(0x6A6)), fixed(site[1], le32(a[g])), fixed(site[2], le32(a[g])), fixed(site[3], le32(b[g])),
+               fixed(site[4], le32(b[g])), jump(site[5])});
     }
-    for (Expect x : {fixed(0x506C34, nop_run(44)), host_jump(0x50124D, 0x5012B7), host_jump(0x501103, 0x501152),
-                     host_jump(0x501074, 0x5010CC), host_jump(0x501413, 0x501462), host_jump(0x501398, 0x501413),
-                     fixed(0x4F7DE1, {static_cast<uint8_t>(s.lumeri_killing_doll_hit_count)}),
-                     fixed(0x5010DF, le32(s.lumeri_bind_2a)), fixed(0x5010FA, le32(s.lumeri_bind_2a)),
-                     fixed(0x501463, le32(s.lumeri_bind_ja)), fixed(0x5014AA, le32(s.lumeri_bind_ja)),
-                     fixed(0x5015CB, le32(s.lumeri_bind_b)), fixed(0x501612, le32(s.lumeri_bind_b)),
-                     fixed(0x5015BD, nop_run(13)), fixed(0x50158B, nop_run(13)),
-                     fixed(0x501599, le32(s.lumeri_bind_6b)), fixed(0x5015B4, le32(s.lumeri_bind_6b)),
-                     fixed(0x501507, nop_run(9)), fixed(0x501511, le32(s.lumeri_bind_2b)), fixed(0x50152C, le32(s.lumeri_bind_2b)),
-                     fixed(0x501666, nop_run(9)), fixed(0x5016D4, nop_run(9)), fixed(0x501670, le32(s.lumeri_bind_jb)),
-                     fixed(0x50168B, le32(s.lumeri_bind_jb)), fixed(0x5016DE, le32(s.lumeri_bind_jb)),
-                     fixed(0x5016A6, nop_run(9)), fixed(0x5016B0, le32(s.lumeri_bind_j2b)), fixed(0x5016CB, le32(s.lumeri_bind_j2b))})
-        out.push_back(x);
+    auto speedup = static_cast<uint8_t>(s.lumeri_sense_of_thrown_motion_cancel_speedup_levle);
+    group(out, true, {fixed(0x4F2A0D, {speedup}), fixed(0x4F315A, {speedup}), fixed(0x4F3923, {speedup}), fixed(0x4F4109, {speedup})});
+    group(out, s.lumeri_parallel_brain_remain_on_cancel, {fixed(0x506C34, nop_run(44))});
+    group(out, s.lumeri_fa_disable, {host_jump(0x50124D, 0x5012B7)});
+    group(out, s.lumeri_6a_disable, {host_jump(0x501103, 0x501152)});
+    group(out, s.lumeri_3a_disable, {host_jump(0x501074, 0x5010CC)});
+    group(out, s.lumeri_j6a_disable, {host_jump(0x501413, 0x501462)});
+    group(out, s.lumeri_j2a_disable, {host_jump(0x501398, 0x501413)});
+    group(out, s.lumeri_killing_doll_hit_count != 0, {fixed(0x4F7DE1, low8(s.lumeri_killing_doll_hit_count))});
+    group(out, s.lumeri_bind_2a != 0, {fixed(0x5010DF, le32(s.lumeri_bind_2a)), fixed(0x5010FA, le32(s.lumeri_bind_2a))});
+    group(out, s.lumeri_bind_ja != 0, {fixed(0x501463, le32(s.lumeri_bind_ja)), fixed(0x5014AA, le32(s.lumeri_bind_ja))});
+    group(out, s.lumeri_bind_b != 0, {fixed(0x5015CB, le32(s.lumeri_bind_b)), fixed(0x501612, le32(s.lumeri_bind_b)),
+                                      fixed(0x5015BD, nop_run(13)), fixed(0x50158B, nop_run(13))});
+    group(out, s.lumeri_bind_6b != 0, {fixed(0x50158B, nop_run(13)), fixed(0x501599, le32(s.lumeri_bind_6b)),
+                                       fixed(0x5015B4, le32(s.lumeri_bind_6b))});
+    group(out, s.lumeri_bind_2b != 0, {fixed(0x501507, nop_run(9)), fixed(0x501511, le32(s.lumeri_bind_2b)),
+                                       fixed(0x50152C, le32(s.lumeri_bind_2b))});
+    group(out, s.lumeri_bind_jb != 0, {fixed(0x501666, nop_run(9)), fixed(0x5016D4, nop_run(9)), fixed(0x501670, le32(s.lumeri_bind_jb)),
+                                       fixed(0x50168B, le32(s.lumeri_bind_jb)), fixed(0x5016DE, le32(s.lumeri_bind_jb))});
+    group(out, s.lumeri_bind_j2b != 0, {fixed(0x5016A6, nop_run(9)), fixed(0x5016B0, le32(s.lumeri_bind_j2b)),
+                                        fixed(0x5016CB, le32(s.lumeri_bind_j2b))});
     return out;
 }
+const bool lumeri_registered = register_set_writes("lumeri", lumeri_writes);
 
 template <class T>
 std::function<void(Settings&)> set(T Settings::*member, T value) {
@@ -78,6 +62,7 @@ std::function<void(Settings&)> set(T Settings::*member, T value) {
 TEST(LumeriByteMap, EachGateWritesOnlyItsRows) {
     std::vector<uint32_t> edge(std::begin(kEdgeSites), std::end(kEdgeSites));
     expect_each_gate_alone(
+        lumeri_writes,
         {{"every gate off", nullptr, {}},
          {"speedup off writes 0 at its four sites", set(&Settings::lumeri_sense_of_thrown_motion_cancel_speedup_levle, false), {}},
          {"persist on cancel", set(&Settings::lumeri_dancing_star_sword_persist_on_cancel, true), {0x5061D9, 0x5061E3}},
@@ -100,11 +85,11 @@ TEST(LumeriByteMap, EachGateWritesOnlyItsRows) {
               s.lumeri_bind_b = 40;
               s.lumeri_bind_6b = 41;
           },
-          {0x5015CB, 0x501612, 0x5015BD, 0x50158B, 0x501599, 0x5015B4}},
+          {0x5015CB, 0x501612, 0x5015BD, 0x50158B, 0x50158B, 0x501599, 0x5015B4}},
          {"bind 2b", set(&Settings::lumeri_bind_2b, 42), {0x501507, 0x501511, 0x50152C}},
          {"bind jb", set(&Settings::lumeri_bind_jb, 43), {0x501666, 0x5016D4, 0x501670, 0x50168B, 0x5016DE}},
          {"bind j2b", set(&Settings::lumeri_bind_j2b, 44), {0x5016A6, 0x5016B0, 0x5016CB}}},
-        [](Settings&) {}, lumeri_gated_rows);
+        [](Settings&) {});
 }
 
 class LumeriHooks : public BalanceHookTest {

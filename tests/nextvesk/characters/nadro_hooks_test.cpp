@@ -5,16 +5,6 @@
 #include "host/characters/nadro.h"
 #include "nextvesk/balance/characters/nadro_hooks.h"
 
-namespace balance_test {
-
-std::vector<Expect> nadro_default_writes() {
-    const Settings& s = nextvesk::balance_settings;
-    return {pointer(0x4ACF33, &s.nadro_db_init_speed_x), pointer(0x49749B, &s.nadro_db_init_speed_y),
-            pointer(0x4974A7, &s.nadro_db_init_gravity), fixed(0x4A0669, {static_cast<uint8_t>(s.nadro_ascension_kick_b_inv_level)}),
-            pointer(0x4937DB, &s.nadro_flight_speed), pointer(0x4925C6, &s.nadro_dash_speed_hold)};
-}
-
-}  // namespace balance_test
 
 namespace {
 
@@ -25,29 +15,38 @@ namespace off = host::offsets;
 namespace fl = hook::flags;
 namespace slots = host::vtable_slots;
 
-std::vector<uint8_t> nop_run(size_t n) { return std::vector<uint8_t>(n, 0x90); }
-
-std::vector<Expect> nadro_gated_rows() {
-    const Settings& s = balance_settings;
-    auto low = [](int32_t v) { return std::vector<uint8_t>{static_cast<uint8_t>(v)}; };
-    std::vector<Expect> out = {
-        jump(0x4959FD), fixed(0x4950DF, {9}), fixed(0x4950E2, nop_run(10)), fixed(0x495105, {0x1C}),
-        fixed(0x49510D, nop_run(103)), jump(0x4B04AD), jump(0x4951F8), fixed(0x4B1C1D, {100}), jump(0x497A4C),
-        fixed(0x4A15A6, nop_run(6)), fixed(0x4A1801, nop_run(6)), fixed(0x4A19E1, nop_run(6)), fixed(0x4A1BCD, nop_run(6)),
-        jump(0x4B56B6), fixed(0x4B32DB, nop_run(20)),
-        {Expect::pointer_to, slots::nadro_pass_through, {}, nb::nadro_pass_through()},
-        {Expect::pointer_to, slots::nadro_frame_update, {}, nb::nadro_remap_routine()},
-    };
+std::vector<Expect> nadro_writes(const Settings& s) {
+    const Settings& live = balance_settings;
+    std::vector<Expect> out;
+    group(out, s.nadro_dial_a_aaa_drop_fix, {jump(0x4959FD)});
+    group(out, s.nadro_2a_fix_multihit_cancel, {fixed(0x4950DF, {9})});
+    group(out, s.nadro_2a_disable_multihit, {fixed(0x4950E2, nop_run(10)), fixed(0x495105, {0x1C}), fixed(0x49510D, nop_run(103))});
+    group(out, s.nadro_2a_enable_chain, {jump(0x4B04AD)});
+    group(out, s.nadro_3a_instant_landcancel_on_hit, {jump(0x4951F8)});
+    group(out, true, {pointer(0x4ACF33, &live.nadro_db_init_speed_x), pointer(0x49749B, &live.nadro_db_init_speed_y),
+                      pointer(0x4974A7, &live.nadro_db_init_gravity)});
+    group(out, s.nadro_b_series_2b_unlimited_range, {fixed(0x4B1C1D, {100})});
+    group(out, !s.nadro_c_series_jc_land_cancel_delay, {jump(0x497A4C)});
+    group(out, true, {fixed(0x4A0669, low8(s.nadro_ascension_kick_b_inv_level))});
+    group(out, !s.nadro_rain_dance_whiff_cancel, {fixed(0x4A15A6, nop_run(6)), fixed(0x4A1801, nop_run(6)), fixed(0x4A19E1, nop_run(6)),
+                                                  fixed(0x4A1BCD, nop_run(6)), jump(0x4B56B6)});
+    group(out, s.nadro_cautionary_border_infinite_graze_resistance, {fixed(0x4B32DB, nop_run(20))});
+    group(out, true, {pointer(0x4937DB, &live.nadro_flight_speed), pointer(0x4925C6, &live.nadro_dash_speed_hold)});
+    group(out, s.nadro_remap_special_input_421_to_214 || s.nadro_remap_special_input_214_to_22,
+          {module_pointer(slots::nadro_pass_through), module_pointer(slots::nadro_frame_update)});
     // The amulet group: jb is written after b, so the two sites they share end with jb.
-    for (uint32_t site : {0x49850Du, 0x4985A7u}) out.push_back(fixed(site, low(s.nadro_velstra_amulet_b_distance)));
-    for (uint32_t site : {0x498908u, 0x498984u, 0x498A15u, 0x498AA9u, 0x498B4Bu, 0x498BE7u})
-        out.push_back(fixed(site, low(s.nadro_velstra_amulet_c_distance)));
-    for (uint32_t site : {0x498400u, 0x49847Cu, 0x498ED2u, 0x498F4Eu})
-        out.push_back(fixed(site, low(s.nadro_velstra_amulet_jb_distance)));
-    for (uint32_t site : {0x49940Du, 0x499489u, 0x49951Au, 0x4995B7u, 0x499659u, 0x4996F7u})
-        out.push_back(fixed(site, low(s.nadro_velstra_amulet_jc_distance)));
+    if (s.nadro_c_series_unset_flag) {
+        for (uint32_t site : {0x49850Du, 0x4985A7u}) out.push_back(fixed(site, low8(s.nadro_velstra_amulet_b_distance)));
+        for (uint32_t site : {0x498908u, 0x498984u, 0x498A15u, 0x498AA9u, 0x498B4Bu, 0x498BE7u})
+            out.push_back(fixed(site, low8(s.nadro_velstra_amulet_c_distance)));
+        for (uint32_t site : {0x498400u, 0x49847Cu, 0x498ED2u, 0x498F4Eu})
+            out.push_back(fixed(site, low8(s.nadro_velstra_amulet_jb_distance)));
+        for (uint32_t site : {0x49940Du, 0x499489u, 0x49951Au, 0x4995B7u, 0x499659u, 0x4996F7u})
+            out.push_back(fixed(site, low8(s.nadro_velstra_amulet_jc_distance)));
+    }
     return out;
 }
+const bool nadro_registered = register_set_writes("nadro", nadro_writes);
 
 template <class T>
 std::function<void(Settings&)> set(T Settings::*member, T value) {
@@ -66,6 +65,7 @@ std::function<void(Settings&)> remap(bool r421, bool r214) {
 TEST(NadroByteMap, EachGateWritesOnlyItsRows) {
     const std::vector<uint32_t> both_slots = {slots::nadro_pass_through, slots::nadro_frame_update};
     expect_each_gate_alone(
+        nadro_writes,
         {{"every gate off (the two cancels on, as their defaults)", nullptr, {}},
          {"drop fix", set(&Settings::nadro_dial_a_aaa_drop_fix, true), {0x4959FD}},
          {"2a multihit cancel", set(&Settings::nadro_2a_fix_multihit_cancel, true), {0x4950DF}},
@@ -96,8 +96,7 @@ TEST(NadroByteMap, EachGateWritesOnlyItsRows) {
         [](Settings& s) {
             s.nadro_c_series_jc_land_cancel_delay = true;
             s.nadro_rain_dance_whiff_cancel = true;
-        },
-        nadro_gated_rows);
+        });
 }
 
 class NadroHooks : public BalanceHookTest {

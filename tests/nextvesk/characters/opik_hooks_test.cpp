@@ -2,38 +2,34 @@
 #include "gate_map.h"
 #include "nextvesk/balance/characters/opik_hooks.h"
 
-namespace balance_test {
-
-std::vector<Expect> opik_default_writes() {
-    const Settings& s = nextvesk::balance_settings;
-    namespace nb = nextvesk::balance;
-    auto le = [](int32_t v) {
-        auto u = static_cast<uint32_t>(v);
-        return std::vector<uint8_t>{uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
-    };
-    return {
-        fixed(0x66C3A9, le(s.opik_maple_fan_b_distance)), fixed(0x66C5D0, le(s.opik_maple_fan_c_distance)),
-        pointer(0x66EDFE, &nb::opik_negated_diagonal_x), pointer(0x66EE0C, &s.opik_wind_standing_diag_speed_y),
-        pointer(0x66EE20, &s.opik_wind_standing_gravity), pointer(0x66EF73, &s.opik_wind_standing_gravity),
-        pointer(0x66EC9C, &s.opik_wind_standing_gravity), pointer(0x66EF5F, &s.opik_wind_standing_vert_speed_y),
-        jump(0x66EC7F),
-    };
-}
-
-}  // namespace balance_test
 
 namespace {
 
 using namespace balance_test;
 using nextvesk::balance_settings;
 namespace off = host::offsets;
+namespace nb = nextvesk::balance;
+
+// Opik's rows: every one always written.
+std::vector<Expect> opik_writes(const Settings& s) {
+    const Settings& live = balance_settings;
+    return {
+        fixed(0x66C3A9, le32(s.opik_maple_fan_b_distance)), fixed(0x66C5D0, le32(s.opik_maple_fan_c_distance)),
+        pointer(0x66EDFE, &nb::opik_negated_diagonal_x), pointer(0x66EE0C, &live.opik_wind_standing_diag_speed_y),
+        pointer(0x66EE20, &live.opik_wind_standing_gravity), pointer(0x66EF73, &live.opik_wind_standing_gravity),
+        pointer(0x66EC9C, &live.opik_wind_standing_gravity), pointer(0x66EF5F, &live.opik_wind_standing_vert_speed_y),
+        jump(0x66EC7F),
+    };
+}
+const bool opik_registered = register_set_writes("opik", opik_writes);
 
 TEST(OpikByteMap, DistancesTakeTheWholeOption) {
-    expect_each_gate_alone({{"distances", [](Settings& s) {
+    expect_each_gate_alone(opik_writes,
+                           {{"distances", [](Settings& s) {
                                  s.opik_maple_fan_b_distance = 0x12345;
                                  s.opik_maple_fan_c_distance = -2;
                              }, {}}},
-                           [](Settings&) {}, [] { return std::vector<Expect>{}; });
+                           [](Settings&) {});
 }
 
 class OpikHooks : public BalanceHookTest {};

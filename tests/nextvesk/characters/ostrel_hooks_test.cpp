@@ -1,26 +1,27 @@
 // Ostrel's hook set: the soft-landing gate and the stigmatizer's operands.
 #include "gate_map.h"
 
-namespace balance_test {
-
-std::vector<Expect> ostrel_default_writes() {
-    const Settings& s = nextvesk::balance_settings;
-    return {pointer(0x59380B, &s.ostrel_stigmatizer_b_jump_speed_y), pointer(0x593A28, &s.ostrel_stigmatizer_c_jump_speed_y)};
-}
-
-}  // namespace balance_test
 
 namespace {
 
 using namespace balance_test;
 using nextvesk::balance_settings;
 
+std::vector<Expect> ostrel_writes(const Settings& s) {
+    const Settings& live = balance_settings;
+    std::vector<Expect> out = {pointer(0x59380B, &live.ostrel_stigmatizer_b_jump_speed_y),
+                               pointer(0x593A28, &live.ostrel_stigmatizer_c_jump_speed_y)};
+    group(out, s.ostrel_flight_force_soft_landing, {fixed(0x589082, le32(10)), fixed(0x58A043, le32(10))});
+    return out;
+}
+const bool ostrel_registered = register_set_writes("ostrel", ostrel_writes);
+
 TEST(OstrelByteMap, SoftLandingWritesTenAtBothSites) {
     expect_each_gate_alone(
+        ostrel_writes,
         {{"every gate off", nullptr, {}},
          {"soft landing", [](Settings& s) { s.ostrel_flight_force_soft_landing = true; }, {0x589082, 0x58A043}}},
-        [](Settings& s) { s.ostrel_flight_force_soft_landing = false; },
-        [] { return std::vector<Expect>{fixed(0x589082, {10, 0, 0, 0}), fixed(0x58A043, {10, 0, 0, 0})}; });
+        [](Settings& s) { s.ostrel_flight_force_soft_landing = false; });
 }
 
 TEST(OstrelHooks, StigmatizerOperandsReadTheFields) {

@@ -1,17 +1,11 @@
 // Pelvo's hook set: its byte map gate by gate, every stub and body run from its site, and the
 // charge rule run through the override slot.
+#include <cmath>
+
 #include "gate_map.h"
 #include "host/characters/pelvo.h"
 #include "nextvesk/balance/characters/pelvo_hooks.h"
 
-namespace balance_test {
-
-std::vector<Expect> pelvo_default_writes() {
-    const Settings& s = nextvesk::balance_settings;
-    return {fixed(0x4D6AC0, {static_cast<uint8_t>(s.pelvo_c_series_x_offset_6c)}), jump(0x4D6AFA), jump(0x4C4A94)};
-}
-
-}  // namespace balance_test
 
 namespace {
 
@@ -21,11 +15,18 @@ namespace nb = nextvesk::balance;
 namespace off = host::offsets;
 namespace fl = hook::flags;
 
-std::vector<Expect> pelvo_gated_rows() {
-    const Settings& s = balance_settings;
-    return {pointer(0x4BE8CD, &s.pelvo_dash_speed_init), pointer(0x4BE727, &s.pelvo_dash_speed_hold),
-            pointer(0x4D1185, &s.pelvo_da_speed_init), jump(0x4DB578), jump(0x4E51F3)};
+std::vector<Expect> pelvo_writes(const Settings& s) {
+    const Settings& live = balance_settings;
+    std::vector<Expect> out;
+    auto outside = [](float v) { return std::fabs(v) >= 0.001f; };
+    group(out, outside(s.pelvo_dash_speed_init) && outside(s.pelvo_dash_speed_hold),
+          {pointer(0x4BE8CD, &live.pelvo_dash_speed_init), pointer(0x4BE727, &live.pelvo_dash_speed_hold),
+           pointer(0x4D1185, &live.pelvo_da_speed_init)});
+    group(out, true, {fixed(0x4D6AC0, low8(s.pelvo_c_series_x_offset_6c)), jump(0x4D6AFA), jump(0x4C4A94)});
+    group(out, s.pelvo_green_spread_active_on_creation_at_level != 5, {jump(0x4DB578), jump(0x4E51F3)});
+    return out;
 }
+const bool pelvo_registered = register_set_writes("pelvo", pelvo_writes);
 
 void pelvo_off(Settings& s) {
     s.pelvo_dash_speed_init = 0;
@@ -44,6 +45,7 @@ auto dash(float init, float hold) {
 TEST(PelvoByteMap, EachGateWritesOnlyItsRows) {
     const std::vector<uint32_t> speeds = {0x4BE8CD, 0x4BE727, 0x4D1185}, spread = {0x4DB578, 0x4E51F3};
     expect_each_gate_alone(
+        pelvo_writes,
         {{"every gate off", nullptr, {}},
          {"both dash speeds", dash(2.0f, -3.0f), speeds},
          {"init inside the interval", dash(0.0005f, 3.0f), {}},
@@ -52,7 +54,7 @@ TEST(PelvoByteMap, EachGateWritesOnlyItsRows) {
          {"green spread level 0", [](Settings& s) { s.pelvo_green_spread_active_on_creation_at_level = 0; }, spread},
          {"green spread level 4", [](Settings& s) { s.pelvo_green_spread_active_on_creation_at_level = 4; }, spread},
          {"6c offset -3", [](Settings& s) { s.pelvo_c_series_x_offset_6c = -3; }, {}}},
-        pelvo_off, pelvo_gated_rows);
+        pelvo_off);
 }
 
 class PelvoHooks : public BalanceHookTest {

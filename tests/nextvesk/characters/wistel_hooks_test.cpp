@@ -7,70 +7,48 @@
 
 namespace {
 
-std::vector<uint8_t> le32(int32_t v) {
-    auto u = static_cast<uint32_t>(v);
-    return {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
-}
-
-}  // namespace
-
-namespace balance_test {
-
-std::vector<Expect> wistel_default_writes() {
-    const Settings& s = nextvesk::balance_settings;
-    namespace nb = nextvesk::balance;
-    std::vector<Expect> out = {
-        {Expect::pointer_to, host::vtable_slots::wistel_pass_through, {}, nb::wistel_pass_through()},
-        pointer(0x740556, &nb::wistel_spawn_radius_x), pointer(0x741130, &nb::wistel_spawn_radius_x),
-        pointer(0x74057A, &nb::wistel_spawn_radius_y), pointer(0x741154, &nb::wistel_spawn_radius_y),
-        pointer(0x7406B0, &nb::wistel_spawn_diameter_x), pointer(0x7412C5, &nb::wistel_spawn_diameter_x),
-        pointer(0x7406CA, &nb::wistel_spawn_diameter_y), pointer(0x7412DF, &nb::wistel_spawn_diameter_y),
-        pointer(0x74602E, &nb::once_widened<&Settings::wistel_charm_of_good_commerce_spawn_x_scale>()),
-    };
-    auto put = [&](std::initializer_list<uint32_t> sites, int32_t value) {
-        for (uint32_t site : sites) out.push_back(fixed(site, le32(value)));
-    };
-    if (!s.wistel_c_series_4c_disable_gauge_consumption) put({0x7516DB}, s.wistel_c_series_4c_cooldown);
-    if (!s.wistel_c_series_6c_disable_gauge_consumption) put({0x751304, 0x751358, 0x751415}, s.wistel_c_series_6c_cooldown);
-    put({0x7564D6, 0x756599, 0x7566D9}, s.wistel_sky_godess_summon_attack_cooldown_lv_0);
-    put({0x7564E0, 0x7565A6, 0x7566E3}, s.wistel_sky_goddess_summon_attack_cooldown_base);
-    put({0x756CB5, 0x756D68}, s.wistel_sky_goddess_summon_wind_cooldown_base);
-    put({0x756F78, 0x757056, 0x7570F1}, s.wistel_sky_goddess_summon_onbashira_cooldown_base);
-    put({0x7575F2, 0x7577E5}, s.wistel_earth_godess_summon_shield_cooldown_lv_0);
-    put({0x757603, 0x7577F6}, 20 * s.wistel_earth_goddess_summon_shield_cooldown_base + 10);
-    put({0x758A7C, 0x758AEF, 0x758BFE}, s.wistel_earth_goddess_summon_iron_ring_cooldown_base);
-    put({0x75915A, 0x759263, 0x75933F, 0x7597D9}, s.wistel_earth_goddess_summon_trap_cooldown_base);
-    if (!s.wistel_sky_serpent_modify_c_version)
-        out.push_back(fixed(0x754C1A, {static_cast<uint8_t>(s.wistel_sky_serpent_b_activation_delay)}));
-    return out;
-}
-
-}  // namespace balance_test
-
-namespace {
-
 using namespace balance_test;
 using nextvesk::balance_settings;
 namespace nb = nextvesk::balance;
 namespace off = host::offsets;
 namespace fl = hook::flags;
 
-std::vector<Expect> wistel_gated_rows() {
-    std::vector<Expect> out = {jump(0x74B8DA), jump(0x74B984),
-                               fixed(0x7516CF, std::vector<uint8_t>(37, 0x90)), fixed(0x7512F8, std::vector<uint8_t>(37, 0x90)),
-                               fixed(0x75134C, std::vector<uint8_t>(37, 0x90)), fixed(0x75140F, std::vector<uint8_t>(31, 0x90)),
-                               jump(0x742909), fixed(0x7429C4, std::vector<uint8_t>(12, 0x90)),
-                               fixed(0x7429D2, std::vector<uint8_t>(34, 0x90))};
+std::vector<Expect> wistel_writes(const Settings& s) {
+    std::vector<Expect> out = {
+        module_pointer(host::vtable_slots::wistel_pass_through),
+        pointer(0x740556, &nb::wistel_spawn_radius_x), pointer(0x741130, &nb::wistel_spawn_radius_x),
+        pointer(0x74057A, &nb::wistel_spawn_radius_y), pointer(0x741154, &nb::wistel_spawn_radius_y),
+        pointer(0x7406B0, &nb::wistel_spawn_diameter_x), pointer(0x7412C5, &nb::wistel_spawn_diameter_x),
+        pointer(0x7406CA, &nb::wistel_spawn_diameter_y), pointer(0x7412DF, &nb::wistel_spawn_diameter_y),
+    };
+    auto put = [&](bool gate, std::initializer_list<uint32_t> sites, int32_t value) {
+        for (uint32_t site : sites) group(out, gate, {fixed(site, le32(value))});
+    };
+    group(out, s.wistel_c_series_fix_2c_j2c_charge, {jump(0x74B8DA), jump(0x74B984)});
+    group(out, s.wistel_c_series_4c_disable_gauge_consumption, {fixed(0x7516CF, nop_run(37))});
+    group(out, s.wistel_c_series_6c_disable_gauge_consumption,
+          {fixed(0x7512F8, nop_run(37)), fixed(0x75134C, nop_run(37)), fixed(0x75140F, nop_run(31))});
+    group(out, s.wistel_c_series_j4c_reduce_startup, {jump(0x742909), fixed(0x7429C4, nop_run(12)), fixed(0x7429D2, nop_run(34))});
+    put(!s.wistel_c_series_4c_disable_gauge_consumption, {0x7516DB}, s.wistel_c_series_4c_cooldown);
+    put(!s.wistel_c_series_6c_disable_gauge_consumption, {0x751304, 0x751358, 0x751415}, s.wistel_c_series_6c_cooldown);
+    put(true, {0x7564D6, 0x756599, 0x7566D9}, s.wistel_sky_godess_summon_attack_cooldown_lv_0);
+    put(true, {0x7564E0, 0x7565A6, 0x7566E3}, s.wistel_sky_goddess_summon_attack_cooldown_base);
+    put(true, {0x756CB5, 0x756D68}, s.wistel_sky_goddess_summon_wind_cooldown_base);
+    put(true, {0x756F78, 0x757056, 0x7570F1}, s.wistel_sky_goddess_summon_onbashira_cooldown_base);
+    put(true, {0x7575F2, 0x7577E5}, s.wistel_earth_godess_summon_shield_cooldown_lv_0);
+    put(true, {0x757603, 0x7577F6}, 20 * s.wistel_earth_goddess_summon_shield_cooldown_base + 10);
+    put(true, {0x758A7C, 0x758AEF, 0x758BFE}, s.wistel_earth_goddess_summon_iron_ring_cooldown_base);
+    put(true, {0x75915A, 0x759263, 0x75933F, 0x7597D9}, s.wistel_earth_goddess_summon_trap_cooldown_base);
     for (uint32_t site : {0x759021u, 0x75902Du, 0x75935Bu, 0x759370u, 0x7597EAu, 0x759809u, 0x75981Eu})
-        out.push_back(fixed(site, std::vector<uint8_t>(6, 0x90)));
-    out.push_back({Expect::call_to, host::sites::wistel::trap_test_call, {}, u32(reinterpret_cast<const void*>(&nb::wistel_trap_test))});
-    out.push_back(jump(0x762333));
-    out.push_back(jump(0x754C14));
-    std::vector<uint8_t> host_jump = {0xE9};
-    for (uint8_t b : le32(0x754B18 - (0x754AF4 + 5))) host_jump.push_back(b);
-    out.push_back(fixed(0x754AF4, host_jump));
+        group(out, s.wistel_earth_goddess_summon_trap_early_gauge_recovery, {fixed(site, nop_run(6))});
+    group(out, s.wistel_earth_goddess_summon_trap_early_gauge_recovery,
+          {{Expect::call_to, host::sites::wistel::trap_test_call, {}, u32(reinterpret_cast<const void*>(&nb::wistel_trap_test))}});
+    group(out, s.wistel_sky_serpent_modify_c_version, {jump(0x762333), jump(0x754C14), host_jump(0x754AF4, 0x754B18)});
+    group(out, !s.wistel_sky_serpent_modify_c_version, {fixed(0x754C1A, low8(s.wistel_sky_serpent_b_activation_delay))});
+    group(out, true, {pointer(0x74602E, &nb::once_widened<&Settings::wistel_charm_of_good_commerce_spawn_x_scale>())});
     return out;
 }
+const bool wistel_registered = register_set_writes("wistel", wistel_writes);
 
 template <class T>
 std::function<void(Settings&)> set(T Settings::*member, T value) {
@@ -79,17 +57,20 @@ std::function<void(Settings&)> set(T Settings::*member, T value) {
 
 TEST(WistelByteMap, EachGateWritesOnlyItsRows) {
     expect_each_gate_alone(
+        wistel_writes,
         {{"every gate off", nullptr, {}},
          {"2c and j2c charge", set(&Settings::wistel_c_series_fix_2c_j2c_charge, true), {0x74B8DA, 0x74B984}},
          {"4c gauge: the run stays whole, no cooldown",
-          set(&Settings::wistel_c_series_4c_disable_gauge_consumption, true), {0x7516CF}},
-         {"6c gauge", set(&Settings::wistel_c_series_6c_disable_gauge_consumption, true), {0x7512F8, 0x75134C, 0x75140F}},
+          set(&Settings::wistel_c_series_4c_disable_gauge_consumption, true), {0x7516CF}, {0x7516DB}},
+         {"6c gauge", set(&Settings::wistel_c_series_6c_disable_gauge_consumption, true), {0x7512F8, 0x75134C, 0x75140F},
+          {0x751304, 0x751358, 0x751415}},
          {"j4c", set(&Settings::wistel_c_series_j4c_reduce_startup, true), {0x742909, 0x7429C4, 0x7429D2}},
          {"trap recovery", set(&Settings::wistel_earth_goddess_summon_trap_early_gauge_recovery, true),
           {0x759021, 0x75902D, 0x75935B, 0x759370, 0x7597EA, 0x759809, 0x75981E, host::sites::wistel::trap_test_call}},
-         {"serpent C version", set(&Settings::wistel_sky_serpent_modify_c_version, true), {0x762333, 0x754C14, 0x754AF4}},
+         {"serpent C version", set(&Settings::wistel_sky_serpent_modify_c_version, true), {0x762333, 0x754C14, 0x754AF4},
+          {0x754C1A}},
          {"a shield base of 3 gives 70", set(&Settings::wistel_earth_goddess_summon_shield_cooldown_base, 3), {}}},
-        [](Settings&) {}, wistel_gated_rows);
+        [](Settings&) {});
     balance_settings.wistel_earth_goddess_summon_shield_cooldown_base = 3;
     nextvesk::install_balance_patches();
     EXPECT_EQ(read32(0x757603), 70u);

@@ -26,17 +26,21 @@ HOST_ENTRY void HOST_THISCALL host_object_method(void* object) {
 
 void place_host_object_method() { sim::place_u32(kSlot, hook::address_of(reinterpret_cast<const void*>(&host_object_method))); }
 
+std::vector<Expect> zandu_writes(const Settings& s) {
+    std::vector<Expect> out;
+    group(out, s.zandu_grand_patriots_elixir_mutual_explosion, {fixed(0x62F32C, nop_run(9)), fixed(0x62F33E, nop_run(36))});
+    group(out, s.zandu_quimbel_objects_expire_at_round_end, {pointer(kSlot, reinterpret_cast<const void*>(&nb::zandu_expiry))});
+    return out;
+}
+const bool zandu_registered = register_set_writes("zandu", zandu_writes);
+
 TEST(ZanduByteMap, EachGateWritesOnlyItsRows) {
     expect_each_gate_alone(
+        zandu_writes,
         {{"every gate off", nullptr, {}},
          {"mutual explosion", [](Settings& s) { s.zandu_grand_patriots_elixir_mutual_explosion = true; }, {0x62F32C, 0x62F33E}},
          {"expiry", [](Settings& s) { s.zandu_quimbel_objects_expire_at_round_end = true; }, {kSlot}}},
-        [](Settings&) {},
-        [] {
-            return std::vector<Expect>{fixed(0x62F32C, std::vector<uint8_t>(9, 0x90)),
-                                       fixed(0x62F33E, std::vector<uint8_t>(36, 0x90)),
-                                       pointer(kSlot, reinterpret_cast<const void*>(&nb::zandu_expiry))};
-        });
+        [](Settings&) {});
 }
 
 class ZanduExpiry : public BalanceHookTest {
