@@ -43,7 +43,7 @@ void upgraded_bullet_level(x86::Assembler& a) {
     a.bind(done);
     replay::give_back(x86::ecx)(a);
 }
-void load_owner_sequence(x86::Assembler& a) { a.movzx(x86::ecx, x86::word_ptr(x86::eax, off::sequence_id)); }
+void load_sequence_of_eax(x86::Assembler& a) { a.movzx(x86::ecx, x86::word_ptr(x86::eax, off::sequence_id)); }
 void store_speed_x(x86::Assembler& a) { a.fstp(x86::dword_ptr(x86::esi, off::speed_x)); }
 
 const Row kKemboRows[] = {
@@ -59,7 +59,7 @@ const Row kKemboRows[] = {
     {0x7C2658,       Kind::jump_out, on(&S::kembo_vengeful_nuclear_spirits_aim_at_enemy),       assembly(aim_at_opponent),                                      at(0x7C265F)},
     {0x7C263B,       Kind::jump_out, on(&S::kembo_vengeful_nuclear_spirits_lv1_bullet_count_upgrade), assembly(upgraded_bullet_level),                          at(0x7C2642)},
     {0x7C27C2,       Kind::u32,      nonzero(&S::kembo_vengeful_nuclear_spirits_lifetime),      option(&S::kembo_vengeful_nuclear_spirits_lifetime)},
-    {0x7C2797,       Kind::jump_out, always,                                                    continuation_stub(load_owner_sequence, kembo_spirits_body),    via(&kembo_spirits_continuation)},
+    {0x7C2797,       Kind::jump_out, always,                                                    continuation_stub(load_sequence_of_eax, kembo_spirits_body),    via(&kembo_spirits_continuation)},
     {0x7A796D,       Kind::jump_out, always,                                                    replay_first(store_speed_x, kembo_spirit_cost_body),           at(0x7A797C)},
     {host::vtable_slots::kembo_ground_melt, Kind::slot, on(&S::kembo_ground_melt_disable_multiple_instances), pass_through(&kembo_saved_ground_melt_slot, kembo_ground_melt_body)},
 };
