@@ -1,7 +1,5 @@
 // The host code at nillo's sites: the instructions the jumps displace, the immediates and operands
 // the installer rewrites, and the routines nillo's bodies call.
-#include <cstring>
-
 #include "hook/code_writer.h"
 #include "host/balance_routines.h"
 #include "host/characters/nillo.h"
@@ -11,6 +9,7 @@
 #include "sim/fake_host.h"
 #include "sim/host_balance.h"
 #include "sim/host_content.h"
+#include "sim/site_operands.h"
 
 namespace sim {
 
@@ -34,28 +33,15 @@ constexpr uint32_t kHostFloat = 0x87F300;
 constexpr uint32_t kHostDouble = 0x87F308;
 
 void place_constants() {
-    float f = 1.5f;
-    double d = 2.5;
-    std::vector<uint8_t> narrow(4), wide(8);
-    std::memcpy(narrow.data(), &f, 4);
-    std::memcpy(wide.data(), &d, 8);
-    place_bytes(kHostFloat, narrow);
-    place_bytes(kHostDouble, wide);
+    place_f32(kHostFloat, 1.5f);
+    place_f64(kHostDouble, 2.5);
 }
 
-// fld of the operand's type, 2 bytes before its absolute operand.
 void place_operand(uint32_t operand, bool f64) {
-    place_code(operand - 2, [&](x86::Assembler& a) {
-        if (f64)
-            a.fld(x86::qword_ptr(kHostDouble));
-        else
-            a.fld(x86::dword_ptr(kHostFloat));
-    });
-}
-
-// push imm8 with its immediate at `immediate`.
-void place_push(uint32_t immediate, int8_t value) {
-    place_code(immediate - 1, [&](x86::Assembler& a) { a.push(asmjit::imm(value)); });
+    if (f64)
+        place_operand_read(operand, OperandRead::f64, kHostDouble);
+    else
+        place_operand_read(operand, OperandRead::f32, kHostFloat);
 }
 
 }  // namespace
@@ -71,15 +57,15 @@ void place_nillo_sites() {
     for (uint32_t operand : {0x7695FEu, 0x78D5F0u}) place_operand(operand, true);
     // Flight costs: each pair pushes a regeneration delay and an amount.
     for (uint32_t delay : {0x7694BBu, 0x769659u}) {
-        place_push(delay, 30);
-        place_push(delay + 2, 20);
+        place_push_imm8(delay, 30);
+        place_push_imm8(delay + 2, 20);
     }
     for (uint32_t delay : {0x7694CDu, 0x769671u}) {
-        place_push(delay, 60);
-        place_push(delay + 2, 20);
+        place_push_imm8(delay, 60);
+        place_push_imm8(delay + 2, 20);
     }
-    place_push(0x78480F, 20);
-    place_push(0x78A119, 40);
+    place_push_imm8(0x78480F, 20);
+    place_push_imm8(0x78A119, 40);
     place_code(0x788DF1, [](x86::Assembler& a) { a.mov(x86::al, 0); });
     place_code(0x79A44A, [](x86::Assembler& a) { a.mov(x86::al, 0); });
     place_code(0x797BC5, [](x86::Assembler& a) { a.mov(x86::ax, 0x134); });
