@@ -58,6 +58,23 @@ std::unique_ptr<Stub> framed(const Emitter& before, FrameBody body, const Emitte
     });
 }
 
+std::unique_ptr<Stub> branched(FrameBody body, const Emitter& if_set, const Emitter& if_clear, const Next& next) {
+    if (next.how != Next::How::branch) return nullptr;
+    return Stub::assemble([&](x86::Assembler& a, uint32_t*) {
+        asmjit::Label clear = a.newLabel();
+        emit_save_and_call(a, reinterpret_cast<const void*>(body));
+        a.cmp(x86::dword_ptr(u32(next.cell)), 0);
+        a.je(clear);
+        emit_restore(a);
+        if (if_set) if_set(a);
+        a.jmp(asmjit::imm(next.address));
+        a.bind(clear);
+        emit_restore(a);
+        if (if_clear) if_clear(a);
+        a.jmp(asmjit::imm(next.otherwise));
+    });
+}
+
 std::unique_ptr<Stub> cell_dispatch(FrameBody body, const Emitter& displaced, const CellDispatch& c) {
     return Stub::assemble([&](x86::Assembler& a, uint32_t*) {
         emit_save_and_call(a, reinterpret_cast<const void*>(body));

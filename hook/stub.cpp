@@ -141,6 +141,16 @@ std::unique_ptr<Stub> replacement(FrameBody body, uint16_t pop_bytes) {
     });
 }
 
+std::unique_ptr<Stub> pass_through(FrameBody body, const uint32_t* saved) {
+    return Stub::assemble([&](x86::Assembler& a, uint32_t*) {
+        if (body) {
+            emit_save_and_call(a, reinterpret_cast<const void*>(body));
+            emit_restore(a);
+        }
+        a.jmp(x86::dword_ptr(u32(saved)));
+    });
+}
+
 std::unique_ptr<Stub> assembly(const Emitter& code) {
     return Stub::assemble([&](x86::Assembler& a, uint32_t*) { code(a); });
 }

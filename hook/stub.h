@@ -67,6 +67,11 @@ std::unique_ptr<Stub> dispatch(DispatchBody body, const Emitter& displaced, uint
 // from frame->stack(4) on, result in frame->eax), then the stub returns removing `pop_bytes`.
 std::unique_ptr<Stub> replacement(FrameBody body, uint16_t pop_bytes);
 
+// A replacement of a host vtable slot or call target that runs `body` (may be null) with every
+// register and flag kept, then jumps through `saved` (the entry it replaced) with the caller's
+// stack as it came: the saved routine returns to the caller itself.
+std::unique_ptr<Stub> pass_through(FrameBody body, const uint32_t* saved);
+
 // Pure assembly: the stub is exactly what `code` emits.
 std::unique_ptr<Stub> assembly(const Emitter& code);
 

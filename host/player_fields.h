@@ -9,6 +9,7 @@ inline constexpr uint32_t forced_sequence_state = 0x12C;  // u32, cleared before
 inline constexpr uint32_t framestop_record = 0x158;       // pointer; u16 +0x2E and +0x30
 inline constexpr uint32_t cancel_record = 0x15C;          // pointer; u16 +0x12
 inline constexpr uint32_t field_16c = 0x16C;              // u32, read by the air-tech code
+inline constexpr uint32_t field_18c = 0x18C;              // u8, set by the host's own code before a move's routine
 inline constexpr uint32_t stop_counter = 0x196;           // i16
 inline constexpr uint32_t combo_record = 0x1C0;           // pointer to the combo record
 inline constexpr uint32_t air_motions_used = 0x49B;       // u8

@@ -1,5 +1,7 @@
 #include "sim/host_balance.h"
 
+#include <vector>
+
 #include "hook/code_writer.h"
 #include "host/balance_routines.h"
 #include "host/balance_sites.h"
@@ -186,9 +188,21 @@ BalanceHostAnswers& balance_host_answers() {
     return answers;
 }
 
+namespace {
+
+std::vector<void (*)()>& answer_resets() {
+    static std::vector<void (*)()> resets;
+    return resets;
+}
+
+}  // namespace
+
+void on_balance_host_reset(void (*reset)()) { answer_resets().push_back(reset); }
+
 void reset_balance_host() {
     balance_host_answers() = {};
     character_host_answers() = {};
+    for (void (*reset)() : answer_resets()) reset();
 }
 
 void place_balance_sites() {

@@ -19,7 +19,20 @@ struct BalanceHostAnswers {
     int16_t vorna_object_slot4_moves_to = 0;  // non-zero: slot 4 of vorna's objects moves its object to this sequence
 };
 BalanceHostAnswers& balance_host_answers();
+// Gives the shared answers and every set's own answers their defaults again.
 void reset_balance_host();
+
+// Answers only one character set's tests script live in that set's own struct (declared in its
+// sim/characters file), reached through host_answers<T>(), so sets never share a struct to add
+// fields to. The first use registers the struct with reset_balance_host.
+void on_balance_host_reset(void (*reset)());
+template <class Answers>
+Answers& host_answers() {
+    static Answers answers{};
+    static const bool registered = (on_balance_host_reset([] { answers = Answers{}; }), true);
+    (void)registered;
+    return answers;
+}
 
 // A vtable of the base object layout in the host's read-only data: slot 2, 3 and 5 are the
 // host's base methods, slots 4, 8 and 17 record "object_slot4", "object_slot8" and "object_slot17";

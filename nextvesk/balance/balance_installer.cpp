@@ -1,9 +1,13 @@
 // The balance installer: the host ranges made writable, the blocks in their fixed order, the
-// protections put back.
+// protections put back, and the rows that could not be written reported.
+#include <string>
+#include <vector>
+
 #include "host/writable_ranges.h"
 #include "nextvesk/balance/character_installers.h"
 #include "nextvesk/balance/dispatch_tables.h"
 #include "nextvesk/balance/override_objects.h"
+#include "nextvesk/balance/patch_rows.h"
 #include "nextvesk/balance/system_hooks.h"
 #include "nextvesk/module_seams.h"
 #include "platform/win.h"
@@ -60,6 +64,16 @@ constexpr Block kBlocks[] = {
     install_system_patches,       // 19
 };
 
+// A row the writer had to leave out is a fault of this module, not of the game: say which, so it
+// is not lost as a silently missing hook.
+void report_install_faults() {
+    const std::vector<std::string>& faults = install_faults();
+    if (faults.empty()) return;
+    std::string text = "Some balance hooks could not be installed; their sites keep the game's code:";
+    for (const std::string& f : faults) text += "\n" + f;
+    MessageBoxA(nullptr, text.c_str(), "Error", MB_ICONERROR);
+}
+
 }  // namespace
 
 void request_vorna_b_series_patches() {
@@ -81,7 +95,9 @@ void install_balance_patches() {
                     "Error", MB_ICONERROR);
         return;
     }
+    balance::clear_install_faults();
     for (balance::Block block : balance::kBlocks) block();
+    balance::report_install_faults();
     FlushInstructionCache(GetCurrentProcess(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(host::kCode.start)),
                           host::kCode.length);
 }

@@ -5,6 +5,7 @@
 #include "host/object_fields.h"
 #include "host/player_fields.h"
 #include "nextvesk/balance/override_objects.h"
+#include "nextvesk/balance/replayed_code.h"
 
 namespace nextvesk::balance {
 
@@ -59,11 +60,6 @@ void player_a_rules(void* player) {
     if (s.vorna_general_infinite_air_motions) host::write_field<uint8_t>(player, host::offsets::air_motions_used, 0);
 }
 
-// The sequence id load every dispatch site displaced: movsx eax, word [esi+0x13C].
-void reload_sequence_id(x86::Assembler& a) {
-    a.movsx(x86::eax, x86::word_ptr(x86::esi, host::offsets::sequence_id));
-}
-
 }  // namespace
 
 void dispatch_player_handlers_a(hook::RegFrame* frame) noexcept {
@@ -108,22 +104,22 @@ const Row kDispatchRows[] = {
     // site      kind            gate    value or stub
     {player_a, Kind::jump_out, always,
      stub([](const Row&) {
-         return hook::cell_dispatch(&dispatch_player_handlers_a, reload_sequence_id,
+         return hook::cell_dispatch(&dispatch_player_handlers_a, replay::load_sequence_id(),
                                     {&player_handlers_a_resume, &player_handlers_a_extra_call, {}, player_a_flag});
      })},
     {player_b, Kind::jump_out, always,
      stub([](const Row&) {
-         return hook::cell_dispatch(&dispatch_player_handlers_b, reload_sequence_id, {&player_handlers_b_resume});
+         return hook::cell_dispatch(&dispatch_player_handlers_b, replay::load_sequence_id(), {&player_handlers_b_resume});
      })},
     {object_a, Kind::jump_out, always,
      stub([](const Row&) {
-         return hook::cell_dispatch(&dispatch_object_handlers_a, reload_sequence_id,
+         return hook::cell_dispatch(&dispatch_object_handlers_a, replay::load_sequence_id(),
                                     {&object_handlers_a_resume, &object_handlers_a_extra_call,
                                      [](x86::Assembler& a) { a.push(x86::edi); }, object_a_flag});
      })},
     {object_b, Kind::jump_out, always,
      stub([](const Row&) {
-         return hook::cell_dispatch(&dispatch_object_handlers_b, reload_sequence_id, {&object_handlers_b_resume});
+         return hook::cell_dispatch(&dispatch_object_handlers_b, replay::load_sequence_id(), {&object_handlers_b_resume});
      })},
     {object_wrapper_slot, Kind::slot, always, slot_function(reinterpret_cast<const void*>(&dispatch_object_wrappers), &object_wrappers_saved)},
 };
@@ -131,5 +127,14 @@ const Row kDispatchRows[] = {
 }  // namespace
 
 void install_dispatchers() { write_rows(kDispatchRows, balance_settings); }
+
+Value entry(SequenceHandlerTable& table, uint32_t index, SequenceHandlerFn handler, bool flag) {
+    Value v = run([&table, index, handler, flag] { table[index] = {handler, 0, static_cast<uint8_t>(flag ? 1 : 0)}; });
+    if (index >= kSequenceTableSize) v.problem = "writes an entry outside its table";
+    if (handler == nullptr) v.problem = "writes an entry without a handler";
+    return v;
+}
+
+void HOST_CDECL noop_handler(void*, uint32_t) {}
 
 }  // namespace nextvesk::balance

@@ -61,4 +61,13 @@ void HOST_THISCALL dispatch_object_wrappers(void* object) noexcept;
 // The four dispatch jump-outs, then the wrapper slot (vorna block, steps 1 and 2).
 void install_dispatchers();
 
+// A handler-table entry as a row, written in table order like any other row:
+//   {0, Kind::entry, gate, entry(player_handlers_a, 330, vorna_alt_a_routine, flagged)}
+// The argument is always 0. An index outside the table or a null handler makes the row faulty.
+inline constexpr bool flagged = true;
+Value entry(SequenceHandlerTable& table, uint32_t index, SequenceHandlerFn handler, bool flag = false);
+
+// A handler that does nothing: an entry that only has to exist (object_handlers_b 870, 874, 876).
+void HOST_CDECL noop_handler(void* object, uint32_t argument);
+
 }  // namespace nextvesk::balance

@@ -3,7 +3,10 @@
 // an expected site, and every expected site holds what its row says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <map>
 #include <set>
 #include <vector>
@@ -12,7 +15,7 @@
 #include "hook/code_writer.h"
 #include "host/image.h"
 #include "nextvesk/balance/derived_cells.h"
-#include "nextvesk/balance/characters/nillo_hooks.h"
+#include "nextvesk/balance/dispatch_tables.h"
 #include "nextvesk/balance/override_objects.h"
 #include "nextvesk/balance/system_hooks.h"
 
@@ -83,9 +86,9 @@ inline std::map<uint32_t, DWORD> protections() {
     return out;
 }
 
-// What every run writes whatever the options: pelvo's override, the proration call, the air
-// motion height, the air-tech stubs and nillo's always-written group (frog-god delay at its default).
-inline std::vector<Expect> always_written() {
+// What the shared steps write whatever the options: pelvo's override, the proration call, the
+// air motion height and the air-tech stubs.
+inline std::vector<Expect> shared_writes() {
     using nextvesk::BalanceSettings;
     namespace nb = nextvesk::balance;
     const double& height = nb::once_widened<&BalanceSettings::system_movement_air_motion_min_height>();
@@ -94,10 +97,71 @@ inline std::vector<Expect> always_written() {
         {Expect::call_to, 0x47C84D, {}, u32(reinterpret_cast<const void*>(&nb::proration_wrapper))},
         pointer(0x48A40B, &height), pointer(0x48A4FB, &height), pointer(0x48A5AE, &height),
         jump(0x47AE8B), jump(0x47AEA7), jump(0x47AF34),
-        // nillo's always-written group
-        fixed(0x78A119, {45}), fixed(0x78D622, std::vector<uint8_t>(7, 0x90)), jump(0x78D554),
-        pointer(0x78D5F0, &nb::once_widened<&BalanceSettings::nillo_native_scourge_growth_rate>()),
     };
+}
+
+// What each character set writes for given options, registered by the set's own test file, so
+// every byte map (the installer's, another set's, the start-up test's) expects a set's rows
+// without naming them:
+//   const bool registered = balance_test::register_set_writes("nillo", nillo_writes);
+// A set's function gives exactly the rows its gates let through for `s`, vorna's sets nothing
+// when vorna_patch_level is empty.
+using SetWrites = std::vector<Expect> (*)(const nextvesk::BalanceSettings& s);
+
+inline std::vector<std::pair<std::string, SetWrites>>& registered_sets() {
+    static std::vector<std::pair<std::string, SetWrites>> sets;
+    return sets;
+}
+inline bool register_set_writes(const char* set, SetWrites writes) {
+    registered_sets().emplace_back(set, writes);
+    return true;
+}
+// Every registered set's writes for `s`, except those of `except` (a set testing its own rows).
+inline std::vector<Expect> writes_of_sets(const nextvesk::BalanceSettings& s, const char* except = "") {
+    std::vector<Expect> out;
+    for (const auto& [name, writes] : registered_sets())
+        if (name != except)
+            for (Expect& x : writes(s)) out.push_back(std::move(x));
+    return out;
+}
+
+// What an installer run with the current settings writes beside the system block and the vorna
+// block's shared steps: the shared rows and every set's rows.
+inline std::vector<Expect> always_written() {
+    std::vector<Expect> out = shared_writes();
+    for (Expect& x : writes_of_sets(nextvesk::balance_settings)) out.push_back(std::move(x));
+    return out;
+}
+
+// The sequence handler tables after an installer run, checked like the byte map: every entry
+// that is not empty is expected, and every expected entry holds its handler and flag.
+struct ExpectEntry {
+    const nextvesk::balance::SequenceHandlerTable* table;
+    uint32_t index;
+    nextvesk::balance::SequenceHandlerFn handler;
+    uint8_t flag = 0;
+};
+
+inline void expect_tables(const std::vector<ExpectEntry>& expected) {
+    namespace nb = nextvesk::balance;
+    const std::pair<const nb::SequenceHandlerTable*, const char*> tables[] = {
+        {&nb::player_handlers_a, "player_handlers_a"}, {&nb::player_handlers_b, "player_handlers_b"},
+        {&nb::object_handlers_a, "object_handlers_a"}, {&nb::object_handlers_b, "object_handlers_b"}};
+    for (auto [table, name] : tables) {
+        for (uint32_t i = 0; i < nb::kSequenceTableSize; ++i) {
+            const nb::SequenceHandler& e = (*table)[i];
+            auto want = std::find_if(expected.begin(), expected.end(),
+                                     [&](const ExpectEntry& x) { return x.table == table && x.index == i; });
+            if (want == expected.end()) {
+                EXPECT_TRUE(e.handler == nullptr && e.argument == 0 && e.flag == 0) << "unexpected entry " << name << " " << i;
+                continue;
+            }
+            EXPECT_EQ(reinterpret_cast<const void*>(e.handler), reinterpret_cast<const void*>(want->handler))
+                << name << " " << i;
+            EXPECT_EQ(e.argument, 0u) << name << " " << i;
+            EXPECT_EQ(e.flag, want->flag) << name << " " << i;
+        }
+    }
 }
 
 }  // namespace balance_test

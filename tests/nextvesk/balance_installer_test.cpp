@@ -7,7 +7,6 @@
 #include "hook/code_writer.h"
 #include "host/image.h"
 #include "nextvesk/balance/dispatch_tables.h"
-#include "nextvesk/balance/characters/nillo_hooks.h"
 #include "nextvesk/balance/override_objects.h"
 #include "nextvesk/balance/system_hooks.h"
 
@@ -22,6 +21,7 @@ void all_gates_on(BalanceSettings& s) {
     s.vorna_patch_level = "i";
     s.vorna_sp_dolls_c_fire_support = true;
     s.vorna_b_series_alt_6b_j6b = true;
+    s.vorna_b_series_enable_j2b = true;  // reaches the B-series installer too
     s.system_misc_enable_spirit_usage_handler = true;
     s.system_misc_alt_reigeki = true;
     s.system_movement_disable_hard_landing = true;
@@ -98,6 +98,8 @@ TEST_F(BalanceInstaller, WithEveryGateOnWritesEveryRowAndNothingElse) {
     EXPECT_EQ(kr::winsim::message_boxes()[0].text, "Universal interceptor enabled");
     EXPECT_EQ(kr::winsim::message_boxes()[0].caption, "Debug");
     EXPECT_EQ(kr::winsim::message_boxes()[0].type, static_cast<UINT>(MB_OK));
+    // Every table the installer reaches is sound: no row left out for a fault of its own.
+    EXPECT_EQ(nb::install_faults(), std::vector<std::string>{});
     nb::object_wrappers = {};
 }
 
@@ -107,7 +109,7 @@ TEST_F(BalanceInstaller, WithEveryGateOffWritesOnlyTheUngatedRows) {
     nextvesk::install_balance_patches();
     expect_byte_map(always_written());
     EXPECT_EQ(protections(), before);
-    EXPECT_TRUE(kr::winsim::message_boxes().empty());
+    EXPECT_TRUE(kr::winsim::message_boxes().empty()) << (kr::winsim::message_boxes().empty() ? "" : kr::winsim::message_boxes()[0].text);
 }
 
 // Each gate by itself: its rows are written and no others, so a row under another row's option

@@ -1,9 +1,11 @@
 // The shipped library writes its balance hooks from the host's start-up block: with a script that
-// enables a few of nillo's options, the host changes at exactly the rows those options and the
-// ungated groups write.
+// enables a few of nillo's options, the host changes at exactly the rows those options, the
+// ungated groups and every character set's rows at those options write.
 #include <set>
 
+#include "balance_byte_map.h"
 #include "host/nextvesk_sites.h"
+#include "nextvesk/options/settings_readers.h"
 #include "sim/mod_loader.h"
 #include "startup_test_support.h"
 
@@ -11,18 +13,16 @@ namespace {
 
 using namespace nextvesk_test;
 
-struct Range {
-    uint32_t start, length;
-};
-
-// Ungated rows (pelvo's slot, the proration call, the air-motion height, air tech, the orb
-// level-4 jump at its default, nillo's always-written group) and the rows of the two options.
-const Range kWritten[] = {
-    {0x85C3A4, 4}, {0x47C84D, 5}, {0x48A40B, 4}, {0x48A4FB, 4}, {0x48A5AE, 4}, {0x47AE8B, 5}, {0x47AEA7, 5},
-    {0x47AF34, 5}, {0x463B20, 5}, {0x78A119, 1}, {0x78D622, 7}, {0x78D554, 5}, {0x78D5F0, 4},
-    {0x788DF2, 1},                  // nillo_c_series_j6c_high_priority
-    {0x797BC7, 2}, {0x76BEE0, 5},   // nillo_simulator_mode
-};
+// The rows the loaded library writes for the script's options: the shared rows, the orb level-4
+// jump at its default, and every character set's rows for these options (nillo's always-written
+// group and the rows of the two options). Only the sites count here: the pointers of the
+// library's own copy differ from this program's.
+std::vector<balance_test::Expect> written(const nextvesk::BalanceSettings& s) {
+    std::vector<balance_test::Expect> out = balance_test::shared_writes();
+    out.push_back(balance_test::jump(0x463B20));
+    for (auto& x : balance_test::writes_of_sets(s)) out.push_back(x);
+    return out;
+}
 
 TEST(BalanceStartup, NilloOptionsFromTheScriptChangeExactlyTheirRows) {
     reset_simulation();
@@ -34,9 +34,14 @@ TEST(BalanceStartup, NilloOptionsFromTheScriptChangeExactlyTheirRows) {
     auto before = sim::host().diff();
     ASSERT_TRUE(sim::run_host_startup().reached);
 
+    nextvesk::BalanceSettings options{};
+    nextvesk::set_default_settings(options);
+    options.nillo_simulator_mode = true;
+    options.nillo_c_series_j6c_high_priority = true;
+    const std::vector<balance_test::Expect> expected = written(options);
     std::set<uint32_t> allowed;
-    for (const Range& r : kWritten)
-        for (uint32_t i = 0; i < r.length; ++i) allowed.insert(r.start + i);
+    for (const auto& x : expected)
+        for (uint32_t i = 0; i < x.length(); ++i) allowed.insert(x.site + i);
     std::set<uint32_t> changed;
     for (const auto& d : sim::host().diff())
         for (uint32_t i = 0; i < d.after.size(); ++i)
@@ -44,10 +49,10 @@ TEST(BalanceStartup, NilloOptionsFromTheScriptChangeExactlyTheirRows) {
     for (const auto& d : before)
         for (uint32_t i = 0; i < d.after.size(); ++i) changed.erase(d.address + i);  // Initialize's own sites
     for (uint32_t a : changed) EXPECT_TRUE(allowed.count(a)) << std::hex << a;
-    for (const Range& r : kWritten) {
+    for (const auto& x : expected) {
         bool touched = false;
-        for (uint32_t i = 0; i < r.length; ++i) touched |= changed.count(r.start + i) > 0;
-        EXPECT_TRUE(touched) << std::hex << r.start;
+        for (uint32_t i = 0; i < x.length(); ++i) touched |= changed.count(x.site + i) > 0;
+        EXPECT_TRUE(touched) << std::hex << x.site;
     }
     EXPECT_EQ(*host::at<uint16_t>(0x797BC7), 0x135);
     loader.shut_down();

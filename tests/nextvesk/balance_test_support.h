@@ -9,6 +9,8 @@
 
 #include "hook/reg_frame.h"
 #include "host/object_fields.h"
+#include "nextvesk/balance/dispatch_tables.h"
+#include "nextvesk/balance/patch_rows.h"
 #include "nextvesk/module_seams.h"
 #include "nextvesk/options/balance_settings.h"
 #include "nextvesk/options/settings_readers.h"
@@ -58,6 +60,11 @@ inline void reset_balance_world() {
     kr::winsim::clear_message_boxes();
     nextvesk::balance_settings = nextvesk::BalanceSettings{};
     nextvesk::set_default_settings(nextvesk::balance_settings);
+    // The handler tables are the module's, filled by each installer run.
+    for (auto* table : {&nextvesk::balance::player_handlers_a, &nextvesk::balance::player_handlers_b,
+                        &nextvesk::balance::object_handlers_a, &nextvesk::balance::object_handlers_b})
+        *table = {};
+    nextvesk::balance::clear_install_faults();
 }
 
 // Runs host code from `entry` until `resume`, entering with esp off 16 by `misalign`.

@@ -1,14 +1,14 @@
 // Nillo's hook set: the table in the order it is written, then the bodies.
 #include "nextvesk/balance/characters/nillo_hooks.h"
 
-#include <cmath>
-
 #include "host/balance_routines.h"
 #include "host/characters/nillo.h"
 #include "host/object_fields.h"
 #include "host/player_fields.h"
+#include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/character_installers.h"
 #include "nextvesk/balance/patch_rows.h"
+#include "nextvesk/balance/replayed_code.h"
 
 namespace nextvesk::balance {
 
@@ -39,15 +39,11 @@ void make_flight_cells() {
 
 int32_t halved(int32_t v) { return v / 2; }
 
-// --- the host instructions the stubs replay -----------------------------------------------------
+// --- the host instructions the stubs replay, beyond the shared ones ------------------------------
 void tick_compare_and_negated_speed(x86::Assembler& a) {
     a.cmp(x86::dword_ptr(x86::esi, off::sequence_tick), x86::edi);
     a.fld(x86::dword_ptr(address_of_object(&nillo_negated_flight_speed_x)));
 }
-void load_subsequence(x86::Assembler& a) { a.movsx(x86::eax, x86::word_ptr(x86::esi, off::subsequence)); }
-void call_487ca0(x86::Assembler& a) { a.call(asmjit::imm(host::addr::game_routine_487ca0)); }
-void call_464980(x86::Assembler& a) { a.call(asmjit::imm(host::addr::game_routine_464980)); }
-void compare_state_5(x86::Assembler& a) { a.cmp(x86::dword_ptr(x86::esi, off::object_state), 5); }
 void load_skill_6aa(x86::Assembler& a) { a.movsx(x86::edi, x86::byte_ptr(x86::esi, nillo::skill_level_6aa)); }
 void store_zero_float(x86::Assembler& a) {
     a.fldz();
@@ -55,6 +51,11 @@ void store_zero_float(x86::Assembler& a) {
 }
 void test_longlimbs_active(x86::Assembler& a) { a.cmp(x86::byte_ptr(x86::esi, nillo::field_194), 0); }
 void compare_36c(x86::Assembler& a) { a.cmp(x86::word_ptr(x86::esi, nillo::field_36c), 0); }
+
+const hook::Emitter load_subsequence = replay::load_subsequence();
+const hook::Emitter call_487ca0 = replay::call_host(host::addr::game_routine_487ca0);
+const hook::Emitter call_464980 = replay::call_host(host::addr::game_routine_464980);
+const hook::Emitter compare_state_5 = replay::compare_object_state(5);
 
 const Row kNilloRows[] = {
     // site    kind            gate                                                 value or stub                                                   continues at
@@ -90,14 +91,14 @@ const Row kNilloRows[] = {
     {0x78B33F, Kind::jump_out, on(&S::nillo_ms_longlimbs_active_on_creation),       guard_stub(test_longlimbs_active, x86::CondCode::kZero, 0x78B784, compare_36c), at(0x78B347)},
     {0x78BCCC, Kind::jump_out, on(&S::nillo_ancient_jade_active_on_creation),       body_stub(nillo_jade_activation_body, compare_state_5),          at(0x78BCD3)},
     {0x772FE2, Kind::jump_out, on(&S::nillo_ancient_jade_active_on_creation),       body_stub(nillo_jade_cost_body, load_skill_6aa),                 at(0x772FE9)},
-    {0x77323B, Kind::nop,      on(&S::nillo_ancient_jade_active_on_creation),       nops(23)},
+    {0x77323B, Kind::nop,      on(&S::nillo_ancient_jade_active_on_creation),       through(0x773251)},
     {0x773387, Kind::jump_out, on(&S::nillo_ancient_jade_active_on_creation),       body_stub(nillo_jade_cost_body, load_skill_6aa),                 at(0x77338E)},
-    {0x7735EA, Kind::nop,      on(&S::nillo_ancient_jade_active_on_creation),       nops(23)},
+    {0x7735EA, Kind::nop,      on(&S::nillo_ancient_jade_active_on_creation),       through(0x773600)},
     {0x7738A1, Kind::jump_out, on(&S::nillo_ancient_jade_active_on_creation),       body_stub(nillo_jade_cost_body, store_zero_float),               at(0x7738A7)},
-    {0x7739C0, Kind::nop,      on(&S::nillo_ancient_jade_active_on_creation),       nops(23)},
+    {0x7739C0, Kind::nop,      on(&S::nillo_ancient_jade_active_on_creation),       through(0x7739D6)},
     {0x773B62, Kind::jump_out, on(&S::nillo_ancient_jade_active_on_creation),       replay_first(call_464980, nillo_jade_cost_body),                 at(0x773B67)},
-    {0x773D70, Kind::nop,      on(&S::nillo_ancient_jade_active_on_creation),       nops(23)},
-    {0x78D622, Kind::nop,      always,                                              nops(7)},
+    {0x773D70, Kind::nop,      on(&S::nillo_ancient_jade_active_on_creation),       through(0x773D86)},
+    {0x78D622, Kind::nop,      always,                                              through(0x78D628)},
     {0x78D554, Kind::jump_out, always,                                              body_stub(nillo_native_scourge_body, compare_state_5),           at(0x78D55B)},
     {0x78D5F0, Kind::op,       always,                                              cell(scourge_growth)},
     {0x77A145, Kind::jump_out, on(&S::nillo_snake_hears_and_eats_frog_reduce_recovery_on_hit), replay_first(call_487ca0, nillo_snake_recovery_body), at(0x77A14A)},
@@ -105,17 +106,6 @@ const Row kNilloRows[] = {
     {0x797BC7, Kind::u16,      on(&S::nillo_simulator_mode),                        constant(0x135)},
     {0x76BEE0, Kind::jump_out, on(&S::nillo_simulator_mode),                        replacement_stub(nillo_simulator_body),                          at(0x76BF60)},
 };
-
-// --- bodies ----------------------------------------------------------------------------------
-void* object_in(const hook::RegFrame* f) { return reinterpret_cast<void*>(static_cast<uintptr_t>(f->esi)); }
-
-bool in(int v, int low, int high) { return v >= low && v <= high; }
-
-float distance(const void* a, const void* b) {
-    float dx = std::fabs(host::position_x(a) - host::position_x(b));
-    float dy = std::fabs(host::position_y(a) - host::position_y(b));
-    return std::sqrt(dx * dx + dy * dy);
-}
 
 }  // namespace
 

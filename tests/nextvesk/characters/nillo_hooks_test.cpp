@@ -4,6 +4,7 @@
 
 #include "balance_byte_map.h"
 #include "balance_test_support.h"
+#include "hook/code_writer.h"
 #include "host/characters/nillo.h"
 #include "host/player_fields.h"
 #include "nextvesk/balance/characters/nillo_hooks.h"
@@ -55,25 +56,46 @@ protected:
 };
 BALANCE_MISALIGNED(NilloHooks);
 
-// Every gated row as it stands with nillo_options(on): sites, in table order.
-std::vector<Expect> gated_rows() {
-    const float& gain = nb::once_copied<&BalanceSettings::nillo_flight_speed_y_gain>();
-    const float& gravity = nb::once_copied<&BalanceSettings::nillo_flight_gravity>();
-    const float& speed = nb::once_copied<&BalanceSettings::nillo_flight_speed_x>();
-    return {
-        pointer(0x769448, &gain), pointer(0x7695E0, &gain), pointer(0x769454, &gravity), pointer(0x7695EC, &gravity),
-        pointer(0x769480, &speed), pointer(0x769618, &speed), jump(0x769408),
-        fixed(0x7694BB, {35}), fixed(0x769659, {35}),
-        fixed(0x7694BD, {45}), fixed(0x7694CF, {45}), fixed(0x76965B, {45}), fixed(0x769673, {45}),
-        fixed(0x7694CD, {71}), fixed(0x769671, {71}), pointer(0x7695FE, &nb::nillo_flight_constant),
-        fixed(0x78480F, {45}), jump(0x784870), jump(0x7869A8), jump(0x786FB5), jump(0x7872C6),
-        fixed(0x788DF2, {1}), jump(0x789F9D), jump(0x770B2C), jump(0x770DFC),
-        fixed(0x79A44B, {1}), jump(0x78B33F), jump(0x78BCCC), jump(0x772FE2),
-        fixed(0x77323B, std::vector<uint8_t>(23, 0x90)), jump(0x773387), fixed(0x7735EA, std::vector<uint8_t>(23, 0x90)),
-        jump(0x7738A1), fixed(0x7739C0, std::vector<uint8_t>(23, 0x90)), jump(0x773B62),
-        fixed(0x773D70, std::vector<uint8_t>(23, 0x90)), jump(0x77A145), jump(0x77A2B3), fixed(0x797BC7, {0x35, 0x01}), jump(0x76BEE0),
+// Nillo's rows for the options `s`, group by group as the gates let them through: what every
+// byte map expects of nillo (registered below), written out from the set's rules.
+std::vector<Expect> nillo_writes(const BalanceSettings& s) {
+    auto low = [](int32_t v) { return std::vector<uint8_t>{static_cast<uint8_t>(v)}; };
+    auto nops = [](size_t n) { return std::vector<uint8_t>(n, 0x90); };
+    std::vector<Expect> out;
+    auto group = [&out](bool gate, std::vector<Expect> rows) {
+        if (gate) out.insert(out.end(), rows.begin(), rows.end());
     };
+    // The flight cells are made once per process: their addresses are asked for only where the
+    // installer makes them too.
+    auto gain = [] { return &nb::once_copied<&BalanceSettings::nillo_flight_speed_y_gain>(); };
+    auto gravity = [] { return &nb::once_copied<&BalanceSettings::nillo_flight_gravity>(); };
+    auto speed = [] { return &nb::once_copied<&BalanceSettings::nillo_flight_speed_x>(); };
+    if (s.nillo_flight_alt_method)
+        group(true,
+          {pointer(0x769448, gain()), pointer(0x7695E0, gain()), pointer(0x769454, gravity()), pointer(0x7695EC, gravity()),
+           pointer(0x769480, speed()), pointer(0x769618, speed()), jump(0x769408),
+           fixed(0x7694BB, low(s.nillo_flight_sp_regen_delay / 2)), fixed(0x769659, low(s.nillo_flight_sp_regen_delay / 2)),
+           fixed(0x7694BD, low(s.nillo_flight_sp_cost)), fixed(0x7694CF, low(s.nillo_flight_sp_cost)),
+           fixed(0x76965B, low(s.nillo_flight_sp_cost)), fixed(0x769673, low(s.nillo_flight_sp_cost)),
+           fixed(0x7694CD, low(s.nillo_flight_sp_regen_delay)), fixed(0x769671, low(s.nillo_flight_sp_regen_delay)),
+           pointer(0x7695FE, &nb::nillo_flight_constant)});
+    group(s.nillo_flight_disable_underground_dive, {fixed(0x78480F, low(s.nillo_flight_sp_cost)), jump(0x784870)});
+    group(s.nillo_backdash_enable_dash_attacks, {jump(0x7869A8), jump(0x786FB5), jump(0x7872C6)});
+    group(s.nillo_c_series_j6c_high_priority, {fixed(0x788DF2, {1})});
+    group(true, {fixed(0x78A119, low(s.nillo_frog_god_movement_delay))});
+    group(s.nillo_frog_god_instant_ground_trigger || s.nillo_frog_god_instant_air_trigger, {jump(0x789F9D)});
+    group(s.nillo_toad_god_inv_enable, {jump(0x770B2C), jump(0x770DFC)});
+    group(s.nillo_ms_longlimbs_active_on_creation, {fixed(0x79A44B, {1}), jump(0x78B33F)});
+    group(s.nillo_ancient_jade_active_on_creation,
+          {jump(0x78BCCC), jump(0x772FE2), fixed(0x77323B, nops(23)), jump(0x773387), fixed(0x7735EA, nops(23)),
+           jump(0x7738A1), fixed(0x7739C0, nops(23)), jump(0x773B62), fixed(0x773D70, nops(23))});
+    group(true, {fixed(0x78D622, nops(7)), jump(0x78D554),
+                 pointer(0x78D5F0, &nb::once_widened<&BalanceSettings::nillo_native_scourge_growth_rate>())});
+    group(s.nillo_snake_hears_and_eats_frog_reduce_recovery_on_hit, {jump(0x77A145), jump(0x77A2B3)});
+    group(s.nillo_simulator_mode, {fixed(0x797BC7, {0x35, 0x01}), jump(0x76BEE0)});
+    return out;
 }
+const bool nillo_registered = register_set_writes("nillo", nillo_writes);
 
 void prepare_byte_map(bool on) {
     reset_balance_world();
@@ -84,11 +106,10 @@ void prepare_byte_map(bool on) {
 TEST(NilloByteMap, EveryOptionOnWritesEveryRowAsTheTableSays) {
     prepare_byte_map(true);
     balance_settings.nillo_frog_god_movement_delay = 300;  // the immediate takes the option's low byte
-    std::vector<Expect> expected = gated_rows();
-    for (const Expect& x : always_written())
-        expected.push_back(x.site == 0x78A119 ? fixed(0x78A119, {0x2C}) : x);  // low byte of 300
     nextvesk::install_balance_patches();
-    expect_byte_map(expected);
+    expect_byte_map(always_written());
+    EXPECT_EQ(hook::read_bytes(0x78A119, 1)[0], 0x2C);
+    EXPECT_EQ(hook::read_bytes(0x7694BB, 1)[0], 35);  // 71 / 2
     EXPECT_FLOAT_EQ(nb::once_copied<&BalanceSettings::nillo_flight_speed_y_gain>(), 2.5f);
     EXPECT_FLOAT_EQ(nb::once_copied<&BalanceSettings::nillo_flight_gravity>(), 0.125f);
     EXPECT_FLOAT_EQ(nb::once_copied<&BalanceSettings::nillo_flight_speed_x>(), 7.5f);
@@ -96,13 +117,16 @@ TEST(NilloByteMap, EveryOptionOnWritesEveryRowAsTheTableSays) {
     reset_balance_world();
 }
 
-// Each gate alone writes its own rows and no other row of the set.
+// Each gate alone writes its own rows and no other row of the set; with every option off only
+// the always-written group is left.
 TEST(NilloByteMap, EachOptionWritesOnlyItsOwnRows) {
     struct Group {
         bool BalanceSettings::*flag;
         std::vector<uint32_t> sites;
     };
+    const std::vector<uint32_t> ungated = {0x78A119, 0x78D622, 0x78D554, 0x78D5F0};
     const Group groups[] = {
+        {nullptr, {}},
         {&BalanceSettings::nillo_flight_alt_method,
          {0x769448, 0x7695E0, 0x769454, 0x7695EC, 0x769480, 0x769618, 0x769408, 0x7694BB, 0x769659, 0x7694BD, 0x7694CF,
           0x76965B, 0x769673, 0x7694CD, 0x769671, 0x7695FE}},
@@ -119,15 +143,18 @@ TEST(NilloByteMap, EachOptionWritesOnlyItsOwnRows) {
         {&BalanceSettings::nillo_simulator_mode, {0x797BC7, 0x76BEE0}},
     };
     for (const Group& g : groups) {
-        SCOPED_TRACE(testing::Message() << std::hex << "group of 0x" << g.sites.front());
+        SCOPED_TRACE(testing::Message() << std::hex << "group of 0x" << (g.sites.empty() ? 0 : g.sites.front()));
         prepare_byte_map(false);
-        balance_settings.*g.flag = true;
-        std::vector<Expect> expected = always_written();
-        for (const Expect& x : gated_rows())
-            if (std::find(g.sites.begin(), g.sites.end(), x.site) != g.sites.end()) expected.push_back(x);
-        ASSERT_EQ(expected.size(), always_written().size() + g.sites.size());
+        if (g.flag) balance_settings.*g.flag = true;
+        std::vector<uint32_t> sites;
+        for (const Expect& x : nillo_writes(balance_settings)) sites.push_back(x.site);
+        std::vector<uint32_t> want = g.sites;
+        want.insert(want.end(), ungated.begin(), ungated.end());
+        std::sort(sites.begin(), sites.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(sites, want);
         nextvesk::install_balance_patches();
-        expect_byte_map(expected);
+        expect_byte_map(always_written());
     }
     reset_balance_world();
 }

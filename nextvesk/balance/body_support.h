@@ -1,0 +1,26 @@
+#pragma once
+// What hook bodies of every set share: the host object the stub found in esi, an inclusive range
+// test, and the distance between two objects.
+#include <cmath>
+#include <cstdint>
+
+#include "hook/reg_frame.h"
+#include "host/object_fields.h"
+
+namespace nextvesk::balance {
+
+// The object the host held in esi at the site (bodies in member form get the same object).
+inline void* object_in(const hook::RegFrame* frame) { return reinterpret_cast<void*>(static_cast<uintptr_t>(frame->esi)); }
+
+// low <= v <= high.
+inline bool in(int v, int low, int high) { return v >= low && v <= high; }
+
+// The Euclidean distance between two objects' positions: the square root of the sum of the
+// squared absolute differences, in f32.
+inline float distance(const void* a, const void* b) {
+    float dx = std::fabs(host::position_x(a) - host::position_x(b));
+    float dy = std::fabs(host::position_y(a) - host::position_y(b));
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace nextvesk::balance
