@@ -8,8 +8,6 @@
 
 #include "host/balance_routines.h"
 
-#define HOST_FASTCALL __attribute__((fastcall))
-
 namespace host {
 
 namespace addr {

@@ -7,6 +7,8 @@
 
 #define HOST_CDECL __attribute__((cdecl))
 #define HOST_THISCALL __attribute__((thiscall))
+// thiscall with edx as a second register argument: ecx, edx, then the stack, callee cleanup.
+#define HOST_FASTCALL __attribute__((fastcall))
 // On a function the host calls directly: the host's calls keep the stack only 4-byte aligned, so
 // the function realigns it for its own code.
 #define HOST_ENTRY __attribute__((force_align_arg_pointer))

@@ -120,9 +120,9 @@ void place_system_sites() {
     place_f64(kAirMotionHeightConstant, kAirMotionHeightHost);
     place_f64(kComboCorrectionConstant, kComboCorrectionHost);
     for (uint32_t operand : ss::air_motion_height_operands)
-        place_code(operand - 2, [](x86::Assembler& a) { a.fld(x86::qword_ptr(kAirMotionHeightConstant)); });
+        place_operand_read(operand, OperandRead::f64, kAirMotionHeightConstant);
     for (uint32_t operand : ss::combo_correction_operands)
-        place_code(operand - 2, [](x86::Assembler& a) { a.fld(x86::qword_ptr(kComboCorrectionConstant)); });
+        place_operand_read(operand, OperandRead::f64, kComboCorrectionConstant);
     x86::Mem untech = x86::word_ptr(x86::ebp, ss::airtech_untech_frame_offset);
     place_code(ss::airtech_untech, [&](x86::Assembler& a) {
         a.movsx(x86::eax, untech);

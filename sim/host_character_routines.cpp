@@ -12,6 +12,14 @@ namespace {
 
 uint32_t word(int value) { return static_cast<uint32_t>(value); }
 
+HOST_ENTRY void HOST_THISCALL fake_464980(void* object, int value) {
+    record_host_call("game_routine_464980", object, {word(value)});
+}
+HOST_ENTRY void HOST_THISCALL fake_487ca0(void* player) { record_host_call("game_routine_487ca0", player, {}); }
+HOST_ENTRY float HOST_THISCALL fake_4397f0(void* player) {
+    record_host_call("game_routine_4397f0", player, {});
+    return balance_host_answers().routine_4397f0;
+}
 HOST_ENTRY bool HOST_THISCALL fake_438c60(void* self) {
     record_host_call("game_routine_438c60", self, {});
     return character_host_answers().routine_438c60;
@@ -96,6 +104,9 @@ CharacterHostAnswers& character_host_answers() {
 
 void place_character_routines() {
     using namespace host::addr;
+    route(game_routine_464980, &fake_464980);
+    route(game_routine_487ca0, &fake_487ca0);
+    route(game_routine_4397f0, &fake_4397f0);
     route(game_routine_438c60, &fake_438c60);
     route(game_routine_4636b0, &fake_4636b0);
     route(game_routine_438ce0, &fake_438ce0);

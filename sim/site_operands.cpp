@@ -22,23 +22,22 @@ constexpr uint32_t kHostConstantsEnd = 0x880000;
 uint32_t next_host_constant = kHostConstants;
 
 template <class T>
-uint32_t place_host_constant(T value) {
-    uint32_t& next = next_host_constant;
-    if (next + sizeof(T) > kHostConstantsEnd) {
-        std::fprintf(stderr, "sim: the host constants area at 0x%X is full\n", kHostConstants);
-        std::abort();
-    }
-    uint32_t address = next;
-    next += 8;  // every constant keeps the alignment an f64 would have
+void place_value(uint32_t address, T value) {
     std::vector<uint8_t> bytes(sizeof(T));
     std::memcpy(bytes.data(), &value, sizeof(T));
     place_bytes(address, bytes);
-    return address;
 }
 
-std::vector<uint8_t> le32(uint32_t value) {
-    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-            static_cast<uint8_t>(value >> 24)};
+template <class T>
+uint32_t place_host_constant(T value) {
+    if (next_host_constant + sizeof(T) > kHostConstantsEnd) {
+        std::fprintf(stderr, "sim: the host constants area at 0x%X is full\n", kHostConstants);
+        std::abort();
+    }
+    uint32_t address = next_host_constant;
+    next_host_constant += 8;  // every constant keeps the alignment an f64 would have
+    place_value(address, value);
+    return address;
 }
 
 }  // namespace
@@ -51,17 +50,8 @@ SiteResult run_placed(const PlacedInstruction& instruction, Registers regs) {
     return run_site(run);
 }
 
-void place_f32(uint32_t address, float value) {
-    std::vector<uint8_t> bytes(4);
-    std::memcpy(bytes.data(), &value, 4);
-    place_bytes(address, bytes);
-}
-
-void place_f64(uint32_t address, double value) {
-    std::vector<uint8_t> bytes(8);
-    std::memcpy(bytes.data(), &value, 8);
-    place_bytes(address, bytes);
-}
+void place_f32(uint32_t address, float value) { place_value(address, value); }
+void place_f64(uint32_t address, double value) { place_value(address, value); }
 
 uint32_t place_host_f32(float value) { return place_host_constant(value); }
 uint32_t place_host_f64(double value) { return place_host_constant(value); }
@@ -69,11 +59,13 @@ uint32_t place_host_u32(uint32_t value) { return place_host_constant(value); }
 
 PlacedInstruction place_absolute_operand(uint32_t operand, uint32_t reads, const AbsoluteOperandEmitter& emit) {
     auto assemble = [&](uint32_t base) { return assemble_host_code(base, [&](x86::Assembler& a) { emit(a, reads); }); };
-    // An absolute operand's bytes do not depend on where the instruction lies.
+    // Where the address field lies in the instruction does not depend on where it is assembled;
+    // the final bytes are assembled at their own address all the same.
     std::vector<uint8_t> bytes = assemble(operand);
-    std::vector<uint8_t> field = le32(reads);
-    auto found = std::search(bytes.begin(), bytes.end(), field.begin(), field.end());
-    if (found == bytes.end() || std::search(found + 1, bytes.end(), field.begin(), field.end()) != bytes.end()) {
+    uint8_t field[4];
+    std::memcpy(field, &reads, 4);
+    auto found = std::search(bytes.begin(), bytes.end(), field, field + 4);
+    if (found == bytes.end() || std::search(found + 1, bytes.end(), field, field + 4) != bytes.end()) {
         std::fprintf(stderr, "sim: the instruction for the operand at 0x%X does not hold 0x%X exactly once\n", operand,
                      reads);
         std::abort();
@@ -99,9 +91,8 @@ PlacedInstruction place_push_imm8(uint32_t immediate, int8_t value) {
 }
 
 PlacedInstruction place_push_imm32(uint32_t immediate, uint32_t value) {
-    std::vector<uint8_t> bytes{0x68};
-    for (uint8_t b : le32(value)) bytes.push_back(b);
-    place_bytes(immediate - 1, bytes);
+    place_bytes(immediate - 1, {0x68});
+    place_u32(immediate, value);
     return {immediate - 1, immediate + 4};
 }
 

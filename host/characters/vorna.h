@@ -10,6 +10,9 @@
 // Conventions and the cells and fields several groups share
 // =================================================================================================
 namespace host::offsets::vorna {
+// u32 of vorna's objects: the owner's sequence id when the object was made (or a colour, as the
+// group that uses it says).
+inline constexpr uint32_t owner_sequence_at_creation = 0x390;
 }  // namespace host::offsets::vorna
 namespace host::sites::vorna {
 }  // namespace host::sites::vorna

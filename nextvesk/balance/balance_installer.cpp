@@ -20,20 +20,25 @@ namespace {
 
 OnceFlag vorna_b_series_installed = 0;
 
+// The vorna block's steps, in their order: the shared steps around vorna's own patch groups.
+constexpr VornaStep kVornaBlock[] = {
+    install_dispatchers,                   // 1, 2: dispatch stubs, the wrapper slot
+    install_vorna_override,                // 3
+    install_vorna_movement_patches,        // 4
+    install_vorna_c_series_patches,
+    install_sequence_wrappers,             // 5
+    install_spirit_usage_handler,          // 6
+    install_vorna_doll_skill_patches,      // 7
+    install_vorna_attack_patches,          // 8
+    install_vorna_b_series_group_patches,  // 9
+    install_vorna_special_move_patches,    // 10
+};
+
 // Skipped whole when no patch level is chosen: no dispatcher, wrapper, override, vorna patch or
 // spirit handler.
 void install_vorna_block() {
     if (balance_settings.vorna_patch_level.empty()) return;
-    install_dispatchers();
-    install_vorna_override();
-    install_vorna_movement_patches();
-    install_vorna_c_series_patches();
-    install_sequence_wrappers();
-    install_spirit_usage_handler();
-    install_vorna_doll_skill_patches();
-    install_vorna_attack_patches();
-    install_vorna_b_series_group_patches();
-    install_vorna_special_move_patches();
+    for (VornaStep step : kVornaBlock) step();
 }
 
 void install_pelvo_block() {
@@ -75,6 +80,8 @@ void report_install_faults() {
 }
 
 }  // namespace
+
+std::span<const VornaStep> vorna_block_steps() { return kVornaBlock; }
 
 void request_vorna_b_series_patches() {
     if (vorna_b_series_installed) return;

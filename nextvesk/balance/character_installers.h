@@ -2,6 +2,8 @@
 // The per-character hook sets the balance installer runs, each once, in its block order. A set is
 // an installer of its own or an inline block of the balance installer; both take nothing. Each is
 // defined in its set's own file under characters/.
+#include <span>
+
 namespace nextvesk::balance {
 
 // Installers of their own.
@@ -37,5 +39,9 @@ void install_vorna_b_series_group_patches();
 void install_vorna_special_move_patches();
 // Runs install_vorna_b_series_patches at most once per process, whichever part asks first.
 void request_vorna_b_series_patches();
+
+// The vorna block's steps in the order it runs them (shared steps and vorna's own groups).
+using VornaStep = void (*)();
+std::span<const VornaStep> vorna_block_steps();
 
 }  // namespace nextvesk::balance

@@ -1,13 +1,12 @@
-// The host code at nillo's sites: the instructions the jumps displace, the immediates and operands
-// the installer rewrites, and the routines nillo's bodies call.
+// The host code at nillo's sites: the instructions the jumps displace, and the immediates and
+// operands the installer rewrites. The routines nillo's bodies call are shared with other sets
+// (host_character_routines.cpp).
 #include "hook/code_writer.h"
 #include "host/balance_routines.h"
 #include "host/characters/nillo.h"
 #include "host/object_fields.h"
 #include "host/player_fields.h"
 #include "sim/characters/character_sites.h"
-#include "sim/fake_host.h"
-#include "sim/host_balance.h"
 #include "sim/host_content.h"
 #include "sim/site_operands.h"
 
@@ -18,15 +17,6 @@ namespace {
 namespace x86 = asmjit::x86;
 namespace off = host::offsets;
 namespace nillo = host::offsets::nillo;
-
-HOST_ENTRY void HOST_THISCALL fake_464980(void* object, int value) {
-    record_host_call("game_routine_464980", object, {static_cast<uint32_t>(value)});
-}
-HOST_ENTRY void HOST_THISCALL fake_487ca0(void* player) { record_host_call("game_routine_487ca0", player, {}); }
-HOST_ENTRY float HOST_THISCALL fake_4397f0(void* player) {
-    record_host_call("game_routine_4397f0", player, {});
-    return balance_host_answers().routine_4397f0;
-}
 
 // The host's own f32 and f64 constants the flight and scourge operands read before the patches.
 constexpr uint32_t kHostFloat = 0x87F300;
@@ -48,10 +38,6 @@ void place_operand(uint32_t operand, bool f64) {
 
 void place_nillo_sites() {
     using namespace host::addr;
-    route_to_fake(game_routine_464980, reinterpret_cast<const void*>(&fake_464980));
-    route_to_fake(game_routine_487ca0, reinterpret_cast<const void*>(&fake_487ca0));
-    route_to_fake(game_routine_4397f0, reinterpret_cast<const void*>(&fake_4397f0));
-
     place_constants();
     for (uint32_t operand : {0x769448u, 0x7695E0u, 0x769454u, 0x7695ECu, 0x769480u, 0x769618u}) place_operand(operand, false);
     for (uint32_t operand : {0x7695FEu, 0x78D5F0u}) place_operand(operand, true);

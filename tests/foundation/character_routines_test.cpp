@@ -70,6 +70,9 @@ struct RoutineCase {
 
 TEST_F(CharacterRoutines, EachRoutineTakesItsArgumentsAndRegistersAndRemovesWhatItShould) {
     const RoutineCase cases[] = {
+        {"game_routine_464980", addr::game_routine_464980, {26}},
+        {"game_routine_487ca0", addr::game_routine_487ca0, {}},
+        {"game_routine_4397f0", addr::game_routine_4397f0, {}},
         {"game_routine_438c60", addr::game_routine_438c60, {}},
         {"game_routine_4636b0", addr::game_routine_4636b0, {}},
         {"game_routine_438ce0", addr::game_routine_438ce0, {62, f32_bits(340.5f), f32_bits(-120.25f), 0xFFFFFFFF, 1}},
@@ -121,6 +124,12 @@ TEST_F(CharacterRoutines, TestsChooseTheAnswersInTheHostsResultRegisters) {
     auto r = call(addr::game_routine_463530);
     ASSERT_TRUE(r.reached) << r.describe();
     EXPECT_EQ(r.regs.eax, 0x80000001u);
+
+    sim::balance_host_answers().routine_4397f0 = 123.25f;
+    r = call(addr::game_routine_4397f0);
+    ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(r.st0, 123.25L);
+    EXPECT_EQ(r.fpu_depth, 1);
 
     // An angle no f32 holds: the routine hands the full f64 back, alone on the FPU stack.
     const double angle = 33.123456789012345;

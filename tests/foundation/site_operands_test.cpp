@@ -2,7 +2,8 @@
 // what they placed before and after the site's bytes are rewritten as an installer would.
 #include <gtest/gtest.h>
 
-#include "hook/code_writer.h"
+#include <tuple>
+
 #include "sim/host_content.h"
 #include "sim/host_image.h"
 #include "sim/site_operands.h"
@@ -25,7 +26,6 @@ TEST_F(SiteOperands, PlacedReaderReadsTheHostValueThenTheRedirectedOne) {
     using Result = const sim::SiteResult&;
     auto st0 = [](Result r) { return r.st0.value_or(-1.0L); };
     auto eax = [](Result r) { return static_cast<long double>(r.regs.eax); };
-    auto place_u32 = [](uint32_t address, uint32_t v) { sim::place_u32(address, v); };
     auto reader = [](sim::OperandRead kind) {
         return [kind](uint32_t reads) { return sim::place_operand_read(kOperand, kind, reads); };
     };
@@ -45,14 +45,14 @@ TEST_F(SiteOperands, PlacedReaderReadsTheHostValueThenTheRedirectedOne) {
          [] { sim::place_f64(kRedirected, 1.0 / 3.0); }, st0, static_cast<long double>(0.85), static_cast<long double>(1.0 / 3.0)},
         // mov eax, [abs] has a 1-byte opcode, the others 2.
         {"mov eax", reader(sim::OperandRead::u32), [] { return sim::place_host_u32(600); },
-         [&] { place_u32(kRedirected, 999); }, eax, 600, 999},
+         [] { sim::place_u32(kRedirected, 999); }, eax, 600, 999},
         // The address in the middle of the instruction, an immediate after it; ZF shows the value.
         {"cmp dword [abs], 5",
          [](uint32_t reads) {
              return sim::place_absolute_operand(kOperand, reads,
                                                 [](x86::Assembler& a, uint32_t m) { a.cmp(x86::dword_ptr(m), 5); });
          },
-         [] { return sim::place_host_u32(5); }, [&] { place_u32(kRedirected, 6); },
+         [] { return sim::place_host_u32(5); }, [] { sim::place_u32(kRedirected, 6); },
          [](Result r) { return static_cast<long double>((r.regs.eflags >> 6) & 1u); }, 1, 0},
     };
     for (const auto& c : cases) {
