@@ -99,8 +99,7 @@ inline constexpr uint32_t burst_step = 0x36C;        // u16: 0 idle, counts the 
 inline constexpr uint32_t bursts = 0x36E;            // u16: bursts fired
 inline constexpr uint32_t burst_spread = 0x378;      // f32: row distance, also the spin speed in flight
 inline constexpr uint32_t burst_parameter = 0x37C;   // f32
-// Object 854 (the DP skill's orbiters).
-inline constexpr uint32_t owner_sequence = 0x390;    // u32: the owner's sequence at creation
+// Object 854 (the DP skill's orbiters); its u32 +0x390 is owner_sequence_at_creation.
 inline constexpr uint32_t anchor_x = 0x378;          // f32
 inline constexpr uint32_t anchor_y = 0x37C;          // f32
 }  // namespace special_moves

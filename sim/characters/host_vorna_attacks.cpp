@@ -85,7 +85,7 @@ void place_fja_and_fa() {
         a.push(306);
         a.mov(x86::eax, x86::dword_ptr(x86::esi));
     });
-    place_code(0x526536, call_slot2);
+    place_block(0x526536, 0x52653D, call_slot2);
     place_code(0x52377C, [](x86::Assembler& a) { a.fld(x86::dword_ptr(x86::esi, off::speed_x)); });
     place_operand_read(0x526752, OperandRead::f32, place_host_f32(100.0f));
     place_operand_read(0x52F64B, OperandRead::f32, place_host_f32(25.0f));
