@@ -738,4 +738,26 @@ TEST_P(VornaAttacks, JEightAInstantLandCancelCallsSlot2With10AndLeavesThroughThe
     EXPECT_EQ(slots[0].self, player.address());
 }
 
+TEST_P(VornaAttacks, BodiesWithoutOpponentOrRecordKeepTheHostsChoiceAndWriteNothing) {
+    balance_settings.vorna_fja_activate_by_distance = true;
+    install();
+    HostObject player;  // no opponent, no frame record, no cancel record
+    auto alt = run(0x526708, 0x52670D, {.esi = player.address()});
+    ASSERT_TRUE(alt.reached) << alt.describe();
+    EXPECT_EQ(alt.stack_word(0), 301u);
+    auto six = run(0x526647, 0x526653, {.esi = player.address()});
+    ASSERT_TRUE(six.reached) << six.describe();
+    EXPECT_EQ(sim::fake_host().calls_to("game_object_base_slot2").at(0).args, std::vector<uint32_t>{302});
+    player.set<uint32_t>(off::forced_sequence_state, 7);
+    ASSERT_TRUE(run(0x526925, 0x52692A, {.esi = player.address()}).reached);  // by distance, no opponent
+    EXPECT_EQ(nb::vorna_fja_choice, 0u);
+    HostObject opponent;
+    player.set<uint32_t>(off::opponent, opponent.address());
+    ASSERT_TRUE(run(0x526925, 0x52692A, {.esi = player.address()}).reached);  // no cancel record
+    EXPECT_EQ(nb::vorna_fja_choice, 0u);
+    EXPECT_EQ(player.get<uint32_t>(off::forced_sequence_state), 7u);
+    // The card gain's path still follows the host's registers.
+    EXPECT_TRUE(run(0x52F602, 0x52F62A, {.ecx = 301, .esi = player.address()}).reached);
+}
+
 }  // namespace

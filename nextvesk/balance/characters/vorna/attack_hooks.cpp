@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "host/balance_routines.h"
 #include "host/character_routines.h"
@@ -12,10 +11,10 @@
 #include "host/object_fields.h"
 #include "host/player_fields.h"
 #include "host/player_layout.h"
-#include "nextvesk/balance/character_installers.h"
-#include "nextvesk/balance/dispatch_tables.h"
-#include "nextvesk/balance/characters/vorna/vorna_shared.h"
 #include "nextvesk/balance/body_support.h"
+#include "nextvesk/balance/character_installers.h"
+#include "nextvesk/balance/characters/vorna/vorna_shared.h"
+#include "nextvesk/balance/dispatch_tables.h"
 #include "nextvesk/balance/patch_rows.h"
 #include "nextvesk/balance/replayed_code.h"
 
@@ -97,7 +96,8 @@ void j8a_drop_compare(x86::Assembler& a) {
     a.jne(asmjit::imm(0x513ADF));
 }
 
-void set_j6a_height(double height) { vorna_j6a_height = height; }
+// 10.0; 15.0 with the qel height; 20.0 in simulator mode, which the installer sets after it.
+double j6a_height(const S& s) { return s.vorna_simulator_mode ? 20.0 : s.vorna_j6a_qel_height ? 15.0 : 10.0; }
 
 constexpr auto alt_a = either(&S::vorna_dial_a_enable_alt_5a, &S::vorna_dial_a_enable_alt_4a);
 constexpr auto slide_2a = on(&S::vorna_2a_enable_slide);
@@ -145,9 +145,7 @@ const Row kAttackRows[] = {
     {0x5137AB, Kind::u8,       on(&S::vorna_j6a_instant_land_cancel),     constant(8)},
     {0x5137AD, Kind::u8,       on(&S::vorna_j6a_instant_land_cancel),     constant(10)},
     {0x5137A0, Kind::u8,       always,                                    option(&S::vorna_j6a_land_cancel_frame)},
-    {0,        Kind::step,     always,                                    run([] { set_j6a_height(10.0); })},
-    {0,        Kind::step,     on(&S::vorna_j6a_qel_height),              run([] { set_j6a_height(15.0); })},
-    {0,        Kind::step,     simulator,                                 run([] { set_j6a_height(20.0); })},
+    {0,        Kind::step,     always,                                    compute_into(vorna_j6a_height, j6a_height)},
     {0x530190, Kind::op,       always,                                    cell(vorna_j6a_height)},
     {0,        Kind::step,     always,                                    store_into(vorna_j6a_gravity_onset_cell, option(&S::vorna_j6a_gravity_onset))},
     {0x51376F, Kind::jump_out, always,                                    assembly(j6a_gravity_compare),                                          at(0x513778)},

@@ -12,10 +12,10 @@
 #include "host/object_fields.h"
 #include "host/player_fields.h"
 #include "host/player_layout.h"
-#include "nextvesk/balance/character_installers.h"
-#include "nextvesk/balance/dispatch_tables.h"
-#include "nextvesk/balance/characters/vorna/vorna_shared.h"
 #include "nextvesk/balance/body_support.h"
+#include "nextvesk/balance/character_installers.h"
+#include "nextvesk/balance/characters/vorna/vorna_shared.h"
+#include "nextvesk/balance/dispatch_tables.h"
 #include "nextvesk/balance/patch_rows.h"
 #include "nextvesk/balance/replayed_code.h"
 
@@ -125,7 +125,7 @@ void create_through_slot17(void* object, int sequence, float x, float y, int d, 
                                                                                             parameters, count);
 }
 
-float scale(const void* doll) { return read_field<float>(doll, host::layout::scale_x); }
+float scale_x(const void* doll) { return read_field<float>(doll, host::layout::scale_x); }
 float scale_y(const void* doll) { return read_field<float>(doll, host::layout::scale_y); }
 void set_scales(void* doll, float x, float y) {
     write_field<float>(doll, host::layout::scale_x, x);
@@ -274,7 +274,7 @@ void vorna_832_routine(hook::RegFrame* f) noexcept {
         } else {
             if (frame == 2) {
                 write_field<uint8_t>(doll, own::doll_active, 1);
-                float sx = scale(doll), sy = scale_y(doll);
+                float sx = scale_x(doll), sy = scale_y(doll);
                 host::game_routine_4b0e40(doll, saturating_truncate(sx * -40.0f), saturating_truncate(sy * -260.0f),
                                           saturating_truncate(sx * 40.0f), 0, 0, 0, 0);
             }
@@ -285,7 +285,7 @@ void vorna_832_routine(hook::RegFrame* f) noexcept {
     } else if (sub == 1) {
         add_f32(doll, own::doll_angle, read_field<float>(doll, own::burst_spread));
         write_field<float>(doll, own::burst_spread, read_field<float>(doll, own::burst_spread) * 0.995f);
-        set_scales(doll, scale(doll) + 0.025f, scale_y(doll) + 0.025f);
+        set_scales(doll, scale_x(doll) + 0.025f, scale_y(doll) + 0.025f);
         uint8_t fuel = read_field<uint8_t>(doll, own::doll_fuel);
         if (fuel < 10) {
             count_down(doll);
