@@ -525,4 +525,134 @@ TEST_P(VornaDollSkillHook, HpLimitsComputeWideAndCompareInSixteenBits) {
     }
 }
 
+void set_box(HostObject& o, int i, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int32_t box[4] = {x0, y0, x1, y1};
+    for (int k = 0; k < 4; ++k) o.set<int32_t>(vo::hit_boxes + static_cast<uint32_t>(i) * vo::hit_box_size + 4u * k, box[k]);
+}
+
+// Boxes touching (edges included) explode; so does a doll at or below the ground on its next
+// step. A count of 0 or less has no boxes, and no box past the 23 that fit is read.
+TEST_P(VornaDollSkillHook, VolatileContactExplodesOnTouchingBoxesOrTheGround) {
+    struct Case {
+        const char* name;
+        int8_t doll_count;
+        int box_index;
+        int32_t target_x0;
+        uint8_t flag_194;
+        uint32_t state;
+        float ground;
+        bool explodes;
+    };
+    const Case cases[] = {
+        {"edges touch", 1, 0, 10, 0, 0, 0.0f, true},
+        {"second box touches", 2, 1, 10, 0, 2, 0.0f, true},
+        {"apart", 1, 0, 11, 0, 0, 0.0f, false},
+        {"ground reached", 1, 0, 11, 0, 0, 95.0f, true},  // y 100 + speed -5
+        {"just above the ground", 1, 0, 11, 0, 0, 94.5f, false},
+        {"count zero", 0, 0, 10, 0, 0, 0.0f, false},
+        {"count negative", -3, 0, 10, 0, 0, 0.0f, false},
+        {"box past the capacity", 100, 23, 10, 0, 0, 0.0f, false},
+        {"last box that fits", 100, 22, 10, 0, 0, 0.0f, true},
+        {"already flagged", 1, 0, 10, 1, 0, 95.0f, false},
+        {"state 1", 1, 0, 10, 0, 1, 95.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::balance_host_answers().routine_4397f0 = c.ground;
+        HostObject doll, target;
+        doll.set<uint32_t>(off::opponent, target.address());
+        doll.set<int8_t>(vo::hit_box_count, c.doll_count);
+        doll.set<uint8_t>(vo::object_flag_194, c.flag_194);
+        doll.set<uint32_t>(off::object_state, c.state);
+        doll.set<float>(off::position_y, 100.0f);
+        doll.set<float>(off::speed_y, -5.0f);
+        for (int i = 0; i < 24; ++i) set_box(doll, i, -100, -100, -90, -90);  // far from the target
+        set_box(doll, c.box_index, 0, 0, 10, 10);
+        target.set<int8_t>(vo::hit_box_count, 1);
+        set_box(target, 0, c.target_x0, 10, 40, 40);
+        auto r = run(0x52AE28, c.explodes ? 0x52AE2E : 0x52AEE4, regs(doll.address()));
+        ASSERT_TRUE(r.reached) << r.describe();
+        expect_kept(r, {});
+    }
+}
+
+// this = the doll (ecx): flagged when the owner is not in 520 and its level, sign-extended, is not
+// below the sticky level as unsigned words.
+TEST_P(VornaDollSkillHook, VolatileInvincibleFlagsTheDollFromItsOwnersLevel) {
+    balance_settings.vorna_volatile_doll_sticky_level = 3;
+    struct Case {
+        int16_t owner_sequence;
+        int8_t level;
+        uint8_t flag;
+    };
+    for (const Case& c : {Case{521, 3, 1}, Case{521, 2, 0}, Case{520, 4, 0}, Case{521, -1, 1}}) {
+        HostObject doll, owner;
+        doll.set<uint32_t>(off::owner, owner.address());
+        owner.sequence(c.owner_sequence);
+        owner.set<int8_t>(vo::volatile_doll_skill, c.level);
+        auto r = run(0x53DB5F, 0x53DB74, regs(0, doll.address()));
+        ASSERT_TRUE(r.reached) << r.describe();
+        EXPECT_EQ(doll.get<uint8_t>(vo::object_flag_194), c.flag) << c.level;
+        EXPECT_EQ(r.regs.ecx, doll.address());
+        expect_kept(r, {"ecx"});
+    }
+    HostObject orphan;
+    ASSERT_TRUE(run(0x53DB5F, 0x53DB74, regs(0, orphan.address())).reached);
+    EXPECT_EQ(orphan.get<uint8_t>(vo::object_flag_194), 0);
+}
+
+TEST_P(VornaDollSkillHook, StickOnBlockGoesByTheObjectState) {
+    for (uint32_t state : {0u, 1u, 2u, 3u, 7u, 8u}) {
+        HostObject doll;
+        doll.set<uint32_t>(off::object_state, state);
+        bool sticks = state == 1 || state == 2 || state == 7;
+        auto r = run(0x52AF66, sticks ? 0x52B023 : 0x52AF7D, regs(doll.address()));
+        ASSERT_TRUE(r.reached) << state << " " << r.describe();
+        EXPECT_EQ(r.regs.eax, state);
+    }
+}
+
+TEST_P(VornaDollSkillHook, VolatileLevelLoadsEbxFromTheSkill) {
+    for (auto [skill, value] : {std::pair<uint8_t, uint32_t>{0, 5}, {2, 5}, {3, 6}, {4, 7}, {200, 7}}) {
+        HostObject p;
+        p.set<uint8_t>(vo::volatile_level_skill, skill);
+        auto r = run(0x517971, 0x517981, regs(p.address()));
+        ASSERT_TRUE(r.reached) << r.describe();
+        EXPECT_EQ(r.regs.ebx, value) << int{skill};
+        expect_kept(r, {"ebx"});
+    }
+}
+
+// Entries 520 to 523 of table b; the quick start (reduce startup 3) sets the jump.
+TEST_P(VornaDollSkillHook, VolatileStartHandlerRunsFromTheDispatcher) {
+    for (uint16_t sub : {uint16_t{0}, uint16_t{1}}) {
+        sim::fake_host().reset();
+        HostObject p;
+        p.sequence(static_cast<int16_t>(520 + sub * 3));
+        p.set<uint16_t>(off::subsequence, sub);
+        p.set<uint32_t>(off::object_state, 4);
+        p.set<uint32_t>(vo::move_end_7d0, 5);
+        p.set<uint8_t>(vo::move_flag_7f4, 9);
+        auto r = run(host::dispatch_sites::player_b, host::dispatch_sites::player_b_handled, regs(p.address()));
+        ASSERT_TRUE(r.reached) << r.describe();
+        EXPECT_EQ(p.get<uint32_t>(off::object_state), 0u);
+        EXPECT_EQ(p.get<uint32_t>(vo::move_end_7d0), 0u);
+        EXPECT_EQ(p.get<uint8_t>(vo::move_flag_7f4), 0);  // quick 1 is 0 for a level of 3
+        EXPECT_EQ(p.get<float>(off::speed_x), -7.5f);
+        EXPECT_EQ(p.get<float>(off::speed_y), 12.5f);
+        EXPECT_EQ(p.get<float>(off::gravity), 0.7f);
+        EXPECT_EQ(sim::fake_host().calls_to("game_routine_4636b0").size(), 1u);
+        EXPECT_EQ(sim::fake_host().calls_to("game_object_base_slot5").size(), sub == 0 ? 1u : 0u);
+    }
+    // Level 1: 0x7F4 := 1 and no quick start.
+    balance_settings.vorna_volatile_doll_reduce_startup = 1;
+    nextvesk::install_balance_patches();
+    HostObject p;
+    p.sequence(521);
+    auto r = run(host::dispatch_sites::player_b, host::dispatch_sites::player_b_handled, regs(p.address()));
+    ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(p.get<uint8_t>(vo::move_flag_7f4), 1);
+    EXPECT_EQ(p.get<float>(off::speed_y), 0.0f);
+}
+
 }  // namespace
