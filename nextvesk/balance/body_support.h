@@ -1,6 +1,6 @@
 #pragma once
-// What hook bodies of every set share: the host object the stub found in esi, an inclusive range
-// test, and the distance between two objects.
+// What hook bodies of every set share: the host object the stub found in esi (or got as this),
+// an inclusive range test, and the distance between two objects.
 #include <cmath>
 #include <cstdint>
 
@@ -11,6 +11,9 @@ namespace nextvesk::balance {
 
 // The object the host held in esi at the site (bodies in member form get the same object).
 inline void* object_in(const hook::RegFrame* frame) { return reinterpret_cast<void*>(static_cast<uintptr_t>(frame->esi)); }
+
+// The object a slot replacement or a called routine got as `this` (ecx at its entry).
+inline void* this_object(const hook::RegFrame* frame) { return reinterpret_cast<void*>(static_cast<uintptr_t>(frame->ecx)); }
 
 // low <= v <= high.
 inline bool in(int v, int low, int high) { return v >= low && v <= high; }

@@ -145,6 +145,8 @@ TEST_P(PatchVocabulary, AnInclusiveNopRangeCoversBothEnds) {
 
 // Fields no character set reads through these forms, so this test is their only maker.
 float scaled_margin(const S& s) { return static_cast<float>(static_cast<double>(s.nillo_flight_speed_y) + 1280.0); }
+double doubled_health(const S& s) { return 2.0 * s.global_max_health; }
+alignas(8) double doubled = 0;
 
 TEST_P(PatchVocabulary, OnceCellsHoldTheirFormsAndInstallTimeCellsTheirWidth) {
     balance_settings.nillo_flight_speed_y = -2.5f;
@@ -162,13 +164,15 @@ TEST_P(PatchVocabulary, OnceCellsHoldTheirFormsAndInstallTimeCellsTheirWidth) {
         {0, Kind::step, nb::always, nb::store_into(low16, nb::option(&S::global_max_health))},
         {0, Kind::step, nb::always, nb::store_into(low8, nb::option(&S::global_max_health))},
         {0, Kind::step, nb::always, nb::store_into(copied, &S::nillo_flight_speed_y)},
+        {0, Kind::step, nb::always, nb::compute_into(doubled, doubled_health)},
+        {kSites + 32, Kind::op, nb::always, nb::cell(doubled)},
     };
     struct Load {
         bool f64;
         double value;
     };
-    const Load loads[] = {{false, 2.5}, {false, 2.5}, {false, -2.5}, {true, -7.0}, {false, 1277.5}};
-    for (size_t i = 0; i < 5; ++i)
+    const Load loads[] = {{false, 2.5}, {false, 2.5}, {false, -2.5}, {true, -7.0}, {false, 1277.5}, {true, 2.0 * 0x12345}};
+    for (size_t i = 0; i < std::size(loads); ++i)
         sim::place_code(kSites + 6 * i, [&](x86::Assembler& a) {
             if (loads[i].f64)
                 a.fld(x86::qword_ptr(0x87F308));
@@ -176,7 +180,7 @@ TEST_P(PatchVocabulary, OnceCellsHoldTheirFormsAndInstallTimeCellsTheirWidth) {
                 a.fld(x86::dword_ptr(0x87F300));
         });
     write(rows);
-    for (size_t i = 0; i < 5; ++i) {
+    for (size_t i = 0; i < std::size(loads); ++i) {
         auto r = run(kSites + 6 * i, kSites + 6 * i + 6, {});
         ASSERT_TRUE(r.reached) << r.describe();
         ASSERT_TRUE(r.st0.has_value());
