@@ -17,6 +17,7 @@ struct Token {
     TokenKind kind;
     std::string_view text;
     const Keyword* keyword;  // words only: registers, size words, prefixes ...
+    PackedWord packed;       // words only: the word lower-cased, if it has at most 8 characters
 
     bool is(char punct) const { return kind == TokenKind::kPunct && text[0] == punct; }
     bool is(Keyword::Kind k) const { return keyword != nullptr && keyword->kind == k; }
@@ -75,19 +76,21 @@ public:
             if (c == ';' || (c == '/' && cur + 1 != stop && cur[1] == '/')) break;  // comment to the line end
             const char* start = cur++;
             if (cls < kWordStart) {
-                *out++ = {TokenKind::kPunct, std::string_view(start, 1), nullptr};
+                *out++ = {TokenKind::kPunct, std::string_view(start, 1), nullptr, {}};
                 continue;
             }
             while (cur != stop && class_of(*cur) >= kWordStart) ++cur;
             std::string_view word(start, static_cast<size_t>(cur - start));
-            if (cls == kDigit || is_dollar_hex(word))
-                *out++ = {TokenKind::kNumber, word, nullptr};
-            else
-                *out++ = {TokenKind::kWord, word,
-                          end - start >= 8 ? find_keyword_followed(word) : find_keyword(word)};
+            if (cls == kDigit || is_dollar_hex(word)) {
+                *out++ = {TokenKind::kNumber, word, nullptr, {}};
+            } else {
+                // Packed once: the keyword probe and, for a mnemonic, the instruction probe use it.
+                const PackedWord packed = end - start >= 8 ? pack_word_followed(start, word.size()) : pack_word(word);
+                *out++ = {TokenKind::kWord, word, keyword_table.find(packed), packed};
+            }
         }
         line = line_feed ? line_feed + 1 : end;
-        const Token end_token{TokenKind::kEnd, std::string_view(), nullptr};
+        const Token end_token{TokenKind::kEnd, std::string_view(), nullptr, {}};
         *out++ = end_token;
         *out = end_token;
         return tokens_.data();

@@ -97,10 +97,6 @@ extern const KeywordTable keyword_table;
 
 // The keyword a word spells, in any letter case; nullptr for every other word.
 inline const Keyword* find_keyword(std::string_view word) { return keyword_table.find(pack_word(word)); }
-// The same for a word that the text goes on after by at least 8 bytes from its start.
-inline const Keyword* find_keyword_followed(std::string_view word) {
-    return keyword_table.find(pack_word_followed(word.data(), word.size()));
-}
 
 // A string instruction in its operand-less spelling (movsd, rep stosb ...): the instruction and
 // the element size. Only the operand-less forms; "movsd xmm0, xmm1" is the SSE instruction.
@@ -111,7 +107,8 @@ struct StringInstruction {
 std::optional<StringInstruction> find_string_instruction(std::string_view lower_mnemonic);
 
 // The instruction of a mnemonic in any letter case, by asmjit's own table plus the spellings
-// disassemblers print that the table lacks. kIdNone when unknown.
-asmjit::InstId find_instruction(std::string_view lower_mnemonic);
+// disassemblers print that the table lacks. kIdNone when unknown. `packed` is the mnemonic's
+// packed form (empty for one of more than 8 characters, which is then packed here).
+asmjit::InstId find_instruction(std::string_view mnemonic, PackedWord packed);
 
 }  // namespace vesk2::asm_text
