@@ -58,14 +58,28 @@ public:
     // Scans the line that starts at `line`, up to its line feed or `end`, and moves `line` past
     // the line feed. Returns the line's first token.
     const Token* scan(const char*& line, const char* end) {
-        using namespace detail;
         const char* cur = line;  // a local cursor: the token stores below cannot alias it
         const auto* line_feed = static_cast<const char*>(std::memchr(cur, '\n', static_cast<size_t>(end - cur)));
         const char* const stop = line_feed ? line_feed : end;
         // Every token takes at least one character: no bounds check while the line is scanned.
         const size_t most = static_cast<size_t>(stop - cur) + 2;
         if (tokens_.size() < most) tokens_.resize(most);
-        Token* out = tokens_.data();
+        Token* out = line_feed ? scan_line<true>(cur, stop, end, tokens_.data())
+                               : scan_line<false>(cur, stop, end, tokens_.data());
+        line = line_feed ? line_feed + 1 : end;
+        const Token end_token{TokenKind::kEnd, std::string_view(), nullptr, {}};
+        *out++ = end_token;
+        *out = end_token;
+        return tokens_.data();
+    }
+
+private:
+    // The tokens of [cur, stop) into `out`; returns the end of what it wrote. With a line feed at
+    // `stop`, a word's characters are read up to it with no bounds check: the line feed is no
+    // word character.
+    template <bool kLineFeedAtStop>
+    static Token* scan_line(const char* cur, const char* stop, const char* end, Token* out) {
+        using namespace detail;
         while (cur != stop) {
             const char c = *cur;
             const CharClass cls = class_of(c);
@@ -79,7 +93,7 @@ public:
                 *out++ = {TokenKind::kPunct, std::string_view(start, 1), nullptr, {}};
                 continue;
             }
-            while (cur != stop && class_of(*cur) >= kWordStart) ++cur;
+            while ((kLineFeedAtStop || cur != stop) && class_of(*cur) >= kWordStart) ++cur;
             std::string_view word(start, static_cast<size_t>(cur - start));
             if (cls == kDigit || is_dollar_hex(word)) {
                 *out++ = {TokenKind::kNumber, word, nullptr, {}};
@@ -89,14 +103,9 @@ public:
                 *out++ = {TokenKind::kWord, word, keyword_table.find(packed), packed};
             }
         }
-        line = line_feed ? line_feed + 1 : end;
-        const Token end_token{TokenKind::kEnd, std::string_view(), nullptr, {}};
-        *out++ = end_token;
-        *out = end_token;
-        return tokens_.data();
+        return out;
     }
 
-private:
     std::vector<Token> tokens_;
 };
 
