@@ -23,12 +23,14 @@ namespace balance_test {
 
 // What a site must hold after the installer, written out from the hook tables' rules.
 struct Expect {
-    enum What { jump_to_module, call_to, pointer_to, bytes_are, call_to_module } what;
+    enum What { jump_to_module, call_to, pointer_to, bytes_are, pointer_to_module, call_to_module } what;
     uint32_t site;
     std::vector<uint8_t> bytes;  // bytes_are
     uint32_t target = 0;         // call_to, pointer_to
     uint32_t length() const {
-        return what == jump_to_module || what == call_to || what == call_to_module ? 5 : what == pointer_to ? 4 : bytes.size();
+        return what == jump_to_module || what == call_to || what == call_to_module ? 5
+               : what == pointer_to || what == pointer_to_module                   ? 4
+                                                                                   : bytes.size();
     }
 };
 
@@ -37,6 +39,8 @@ inline Expect jump(uint32_t site) { return {Expect::jump_to_module, site, {}}; }
 inline Expect call_out(uint32_t site) { return {Expect::call_to_module, site, {}}; }
 inline Expect pointer(uint32_t site, const void* target) { return {Expect::pointer_to, site, {}, u32(target)}; }
 inline Expect fixed(uint32_t site, std::vector<uint8_t> bytes) { return {Expect::bytes_are, site, std::move(bytes)}; }
+// A slot or cell that holds a routine of this module (a stub the writer made for the row).
+inline Expect module_pointer(uint32_t site) { return {Expect::pointer_to_module, site, {}}; }
 
 inline uint32_t read32(uint32_t address) {
     uint32_t v;
@@ -81,6 +85,9 @@ inline void expect_byte_map(const std::vector<Expect>& expected) {
                 break;
             case Expect::bytes_are:
                 EXPECT_EQ(now, x.bytes);
+                break;
+            case Expect::pointer_to_module:
+                EXPECT_TRUE(read32(x.site) != 0 && outside_host_image(read32(x.site))) << std::hex << read32(x.site);
                 break;
         }
     }
