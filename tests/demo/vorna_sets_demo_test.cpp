@@ -54,7 +54,9 @@ void expect_demo_writes(const std::string& options, const Rows& rows, const std:
         for (uint32_t i = 0; i < length; ++i) gated.insert(site + i);
     const std::set<uint32_t> before = bytes_changed_at_start_up(plain), after = bytes_changed_at_start_up(set);
     for (uint32_t b : after)
-        if (!before.count(b)) EXPECT_TRUE(gated.count(b)) << std::hex << "a byte no row of the options writes: 0x" << b;
+        if (!before.count(b)) {
+            EXPECT_TRUE(gated.count(b)) << std::hex << "a byte no row of the options writes: 0x" << b;
+        }
     // Jumps, calls and addresses always differ from the host's bytes (a call's E8 may not).
     for (auto [site, length] : rows) {
         if (length < 4) continue;
@@ -63,7 +65,9 @@ void expect_demo_writes(const std::string& options, const Rows& rows, const std:
         EXPECT_TRUE(shown) << std::hex << "row not in the diff: 0x" << site;
     }
     for (uint32_t b : before)
-        if (!after.count(b)) EXPECT_TRUE(given_way.count(b)) << std::hex << "no longer written: 0x" << b;
+        if (!after.count(b)) {
+            EXPECT_TRUE(given_way.count(b)) << std::hex << "no longer written: 0x" << b;
+        }
 }
 
 TEST(VornaSetsDemo, DollSkillOptionsChangeExactlyTheirRows) {
