@@ -118,9 +118,11 @@ set_config_option("vorna_b_series_enable_fast_5b", true)
 set_config_option("vorna_b_series_enable_fast_jb", true)
 set_config_option("vorna_b_series_disable_return_on_cancel", true)
 set_config_option("vorna_b_series_jb_bullets_while_landing", true)
+set_config_option("vorna_b_series_qel_bullet_pattern", true)
 )";
     const Rows rows = {{0x514559, 1}, {0x513FE4, 4}, {0x513FA7, 5}, {0x514410, 5}, {0x51479C, 5},
-                       {0x528677, 2}, {0x528680, 2}, {0x5286E0, 1}};
+                       {0x528677, 2}, {0x528680, 2}, {0x528820, 5}, {0x5272E0, 31}, {0x528EFD, 31},
+                       {0x528C16, 31}, {0x5286E0, 1}};
     expect_demo_writes(options, rows, {});
 }
 

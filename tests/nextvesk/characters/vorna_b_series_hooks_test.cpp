@@ -8,6 +8,7 @@
 #include "nextvesk/balance/character_installers.h"
 #include "nextvesk/balance/characters/vorna/b_series_hooks.h"
 #include "nextvesk/balance/characters/vorna/vorna_shared.h"
+#include "sim/host_character_routines.h"
 #include "sim/site_operands.h"
 
 namespace {
@@ -49,6 +50,10 @@ std::vector<Expect> vorna_b_series_writes(const BalanceSettings& s) {
         w.push_back(fixed(0x528677, {0xFF, 0xFF}));
         w.push_back(fixed(0x528680, le(s.vorna_b_series_return_on_spell_cancel ? 600 : 999, 2)));
     }
+    if (s.vorna_b_series_qel_bullet_pattern) {
+        w.push_back(jump(0x528820));
+        for (uint32_t run : {0x5272E0u, 0x528EFDu, 0x528C16u}) w.push_back(fixed(run, std::vector<uint8_t>(31, 0x90)));
+    }
     if (s.vorna_b_series_jb_bullets_while_landing) w.push_back(fixed(0x5286E0, {9}));
     return w;
 }
@@ -77,6 +82,7 @@ TEST(VornaBSeries, EachOptionAloneWritesExactlyItsRows) {
         {"no return, spell cancel", [](S& s) { s.vorna_b_series_disable_return_on_cancel = s.vorna_b_series_return_on_spell_cancel = true; }},
         {"spell cancel alone", [](S& s) { s.vorna_b_series_return_on_spell_cancel = true; }},
         {"jB bullets while landing", [](S& s) { s.vorna_b_series_jb_bullets_while_landing = true; }},
+        {"QEL pattern", [](S& s) { s.vorna_b_series_qel_bullet_pattern = true; }},
     };
     for (auto [name, set] : options) {
         SCOPED_TRACE(name);
@@ -84,7 +90,7 @@ TEST(VornaBSeries, EachOptionAloneWritesExactlyItsRows) {
         S& s = balance_settings;
         s.vorna_b_series_extend_jb_recovery = s.vorna_b_series_enable_fast_5b = s.vorna_b_series_enable_fast_jb = false;
         s.vorna_b_series_disable_return_on_cancel = s.vorna_b_series_return_on_spell_cancel = false;
-        s.vorna_b_series_jb_bullets_while_landing = false;
+        s.vorna_b_series_jb_bullets_while_landing = s.vorna_b_series_qel_bullet_pattern = false;
         s.vorna_spirit_sp_delay_b = 77;
         s.vorna_b_series_expiration_delay = 55;
         set(s);
@@ -93,6 +99,9 @@ TEST(VornaBSeries, EachOptionAloneWritesExactlyItsRows) {
         std::vector<Expect> expected = always_written();
         for (Expect& x : vorna_shared_steps()) expected.push_back(std::move(x));
         expect_byte_map(expected);
+        const bool qel = s.vorna_b_series_qel_bullet_pattern;
+        EXPECT_EQ(reinterpret_cast<const void*>(nb::object_handlers_b[803].handler),
+                  qel ? reinterpret_cast<const void*>(&nb::vorna_remember_owner_sequence) : nullptr);
     }
     reset_balance_world();
 }
@@ -102,7 +111,7 @@ protected:
     void SetUp() override {
         with_patch_level();
         balance_settings.vorna_b_series_enable_fast_5b = balance_settings.vorna_b_series_enable_fast_jb = true;
-        balance_settings.vorna_b_series_enable_4b_j4b = true;
+        balance_settings.vorna_b_series_enable_4b_j4b = balance_settings.vorna_b_series_qel_bullet_pattern = true;
         balance_settings.vorna_b_series_slow_bullet_speed = 6.25f;
         nextvesk::install_balance_patches();
         ASSERT_TRUE(nb::install_faults().empty());
@@ -246,6 +255,82 @@ TEST_P(VornaBSeriesHook, SpeedOperandsReadTheirCells) {
         ASSERT_TRUE(r.st0.has_value()) << r.describe();
         EXPECT_EQ(static_cast<float>(*r.st0), value) << std::hex << operand;
     }
+}
+
+uint32_t bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+// The launcher aims (bounded to -20..20, or ..80 for 406), fires a pair through slot 17 with
+// colours c and c + 7, and counts the pair; in random mode the first pair picks the colour.
+TEST_P(VornaBSeriesHook, QelPatternFiresAPairWithItsColour) {
+    struct Case {
+        const char* name;
+        uint32_t remembered;
+        uint16_t fired;
+        int32_t colours;
+        double aim_answer;  // the host's aim, before it is negated
+        float parameter_1;
+        float aim, colour;
+        uint32_t id;
+        float speed;
+    };
+    const Case cases[] = {
+        {"bounded above", 404, 0, 0, -50.0, 0.0f, 20.0f, 1.0f, 800, 12.5f},
+        {"406 bounded at 80", 406, 2, 0, -95.0, 40.0f, 80.0f, 3.0f, 804, 30.0f},
+        {"bounded below", 406, 6, 0, 30.0, 40.1f, -20.0f, 0.0f, 800, 12.5f},
+        {"signed remainder", 404, 0xFFFE, 0, -5.0, 39.95f, 5.0f, -1.0f, 804, 30.0f},
+        {"random, first pair", 406, 0, 4, -5.0, 0.0f, 5.0f, 4.0f, 800, 12.5f},
+        {"random, later pair", 4, 3, 4, -5.0, 0.0f, 5.0f, 4.0f, 800, 12.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::fake_host().reset();
+        sim::fake_host().random_values = {15, 3};  // angle + 5, then colour 3 + 1
+        sim::character_host_answers().routine_409760 = c.aim_answer;
+        balance_settings.vorna_b_series_bullet_colors = c.colours;
+        HostObject launcher, owner, target;
+        const float parameters[2] = {0.0f, c.parameter_1};
+        launcher.set<uint32_t>(off::owner, owner.address());
+        launcher.set<uint32_t>(off::opponent, target.address());
+        launcher.set<uint32_t>(vo::owner_sequence_at_creation, c.remembered);
+        launcher.set<uint16_t>(vo::bullets_fired, c.fired);
+        launcher.set<uint32_t>(vo::parameters, u32(parameters));
+        launcher.set<int8_t>(off::direction, -1);
+        launcher.set<float>(off::position_x, 300.0f);
+        launcher.set<float>(off::position_y, 50.0f);
+        auto r = run(0x528820, 0x5289A5, regs(launcher.address()));
+        ASSERT_TRUE(r.reached) << r.describe();
+        expect_kept(r);
+        EXPECT_EQ(launcher.get<float>(vo::last_aim_angle), c.aim);
+        EXPECT_EQ(launcher.get<uint16_t>(vo::bullets_fired), static_cast<uint16_t>(c.fired + 1));
+        auto fired = sim::fake_host().calls_to("object_slot17");
+        ASSERT_EQ(fired.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            const auto& w = fired[i].args;
+            ASSERT_GE(w.size(), 11u);
+            EXPECT_EQ(fired[i].self, launcher.address());
+            EXPECT_EQ(w[0], c.id);
+            EXPECT_EQ(w[1], bits(280.0f));
+            EXPECT_EQ(w[2], bits(55.0f));
+            EXPECT_EQ(w[3], 0xFFFFFFFFu);
+            EXPECT_EQ(w[4], 1u);
+            EXPECT_EQ(w[6], 4u);
+            EXPECT_EQ(w[7], bits(c.aim + 5.0f));
+            EXPECT_EQ(w[8], bits(c.speed));
+            EXPECT_EQ(w[9], bits(c.colour + 7.0f * static_cast<float>(i)));
+            EXPECT_EQ(w[10], 0u);
+        }
+        auto aimed_at = sim::fake_host().calls_to("game_routine_464980");
+        ASSERT_EQ(aimed_at.size(), 1u);
+        EXPECT_EQ(aimed_at[0].self, owner.address());
+    }
+    HostObject orphan;  // no owner and no target: nothing fired
+    sim::fake_host().reset();
+    ASSERT_TRUE(run(0x528820, 0x5289A5, regs(orphan.address())).reached);
+    EXPECT_TRUE(sim::fake_host().calls_to("object_slot17").empty());
 }
 
 }  // namespace

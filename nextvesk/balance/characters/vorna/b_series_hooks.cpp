@@ -6,10 +6,12 @@
 #include <cmath>
 
 #include "host/balance_routines.h"
+#include "host/character_routines.h"
 #include "host/characters/vorna.h"
 #include "host/object_fields.h"
 #include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/character_installers.h"
+#include "nextvesk/balance/dispatch_tables.h"
 #include "nextvesk/balance/characters/vorna/vorna_shared.h"
 #include "nextvesk/balance/patch_rows.h"
 #include "nextvesk/balance/replayed_code.h"
@@ -44,6 +46,7 @@ uint32_t return_on_cancel(const S& s) { return s.vorna_b_series_return_on_spell_
 const Gate fast_5b = on(&S::vorna_b_series_enable_fast_5b);
 const Gate fast_jb = on(&S::vorna_b_series_enable_fast_jb);
 const Gate return_on_cancel_gate = on(&S::vorna_b_series_disable_return_on_cancel);
+const Gate qel = on(&S::vorna_b_series_qel_bullet_pattern);
 
 const Row kVornaBSeriesRows[] = {
     // site    kind            gate                                              value or stub                                             continues at
@@ -71,6 +74,11 @@ const Row kVornaBSeriesRows[] = {
     {0x51479C, Kind::jump_out, fast_jb,                                          body_stub(vorna_fast_jb_body_5147d7, ebx_one),            via(&vorna_b_continuation)},
     {0x528677, Kind::u16,      return_on_cancel_gate,                            constant(0xFFFF)},
     {0x528680, Kind::u16,      return_on_cancel_gate,                            computed(return_on_cancel)},
+    {0x528820, Kind::jump_out, qel,                                              body_stub(vorna_b_qel_pattern_body),                      at(site::qel_continue)},
+    {0x5272E0, Kind::nop,      qel,                                              nops(31)},
+    {0x528EFD, Kind::nop,      qel,                                              nops(31)},
+    {0x528C16, Kind::nop,      qel,                                              nops(31)},
+    {0,        Kind::entry,    qel,                                              entry(object_handlers_b, 803, vorna_remember_owner_sequence)},
     {0x5286E0, Kind::u8,       on(&S::vorna_b_series_jb_bullets_while_landing),  constant(9)},
 };
 
@@ -153,5 +161,47 @@ void vorna_fast_5b_body(hook::RegFrame* f) noexcept {
 
 void vorna_fast_jb_body_51444b(hook::RegFrame* f) noexcept { fast_jb_test(f, site::fast_jb_exit_51444b); }
 void vorna_fast_jb_body_5147d7(hook::RegFrame* f) noexcept { fast_jb_test(f, site::fast_jb_exit_5147d7); }
+
+namespace {
+
+constexpr int32_t kRandomBulletColours = 4;  // the "random" value of vorna_b_series_bullet_colors
+
+void fire_through_slot17(void* launcher, int id, float x, float y, int d, const float* parameters) {
+    host::routine<host::CreateObjectFn>(host::virtual_slot(launcher, host::kCreateObjectSlot))(launcher, id, x, y, d, 1,
+                                                                                                 parameters, 4);
+}
+
+}  // namespace
+
+void vorna_b_qel_pattern_body(hook::RegFrame* f) noexcept {
+    void* launcher = object_in(f);
+    void* owner = host::owner(launcher);
+    const void* target = host::opponent(launcher);
+    if (!owner || !target) return;
+    host::game_routine_464980(owner, 0);
+    float a = vorna_aim_angle(launcher, target);
+    const float upper = read_field<uint32_t>(launcher, vorna::owner_sequence_at_creation) == 406 ? 80.0f : 20.0f;
+    if (a < -20.0f) a = -20.0f;
+    if (a > upper) a = upper;
+    host::write_field<float>(launcher, vorna::last_aim_angle, a);
+    const float angle = a + static_cast<float>(host::game_random(20)) - 10.0f;
+    const uint16_t fired = read_field<uint16_t>(launcher, vorna::bullets_fired);
+    int32_t colour;
+    if (balance_settings.vorna_b_series_bullet_colors == kRandomBulletColours) {
+        if (fired == 0) host::write_field<uint32_t>(launcher, vorna::owner_sequence_at_creation, host::game_random(6) + 1);
+        colour = static_cast<int32_t>(read_field<uint32_t>(launcher, vorna::owner_sequence_at_creation));
+    } else {
+        colour = (static_cast<int16_t>(fired) + 1) % 7;
+    }
+    const auto* parameters = read_field<const float*>(launcher, vorna::parameters);
+    const bool fast = parameters && parameters[1] > 39.9f && parameters[1] < 40.1f;
+    const int d = host::direction(launcher);
+    const float x = host::position_x(launcher) + static_cast<float>(20 * d), y = host::position_y(launcher) + 5.0f;
+    float bullet[4] = {angle, fast ? 30.0f : 12.5f, static_cast<float>(colour), 0.0f};
+    fire_through_slot17(launcher, fast ? 804 : 800, x, y, d, bullet);
+    host::write_field<uint16_t>(launcher, vorna::bullets_fired, static_cast<uint16_t>(fired + 1));
+    bullet[2] = static_cast<float>(colour + 7);
+    fire_through_slot17(launcher, fast ? 804 : 800, x, y, d, bullet);
+}
 
 }  // namespace nextvesk::balance

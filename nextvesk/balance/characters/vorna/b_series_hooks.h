@@ -28,5 +28,7 @@ void vorna_fast_5b_body(hook::RegFrame* f) noexcept;
 // The fast jB test at 0x514410 and at 0x51479C: one rule, each with its own exit.
 void vorna_fast_jb_body_51444b(hook::RegFrame* f) noexcept;
 void vorna_fast_jb_body_5147d7(hook::RegFrame* f) noexcept;
+// The QEL pattern's launcher: aims, picks the colour and fires a pair of bullets.
+void vorna_b_qel_pattern_body(hook::RegFrame* f) noexcept;
 
 }  // namespace nextvesk::balance
