@@ -131,7 +131,14 @@ TEST_F(DemoProcess, DiffPrintsEachChangedRangeOnceUnderTheStepThatChangedIt) {
         now[address] = after;
         step_of.emplace(address, step);
     }
-    EXPECT_EQ(step_of["0x00467A81"], "load NextVesk.dat");
+    // The open call's displacement: bytes that happen to equal the host's are not printed, so its
+    // range starts at whichever of the four first differs (it follows where NextVesk was loaded).
+    std::string displacement_step;
+    for (const auto& [address, first_step] : step_of) {
+        unsigned long at = std::stoul(address, nullptr, 16);
+        if (at >= 0x467A81 && at < 0x467A85) displacement_step = first_step;
+    }
+    EXPECT_EQ(displacement_step, "load NextVesk.dat");
     EXPECT_EQ(step_of["0x007FB6D2"], "load vesk2.dll");
     EXPECT_EQ(step_of["0x00855000"], "load Memvise.dll");
     ASSERT_NE(end_line, 0u) << run.output;
