@@ -41,16 +41,15 @@ test: build-linux build-windows build-native
 	cd $(BUILD)/linux-x86_64 && ctest --output-on-failure
 
 # The demo needs the libraries and itself, not the tests and benchmarks. The build's own output
-# goes to a log, so that what run prints is the demo's; the log's end is shown if the build fails.
+# goes to a log, so that what run prints is the demo's, with a progress line per tenth of the build;
+# the log's end is shown if the build fails.
 RUN_LOG = $(BUILD)/run-build.log
 # Netplay always plays examples/: it follows a plain `make run`, or runs when scenarios are named,
 # but not after the demo of an author's own folder, whose last line then stays the demo's verdict.
 RUN_NETPLAY = $(if $(strip $(NETPLAY_ARGS)),yes,$(if $(strip $(ARGS)),,yes))
 run: deps-packages
 	@mkdir -p $(BUILD)
-	@{ test -f $(BUILD)/linux-i386/CMakeCache.txt || $(CONFIGURE_LINUX); } > $(RUN_LOG) 2>&1 \
-	  && cmake --build $(BUILD)/linux-i386 -j $(JOBS) --target demo netplay >> $(RUN_LOG) 2>&1 \
-	  || { echo "make run: the build failed; the end of $(RUN_LOG):" >&2; tail -n 30 $(RUN_LOG) >&2; exit 1; }
+	@scripts/run-build.sh $(BUILD) $(JOBS) $(RUN_LOG) $(CONFIGURE_LINUX)
 	@$(BUILD)/linux-i386/demo-command.sh $(ARGS)
 	@$(if $(RUN_NETPLAY),$(BUILD)/linux-i386/netplay-command.sh $(NETPLAY_ARGS),:)
 

@@ -132,10 +132,13 @@ void demo_character_framework(const std::wstring& windows_path, const std::funct
         zandu_host().calls.clear();
         SiteResult r = framework.tick(character);
         const ZanduMethodCall* call = zandu_host().calls.empty() ? nullptr : &zandu_host().calls.back();
-        std::snprintf(line, sizeof line, "  tick %d: %s; %u site bodies ran unpatched, %u sites patched; character id %u", tick,
-                      r.reached ? "returned" : r.describe().c_str(), call ? call->sites_run : 0,
-                      call ? static_cast<unsigned>(call->patched_sites.size()) : 0, *host::at<uint8_t>(character + host::offsets::character_id));
-        print(line);
+        // How many of Quimbel's sites the host's Zandu code met patched tells whether fragments
+        // were in: without them every site keeps the host's own code and the character plays as Zandu.
+        unsigned patched = call ? static_cast<unsigned>(call->patched_sites.size()) : 0;
+        std::snprintf(line, sizeof line, "  tick %d: %s; character id %u; ", tick, r.reached ? "returned" : r.describe().c_str(),
+                      *host::at<uint8_t>(character + host::offsets::character_id));
+        print(line + (patched == 0 ? std::string("no site patched (no fragments loaded: it plays as Zandu)")
+                                   : std::to_string(patched) + " sites ran Quimbel's fragments"));
     }
     SiteResult r = framework.release(character);
     print(std::string("  released through slot 0: ") + (r.reached ? "done" : r.describe()));

@@ -1,5 +1,8 @@
 #include "sim/match_play.h"
 
+#include "host/image.h"
+#include "host/roster_sites.h"
+#include "sim/fake_host.h"
 #include "sim/host_match.h"
 #include "sim/host_roster.h"
 
@@ -25,20 +28,25 @@ std::string describe_side(int side, uint32_t id, uint32_t total) {
 
 }  // namespace
 
-std::vector<std::string> describe_characters(const std::vector<int32_t>& ids) {
-    std::vector<std::string> lines;
+HostRoster read_host_roster() {
+    namespace sites = host::roster_sites;
+    HostRoster roster;
+    size_t calls_before = fake_host().calls.size();
     NameTableCopy names = run_load_names();
-    for (int32_t id : ids) {
-        std::string line = "  id " + std::to_string(id) + " -> fighter " + std::to_string(run_fighter_for_id(id));
-        // The host's own characters keep the names the host wrote; only added ones are vesk2's.
-        if (names.reached && id > static_cast<int32_t>(host::roster_sites::last_host_id) &&
-            static_cast<uint32_t>(id) < host::roster_sites::name_table_entries) {
-            std::string name = listed_name(names.entry(static_cast<uint32_t>(id)));
-            line += name.empty() ? ", no name in the host's list" : ", listed as \"" + name + "\"";
-        }
-        lines.push_back(line);
+    roster.names_reached = names.reached;
+    const auto& calls = fake_host().calls;
+    for (size_t i = calls_before; i < calls.size(); ++i)
+        if (calls[i].routine == "game_add_archive") roster.archives.push_back(calls[i].text);
+    // The first count byte is also the profile-deck code's entry count; the second is the roster's alone.
+    roster.count = *host::at<const uint8_t>(sites::count_bytes[1]);
+    for (uint32_t id = sites::last_host_id + 1; id < roster.count && id < sites::name_table_entries; ++id) {
+        AddedCharacter c;
+        c.id = static_cast<int32_t>(id);
+        if (names.reached) c.name = listed_name(names.entry(id));
+        c.fighter = run_fighter_for_id(c.id);
+        if (!c.name.empty() || c.fighter != 0) roster.added.push_back(c);
     }
-    return lines;
+    return roster;
 }
 
 std::vector<std::string> play_match(uint32_t p1, uint32_t p2) {

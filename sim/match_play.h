@@ -7,9 +7,23 @@
 
 namespace sim {
 
-// One line per id: the fighter the host's id-to-fighter routine uses for it and the name its
-// name routine lists for it.
-std::vector<std::string> describe_characters(const std::vector<int32_t>& ids);
+// The characters vesk2 added to the host, as the host's own code sees them: the ids below the
+// character count its loops now use, past the host's own, that its name routine lists or its
+// id-to-fighter routine turns into a fighter. Reading them runs both routines, as a game does when
+// it lists and loads characters: the name routine adds vesk2's archives, and the first resolve of
+// an added id hands its generator script to NextVesk.
+struct AddedCharacter {
+    int32_t id = 0;
+    uint32_t fighter = 0;  // the host fighter it plays on
+    std::string name;      // as the host lists it; empty when it lists none
+};
+struct HostRoster {
+    bool names_reached = false;        // the name routine came back
+    uint32_t count = 0;                // the character count in the host's loops
+    std::vector<AddedCharacter> added;
+    std::vector<std::string> archives;  // archives added while the names were listed
+};
+HostRoster read_host_roster();
 
 // Sets a match between p1 and p2 up in the host and runs each side's character code; one line
 // per side with the value that code produced (the host's own gives 100 per phase).

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/windows_case.h"
+
 namespace sim {
 
 namespace {
@@ -26,7 +28,7 @@ std::vector<std::string> parse_mod_stack(std::string_view text) {
 }
 
 std::optional<std::vector<std::string>> read_mod_stack(const std::filesystem::path& folder) {
-    std::ifstream file(folder / "modstack.txt", std::ios::binary);
+    std::ifstream file(windows_case(folder / "modstack.txt"), std::ios::binary);
     if (!file) return std::nullopt;
     std::ostringstream text;
     text << file.rdbuf();

@@ -12,7 +12,7 @@ namespace sim {
 
 // The library names of the list's text, in order.
 std::vector<std::string> parse_mod_stack(std::string_view text);
-// The list in a folder, or nothing when the folder has no readable "modstack.txt".
+// The list in a folder, or nothing when the folder has no readable "modstack.txt" (in any letter case).
 std::optional<std::vector<std::string>> read_mod_stack(const std::filesystem::path& folder);
 
 }  // namespace sim

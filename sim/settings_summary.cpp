@@ -1,6 +1,7 @@
 #include "sim/settings_summary.h"
 
 #include <cstdio>
+#include <sstream>
 
 #include "nextvesk/options/balance_settings.h"
 
@@ -35,6 +36,25 @@ std::string nextvesk_settings_summary(HMODULE nextvesk) {
     add(out, "wistel_sky_godess_summon_attack_cooldown_lv_0", s.wistel_sky_godess_summon_attack_cooldown_lv_0);
     add(out, "global_crushed_orb_regen_lv_1", s.global_crushed_orb_regen_lv_1);
     return out;
+}
+
+std::vector<std::string> nextvesk_option_notes(HMODULE nextvesk) {
+    std::vector<std::string> notes;
+    if (nextvesk == nullptr) return notes;
+    using ReportProbe = const char* (*)();
+    auto probe = reinterpret_cast<ReportProbe>(GetProcAddress(nextvesk, "NextVeskOptionReportForSimulator"));
+    if (probe == nullptr) return notes;
+    std::istringstream report(probe());
+    for (std::string kind, key; report >> kind >> key;) {
+        if (kind == "unread") {
+            notes.push_back("init.lua sets \"" + key + "\", which NextVesk does not read (a misspelt key?)");
+        } else {
+            std::string given, used;
+            report >> given >> used;
+            notes.push_back(key + ": set to " + given + ", NextVesk uses " + used + " (bounded, made a size or set by a rule)");
+        }
+    }
+    return notes;
 }
 
 }  // namespace sim

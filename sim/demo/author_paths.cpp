@@ -5,6 +5,7 @@
 
 #include "platform/file_access.h"
 #include "platform/linux/test_control.h"
+#include "sim/windows_case.h"
 
 namespace fs = std::filesystem;
 
@@ -42,12 +43,14 @@ std::string AuthorPaths::author_path(const std::string& line, size_t start) cons
     // shorter stretches are tried at each space and at trailing punctuation.
     std::string text = line.substr(start, end - start);
     std::string found;
+    fs::path real;  // the author's file as Windows finds it, whatever the letter case
     bool in_mods = false;
     for (size_t len = text.size(); len > 0; --len) {
         if (len < text.size() && !(text[len] == ' ' || text[len] == ',' || text[len] == ')' || text[len] == ';')) continue;
         fs::path rel = relative_from(text.substr(0, len));
         if (rel.empty() || rel.is_absolute() || *rel.begin() == "..") continue;
-        if (file_exists(mods_ / rel)) {
+        real = sim::windows_case(mods_ / rel);
+        if (file_exists(real)) {
             found = text.substr(0, len);
             in_mods = true;
             break;
@@ -59,7 +62,7 @@ std::string AuthorPaths::author_path(const std::string& line, size_t start) cons
         while (!found.empty() && (found.back() == '.' || found.back() == ',' || found.back() == ')')) found.pop_back();
         if (found.empty()) return {};
     }
-    std::string out = (mods_ / relative_from(found)).string();
+    std::string out = (in_mods ? real : mods_ / relative_from(found)).string();
     size_t after = start + found.size();
     if (in_mods && after + 1 < line.size() && line[after] == ':' && std::isdigit(static_cast<unsigned char>(line[after + 1]))) {
         size_t digits = after + 1;

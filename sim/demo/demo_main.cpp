@@ -43,20 +43,26 @@ int main(int argc, char** argv) {
     source = fs::absolute(source).lexically_normal();
     if (!source.has_filename()) source = source.parent_path();
 
-    fs::path game = sim::make_game_folder(source, KR_MODS_DIR, "kr417-game", error);
+    // Only the libraries the author listed go in, as only what a player installed is in a game
+    // folder, and Quimbel, which the character framework stand-in loads (not the mod loader).
+    auto mods = sim::read_mod_stack(source);
+    std::vector<std::string> installed = mods.value_or(std::vector<std::string>{});
+    installed.push_back("Quimbel.dll");
+    fs::path game = sim::make_game_folder(source, KR_MODS_DIR, installed, "kr417-game", error);
     if (game.empty()) {
         std::fprintf(stderr, "demo: %s\n", error.c_str());
         return demo::kNoGameFolder;
     }
     demo::AuthorPaths paths(game, source);
     std::printf("mod folder:  %s\n", source.c_str());
-    std::printf("game folder: %s (%s), a scratch copy of the mod folder with the built libraries, removed at the end;\n"
+    std::printf("game folder: %s (%s), a scratch copy of the mod folder with the built libraries modstack.txt lists\n"
+                "             (and Quimbel.dll for the character framework), removed at the end;\n"
                 "             a file inside it is shown with its path in the mod folder, in [ ]\n",
                 paths.windows_game_folder().c_str(), game.c_str());
 
     demo::Session session;
     session.show_diff = args.diff;
-    session.mods = sim::read_mod_stack(game);
+    session.mods = mods;
     return demo::supervise(
         [&] {
             std::error_code cd;

@@ -5,9 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
+#include "host/digest.h"
+#include "host/image.h"
+#include "host/roster_sites.h"
 #include "platform/file_access.h"
+#include "platform/linux/test_control.h"
 #include "platform/win.h"
 #include "sim/character_framework.h"
 #include "sim/demo/session.h"
@@ -19,6 +24,7 @@
 #include "sim/host_window.h"
 #include "sim/match_play.h"
 #include "sim/settings_summary.h"
+#include "sim/windows_case.h"
 
 namespace demo {
 
@@ -26,10 +32,32 @@ namespace {
 
 constexpr const char* kHostTitle = "kr417";
 constexpr uint32_t kFirstTimerTick = 750;  // ms: when NextVesk's title timer first fires
+constexpr uint8_t kJump = 0xE9;
 
-// The mod loader loads one mod of modstack.txt from the game folder.
+std::string file_name_of(const std::wstring& windows_path) {
+    std::string path = kr::platform::wide_to_utf8(windows_path);
+    size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// Memvise writes nothing, without a word, when Memvise.ini's Hash is not the host's digest; the
+// demo says so, with both values.
+void memvise_hash_note() {
+    char hash[64] = {};
+    GetPrivateProfileStringA("General", "Hash", "", hash, sizeof hash, ".\\Memvise.ini");
+    const std::string digest = KR417_HOST_DIGEST;  // the build setting host::kExpectedDigest is made from
+    std::string given = hash;
+    while (!given.empty() && (given.back() == ' ' || given.back() == '\t')) given.pop_back();
+    if (lstrcmpiA(given.c_str(), digest.c_str()) == 0) return;
+    say("  Memvise.ini's Hash " + (given.empty() ? std::string("is missing") : "(" + given + ") differs from") +
+        (given.empty() ? "; the host digest is " : " the host digest ") + digest + ": Memvise writes no patch");
+}
+
+// The mod loader loads one mod of modstack.txt from the game folder. A library that the mod
+// loads itself while it starts (vesk2 binding NextVesk) is named with the mod that loaded it.
 StepEnd load_mod(Session& s, const std::string& name) {
     size_t before = s.loader.log().size();
+    std::vector<std::wstring> modules_before = kr::winsim::loaded_modules();
     // A bare name is looked for in the game folder, as the loader does.
     std::wstring path = kr::platform::utf8_to_wide(name);
     if (PathIsRelativeW(path.c_str())) path = L".\\" + path;
@@ -44,14 +72,24 @@ StepEnd load_mod(Session& s, const std::string& name) {
     } else if (!s.loader.mods().back().initialized) {
         s.problems.push_back(name + ": did not start (Initialize answered false)");
     }
+    const std::string own = loaded ? file_name_of(s.loader.mods().back().path) : std::string();
+    if (loaded && lstrcmpiA(own.c_str(), "Memvise.dll") == 0) memvise_hash_note();
+    for (const std::wstring& module : kr::winsim::loaded_modules()) {
+        if (std::find(modules_before.begin(), modules_before.end(), module) != modules_before.end()) continue;
+        const std::string file = file_name_of(module);
+        if (lstrcmpiA(file.c_str(), own.c_str()) == 0) continue;
+        say("  " + file + " was loaded by " + name + " while it started (" + kr::platform::wide_to_utf8(module) + ")");
+    }
     return StepEnd::kGoOn;
 }
 
 // What chosen NextVesk options became once the script ran (bounded, made absolute, enumerated);
 // nothing when no NextVesk is loaded.
 StepEnd nextvesk_settings(Session&) {
-    std::string summary = sim::nextvesk_settings_summary(GetModuleHandleA("NextVesk.dat"));
+    HMODULE nextvesk = GetModuleHandleA("NextVesk.dat");
+    std::string summary = sim::nextvesk_settings_summary(nextvesk);
     if (!summary.empty()) say("  " + summary);
+    for (const auto& note : sim::nextvesk_option_notes(nextvesk)) say("  " + note);
     return StepEnd::kGoOn;
 }
 
@@ -68,14 +106,13 @@ StepEnd host_startup(Session&) {
 }
 
 // A match loads a character: the host opens its pattern file (its archive holds it, here the
-// file of the same name in the character's folder), which NextVesk serves through the
-// character's generator when it has one.
-StepEnd open_pattern_file(const std::string& character) {
-    const std::string source = "characters/" + character + "/" + character + ".pat";
+// file of the same name in the character's folder, found as Windows finds it), which NextVesk
+// serves through the character's generator when one is registered for its name.
+StepEnd open_pattern_file(const std::string& character, const std::filesystem::path& source) {
     std::ifstream in(source, std::ios::binary);
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string path = "data/character/" + character + "/" + character + ".pat";
-    say("  " + path + ": " + std::to_string(file.size()) + " bytes, first hit's damage " +
+    say("  " + path + " (" + source.generic_string() + "): " + std::to_string(file.size()) + " bytes, first hit's damage " +
         std::to_string(sim::first_frame_damage(file)));
     auto opened = sim::host_open_pattern_file(path, file);
     if (!opened.open.reached) return host_code_stopped(opened.open.signal, opened.open.fault_eip, opened.open.fault_address);
@@ -86,16 +123,32 @@ StepEnd open_pattern_file(const std::string& character) {
     say(std::string("  the host read ") + std::to_string(opened.bytes.size()) + " bytes through " +
         (opened.proxy ? "NextVesk's file proxy" : "its own reader") + ", first hit's damage " +
         std::to_string(sim::first_frame_damage(opened.bytes)));
+    if (!opened.proxy)
+        say(GetModuleHandleA("NextVesk.dat") == nullptr
+                ? "  (NextVesk is not loaded, so nothing stands between the host and the file)"
+                : "  (no generator is registered for \"" + character +
+                      "\": neither add_character's generator script nor register_pattern_generator in init.lua names it)");
     return StepEnd::kGoOn;
 }
 
-// The characters of the mod folder that bring a pattern file (characters/<name>/<name>.pat).
-std::vector<std::string> characters_with_pattern_files() {
+// The pattern file of a character in the mod folder (characters/<name>/<name>.pat, any letter
+// case); nothing when it has none.
+std::optional<std::filesystem::path> pattern_file_of(const std::string& character) {
+    std::filesystem::path file = sim::windows_case(std::filesystem::path("characters") / character / (character + ".pat"));
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    return file;
+}
+
+// The characters of the mod folder that bring a pattern file, beyond those already named.
+std::vector<std::string> other_characters_with_pattern_files(const std::vector<std::string>& named) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("characters", ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(sim::windows_case("characters"), ec)) {
         const std::string name = entry.path().filename().string();
-        if (std::filesystem::is_regular_file(entry.path() / (name + ".pat"), ec)) names.push_back(name);
+        bool known = false;
+        for (const auto& n : named) known = known || lstrcmpiA(n.c_str(), name.c_str()) == 0;
+        if (!known && pattern_file_of(name)) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -118,23 +171,58 @@ StepEnd message_loop(Session&) {
     return StepEnd::kGoOn;
 }
 
-// The example's added character (id 22, on fighter 3, with a patch file) as the host sees it.
-StepEnd characters_in_host(Session&) {
-    for (const auto& line : sim::describe_characters({22, 3})) say(line);
-    return StepEnd::kGoOn;
-}
-
-// The host reads its deck file, where the added character's decks are empty, and looks them up:
-// they come from the character's default decks.
-StepEnd decks_in_host(Session&) {
-    for (const auto& line : sim::play_deck_loading(22)) say(line);
-    return StepEnd::kGoOn;
-}
-
-// A match set up in the host, then both sides' character code run: the added character's patch
-// goes in for its pair (on its own side only against its base character) and out for the next.
+// A match set up in the host, then both sides' character code run: an added character's patch
+// file goes in (on its own side only against its base character).
 StepEnd match(uint32_t p1, uint32_t p2) {
     for (const auto& line : sim::play_match(p1, p2)) say(line);
+    if (GetModuleHandleA("vesk2.dll") != nullptr && (p1 <= host::roster_sites::last_host_id || p2 <= host::roster_sites::last_host_id))
+        say("  (vesk2 looks for a patch file for each side: a host character has none, and for it vesk2 prints a "
+            "\"[parse file]\" block with \"[error] path is empty\" above; nothing to mend)");
+    return StepEnd::kGoOn;
+}
+
+// The host lists its characters and turns the added ones into the fighters they play on (the
+// first resolve hands an added character's generator script to NextVesk). The steps that use the
+// author's characters follow: their pattern files, the first added character's decks, and two
+// matches of it, against its base character and against another of the host's.
+StepEnd characters_in_host(Session& s) {
+    sim::HostRoster roster = sim::read_host_roster();
+    if (!roster.names_reached) say("  the host's name routine did not finish");
+    for (const auto& archive : roster.archives) say("  archive added by vesk2: " + archive);
+    say("  the host's loops count " + std::to_string(roster.count) + " characters");
+    if (roster.added.empty()) {
+        // vesk2's jump at the id-to-fighter site is there once it registered its roster.
+        const bool registered = *host::at<const uint8_t>(host::roster_sites::base_id_site) == kJump;
+        say(GetModuleHandleA("vesk2.dll") == nullptr ? "  no added character: vesk2 is not loaded"
+            : !registered ? "  no added character: vesk2 did not register its characters in the host (its start-up stopped "
+                            "early: see its lines under its load step)"
+                          : "  no added character: vesk2 added none (see add_character in config/vesk2.lua)");
+    }
+    std::vector<std::string> named;
+    for (const auto& c : roster.added) {
+        say("  id " + std::to_string(c.id) + " -> fighter " + std::to_string(c.fighter) +
+            (c.name.empty() ? std::string(", no name in the host's list") : ", listed as \"" + c.name + "\""));
+        if (!c.name.empty()) named.push_back(c.name);
+    }
+    std::vector<std::string> with_files;
+    for (const auto& name : named)
+        if (pattern_file_of(name)) with_files.push_back(name);
+    for (const auto& name : other_characters_with_pattern_files(named)) with_files.push_back(name);
+    for (const auto& name : with_files)
+        s.next.push_back({"host opens " + name + "'s pattern file",
+                          [name](Session&) { return open_pattern_file(name, *pattern_file_of(name)); }});
+    if (roster.added.empty()) return StepEnd::kGoOn;
+
+    const int32_t id = roster.added.front().id;
+    const uint32_t base = roster.added.front().fighter;
+    const uint32_t other = base == 0 ? 1 : 0;  // a host character that is not its base
+    s.next.push_back({"decks in the host", [id](Session&) {
+                          for (const auto& line : sim::play_deck_loading(id)) say(line);
+                          return StepEnd::kGoOn;
+                      }});
+    const uint32_t p1 = static_cast<uint32_t>(id);
+    s.next.push_back({"match " + std::to_string(id) + " vs " + std::to_string(base), [p1, base](Session&) { return match(p1, base); }});
+    s.next.push_back({"match " + std::to_string(id) + " vs " + std::to_string(other), [p1, other](Session&) { return match(p1, other); }});
     return StepEnd::kGoOn;
 }
 
@@ -166,14 +254,9 @@ std::vector<Step> demo_steps(const Session& session) {
             steps.push_back({"load " + mod, [mod](Session& s) { return load_mod(s, mod); }});
     steps.push_back({"NextVesk settings", nextvesk_settings});
     steps.push_back({"host start-up block", host_startup});
-    for (const std::string& character : characters_with_pattern_files())
-        steps.push_back({"host opens " + character + "'s pattern file", [character](Session&) { return open_pattern_file(character); }});
     steps.push_back({"game window", game_window});
     steps.push_back({"message loop", message_loop});
-    steps.push_back({"characters in the host", characters_in_host});
-    steps.push_back({"decks in the host", decks_in_host});
-    steps.push_back({"match 22 vs 3", [](Session&) { return match(22, 3); }});
-    steps.push_back({"match 8 vs 5", [](Session&) { return match(8, 5); }});
+    steps.push_back({"characters in the host", characters_in_host});  // adds the steps of the author's characters
     steps.push_back({"character framework", character_framework});
     steps.push_back({"shut-down", shut_down});
     steps.push_back({"title code after shut-down", title_after_shut_down});

@@ -89,12 +89,16 @@ int run_session(Session& s) {
     if (!s.mods) s.problems.push_back("the mod folder has no modstack.txt");
     else if (s.mods->empty()) s.problems.push_back("modstack.txt lists no mod");
 
-    for (const Step& step : demo_steps(s)) {
+    std::vector<Step> steps = demo_steps(s);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step step = steps[i];
         set_text(shared_session_record().step, step.name);
         say("[" + step.name + "]");
         StepEnd end = step.run(s);
         if (end == StepEnd::kStop) return kCrashed;
         if (s.changes) print_changes(s, step.name);
+        steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(i) + 1, s.next.begin(), s.next.end());
+        s.next.clear();
     }
     if (s.changes) print_what_stays(s);
     set_text(shared_session_record().step, "");

@@ -13,13 +13,7 @@
 
 namespace demo {
 
-struct Session {
-    bool show_diff = false;
-    std::optional<std::vector<std::string>> mods;  // modstack.txt's list; nothing when the file is missing
-    sim::ModLoader loader;
-    std::vector<std::string> problems;  // why not every listed mod started
-    std::optional<ImageChanges> changes;
-};
+struct Session;
 
 enum class StepEnd {
     kGoOn,
@@ -29,6 +23,17 @@ enum class StepEnd {
 struct Step {
     std::string name;
     std::function<StepEnd(Session&)> run;
+};
+
+struct Session {
+    bool show_diff = false;
+    std::optional<std::vector<std::string>> mods;  // modstack.txt's list; nothing when the file is missing
+    sim::ModLoader loader;
+    std::vector<std::string> problems;  // why not every listed mod started
+    std::optional<ImageChanges> changes;
+    // Steps that a step found to play next (those that depend on what the host holds by then,
+    // such as the author's added characters); they run right after it, in this order.
+    std::vector<Step> next;
 };
 
 // The demo's steps for this session, in order (demo_steps.cpp).

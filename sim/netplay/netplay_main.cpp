@@ -4,24 +4,31 @@
 // differs in its letter only, a peer without vesk2, and a spectator of another version followed
 // by a player of the same version. Each scenario ends with a verdict: what every machine was
 // expected to end with, and whether it did; the exit code is 1 when any verdict failed.
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sim/game_folder.h"
+#include "sim/mod_stack_file.h"
+#include "sim/windows_case.h"
 #include "sim/netplay/netplay_peer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* kUsage = "usage: netplay [same|letter|plain|spectator]... (all four when none is named)\n";
+const char* kUsage =
+    "usage: netplay [mod folder] [same|letter|plain|spectator]...\n"
+    "  plays every named scenario (all four when none is named) with the mod folder (examples/ when none is named)\n";
 
 using Order = netplay::Expected::Order;
 using Answer = netplay::Expected::Answer;
@@ -34,40 +41,97 @@ struct Machine {
     Expected expected;
 };
 
-// The example mod folder and the built libraries in a scratch folder, with the machine's version;
-// empty when it cannot be made.
+// The mod folder every machine plays (examples/ unless one is named).
+fs::path mod_folder = KR_EXAMPLES_DIR;
+
+// The mod folder and the built libraries its modstack.txt lists in a scratch folder, with the
+// machine's version; a machine without vesk2 gets the list without it. Empty when it cannot be made.
 fs::path machine_folder(const Machine& m) {
     std::string error;
-    fs::path game = sim::make_game_folder(KR_EXAMPLES_DIR, KR_MODS_DIR, "kr417-netplay", error);
+    std::vector<std::string> mods = sim::read_mod_stack(mod_folder).value_or(std::vector<std::string>{});
+    if (!m.with_vesk2)
+        mods.erase(std::remove_if(mods.begin(), mods.end(), [](const std::string& line) { return sim::built_library_for(line) == "vesk2.dll"; }),
+                   mods.end());
+    fs::path game = sim::make_game_folder(mod_folder, KR_MODS_DIR, mods, "kr417-netplay", error);
     if (game.empty()) {
         std::fprintf(stderr, "netplay: %s\n", error.c_str());
         return game;
     }
-    if (!m.version.empty()) std::ofstream(game / "config" / "vesk2.lua", std::ios::app) << "\nset_version(\"" << m.version << "\")\n";
-    if (!m.with_vesk2) std::ofstream(game / "modstack.txt") << "NextVesk.dat\nMemvise.dll\n";
+    if (!m.version.empty()) std::ofstream(sim::windows_case(game / "config" / "vesk2.lua"), std::ios::app) << "\nset_version(\"" << m.version << "\")\n";
+    if (!m.with_vesk2) {
+        std::ofstream list(sim::windows_case(game / "modstack.txt"));
+        for (const auto& mod : mods) list << mod << "\n";
+    }
     return game;
 }
 
-pid_t start(const netplay::PeerPlan& plan, const sim::UdpEndpoint& socket) {
+// A machine's process, with the pipe on which it says "ready" and, at its end, what differed.
+struct Running {
+    pid_t pid = -1;
+    int control = -1;
+    std::string told;  // everything it said on the pipe
+};
+
+Running start(netplay::PeerPlan plan, const sim::UdpEndpoint& socket) {
+    Running r;
+    int control[2];
+    if (::pipe(control) != 0) return r;
     std::fflush(stdout);
-    pid_t pid = ::fork();
-    if (pid == 0) ::_exit(netplay::run_peer(plan, socket));
-    return pid;
+    plan.control_fd = control[1];
+    r.pid = ::fork();
+    if (r.pid == 0) {
+        ::close(control[0]);
+        ::_exit(netplay::run_peer(plan, socket));
+    }
+    ::close(control[1]);
+    r.control = control[0];
+    return r;
 }
 
-// True when the machine ended as it was expected to.
-bool finish(pid_t pid) {
+// Reads what the machine says until `line` came or its pipe closed (it ended); answers whether it came.
+bool wait_for(Running& r, const std::string& line, int timeout_ms) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (r.told.find(line + "\n") == std::string::npos) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || r.control < 0) return false;
+        pollfd p{r.control, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+        char buf[512];
+        ssize_t n = ::read(r.control, buf, sizeof buf);
+        if (n <= 0) {
+            ::close(r.control);
+            r.control = -1;
+            return r.told.find(line + "\n") != std::string::npos;
+        }
+        r.told.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Waits for the machine's end; answers the fields that differed from what it was expected to
+// end with ("B state: expected 2, was 0"), empty when it ended as expected.
+std::vector<std::string> finish(Running& r, const std::string& who) {
+    if (r.pid < 0) return {who + " could not be started"};
+    wait_for(r, "\x01", netplay::kGiveUpMs * 3);  // no such line: reads until the machine closes its pipe
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    bool held = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!held && !(WIFEXITED(status) && WEXITSTATUS(status) == 1))
-        std::printf("  (a machine's process ended abnormally: %d)\n", status);
-    return held;
+    ::waitpid(r.pid, &status, 0);
+    std::vector<std::string> differ;
+    std::istringstream told(r.told);
+    for (std::string line; std::getline(told, line);)
+        if (line != "ready") differ.push_back(who + " " + line);
+    bool ended_normally = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
+    if (!ended_normally) differ.push_back(who + "'s process ended abnormally (status " + std::to_string(status) + ")");
+    else if (WEXITSTATUS(status) == 1 && differ.empty()) differ.push_back(who + " did not end as expected");
+    return differ;
 }
 
-// The accepting machine answers each of the others in turn; each joins or watches only after the
-// one before it has its answer, so every request meets the handshake state the last one left.
-// Answers whether every machine ended as expected.
+// Each machine by the letter that starts its name.
+std::string letter(const Machine& m) { return m.name.substr(0, m.name.find(' ')); }
+
+// The accepting machine starts first; each other machine starts only once the accepting one is
+// ready (its mods loaded, its host listening), and the next only after the one before has its
+// answer, so every request meets the handshake state the last one left. No wait is a fixed
+// time: a loaded machine is slow, not wrong. Answers whether every machine ended as expected.
 bool play(const std::string& title, const Machine& host_machine, const std::vector<std::pair<Machine, netplay::Role>>& others) {
     std::printf("[netplay: %s]\n", title.c_str());
     std::vector<fs::path> folders;
@@ -79,34 +143,52 @@ bool play(const std::string& title, const Machine& host_machine, const std::vect
     sim::UdpEndpoint accepting;
     netplay::PeerPlan accept_plan{host_machine.name, folder(host_machine), netplay::Role::accept,
                                   static_cast<int>(others.size()), {}, host_machine.expected};
-    pid_t accept_pid = start(accept_plan, accepting);
-    // Each machine by the letter that starts its name.
-    auto expected_of = [](const Machine& m) { return m.name.substr(0, m.name.find(' ')) + " " + netplay::describe(m.expected); };
-    bool held = true;
+    Running accept = start(accept_plan, accepting);
+    auto expected_of = [](const Machine& m) { return letter(m) + " " + netplay::describe(m.expected); };
+    std::vector<std::string> differ;
     std::string expected = expected_of(host_machine);
-    for (const auto& [machine, role] : others) {
-        sim::UdpEndpoint socket;
-        netplay::PeerPlan plan{machine.name, folder(machine), role, 0, accepting.address(), machine.expected};
-        held = finish(start(plan, socket)) && held;
-        expected += "; " + expected_of(machine);
+    if (accept.pid < 0 || !wait_for(accept, "ready", netplay::kGiveUpMs)) {
+        differ.push_back(letter(host_machine) + " was never ready to accept");
+    } else {
+        for (const auto& [machine, role] : others) {
+            sim::UdpEndpoint socket;
+            netplay::PeerPlan plan{machine.name, folder(machine), role, 0, accepting.address(), machine.expected};
+            Running other = start(plan, socket);
+            for (auto& d : finish(other, letter(machine))) differ.push_back(d);
+            expected += "; " + expected_of(machine);
+        }
     }
-    held = finish(accept_pid) && held;
-    std::printf("  verdict: %s: expected %s\n", held ? "held" : "DID NOT HOLD", expected.c_str());
+    std::vector<std::string> accepting_side = finish(accept, letter(host_machine));
+    differ.insert(differ.begin(), accepting_side.begin(), accepting_side.end());
+    std::string why;
+    for (const auto& d : differ) why += (why.empty() ? "" : "; ") + d;
+    if (differ.empty()) std::printf("  verdict: held: expected %s\n", expected.c_str());
+    else std::printf("  verdict: DID NOT HOLD: %s (expected %s)\n", why.c_str(), expected.c_str());
     std::error_code ec;
     for (const auto& f : folders) fs::remove_all(f, ec);
-    return held;
+    return differ.empty();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> chosen(argv + 1, argv + argc);
     const std::vector<std::string> all = {"same", "letter", "plain", "spectator"};
-    for (const auto& c : chosen)
-        if (std::find(all.begin(), all.end(), c) == all.end()) {
-            std::fputs(kUsage, stderr);
+    std::vector<std::string> chosen;
+    bool folder_named = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::error_code ec;
+        if (std::find(all.begin(), all.end(), arg) != all.end()) {
+            chosen.push_back(arg);
+        } else if (!folder_named && fs::is_directory(arg, ec)) {
+            mod_folder = fs::absolute(arg);
+            folder_named = true;
+        } else {
+            std::fprintf(stderr, "netplay: '%s' is neither a scenario nor a folder\n%s", arg.c_str(), kUsage);
             return 2;
         }
+    }
+    if (folder_named) std::printf("mod folder: %s\n", mod_folder.c_str());
     if (chosen.empty()) chosen = all;
     using netplay::Role;
     const std::string a = "A (1.2a, accepts)";

@@ -21,7 +21,9 @@ namespace netplay {
 
 namespace {
 
-constexpr int kWaitMs = 3000;
+// A box that no one expects is looked for this long after the last datagram; an expected one is
+// waited for until it comes.
+constexpr int kUnexpectedBoxMs = 300;
 constexpr uint32_t kInitRequest = 0x05, kInitSuccess = 0x06, kInitError = 0x07;
 
 // The report's own output; standard output itself (the mods' console) is not shown.
@@ -103,7 +105,9 @@ void report(const PeerPlan& plan, size_t sends_before) {
         if (calls[i].routine == "game_sendto") say(plan, "sent " + hex(calls[i].text));
     say(plan, "select screen order: " + select_order_text());
     say(plan, state_probe ? "state " + std::to_string(state_probe()) : "no handshake state (no vesk2)");
-    kr::winsim::wait_for_message_boxes(1, std::chrono::milliseconds(300));
+    // The boxes come from a thread of vesk2's own, however late a loaded machine runs it.
+    const bool box_expected = !plan.expected.box.empty();
+    kr::winsim::wait_for_message_boxes(1, std::chrono::milliseconds(box_expected ? kGiveUpMs : kUnexpectedBoxMs));
     for (const auto& box : kr::winsim::message_boxes()) {
         std::string text;  // on one line: its line breaks as " | ", its tabs as blanks
         for (char c : box.text) text += c == '\n' ? std::string(" | ") : std::string(1, c == '\t' ? ' ' : c);
@@ -117,7 +121,7 @@ void accept(const PeerPlan& plan, const sim::UdpEndpoint& socket) {
     int answered = 0;
     while (answered < plan.answers) {
         sockaddr_in from{};
-        auto type = sim::run_receive(socket, kWaitMs, &from);
+        auto type = sim::run_receive(socket, kGiveUpMs, &from);
         if (!type) {
             say(plan, "no request came");
             return;
@@ -135,7 +139,7 @@ void request(const PeerPlan& plan, const sim::UdpEndpoint& socket, bool spectato
     size_t before = sim::fake_host().calls.size();
     sim::run_request_send(socket, plan.peer, sim::init_request(spectator));
     for (;;) {
-        auto type = sim::run_receive(socket, kWaitMs);
+        auto type = sim::run_receive(socket, kGiveUpMs);
         if (!type) {
             say(plan, "no answer came");
             break;
@@ -154,19 +158,54 @@ void request(const PeerPlan& plan, const sim::UdpEndpoint& socket, bool spectato
     report(plan, before);
 }
 
+void tell(const PeerPlan& plan, const std::string& line) {
+    std::string text = line + "\n";
+    if (plan.control_fd >= 0) {
+        ssize_t ignored = ::write(plan.control_fd, text.data(), text.size());
+        (void)ignored;
+    }
+}
+
+std::string order_words(Expected::Order order) {
+    switch (order) {
+    case Expected::Order::configured: return "configured order";
+    case Expected::Order::vanilla: return "vanilla order";
+    case Expected::Order::host: return "the host's own order";
+    case Expected::Order::other: return "an unexpected order";
+    }
+    return "";
+}
+std::string answer_words(Expected::Answer answer) {
+    switch (answer) {
+    case Expected::Answer::none: return "none";
+    case Expected::Answer::admitted: return "admitted";
+    case Expected::Answer::refused: return "refused";
+    }
+    return "";
+}
+std::string state_words(int state) { return state < 0 ? "no vesk2" : std::to_string(state); }
 }  // namespace
+
+std::vector<std::string> differences(const Expected& expected, const Expected& seen) {
+    std::vector<std::string> out;
+    if (expected.answer != seen.answer)
+        out.push_back("answer: expected " + answer_words(expected.answer) + ", was " + answer_words(seen.answer));
+    if (expected.state != seen.state)
+        out.push_back("state: expected " + state_words(expected.state) + ", was " + state_words(seen.state));
+    if (expected.order != seen.order)
+        out.push_back("order: expected " + order_words(expected.order) + ", was " + order_words(seen.order));
+    if (expected.box != seen.box)
+        out.push_back("box: expected " + (expected.box.empty() ? std::string("none") : "[" + expected.box + "]") + ", was " +
+                      (seen.box.empty() ? std::string("none") : "[" + seen.box + "]"));
+    return out;
+}
 
 std::string describe(const Expected& outcome) {
     std::string text;
     if (outcome.answer == Expected::Answer::admitted) text += "admitted, ";
     if (outcome.answer == Expected::Answer::refused) text += "refused, ";
     text += outcome.state < 0 ? "no vesk2" : "state " + std::to_string(outcome.state);
-    switch (outcome.order) {
-    case Expected::Order::configured: text += ", configured order"; break;
-    case Expected::Order::vanilla: text += ", vanilla order"; break;
-    case Expected::Order::host: text += ", the host's own order"; break;
-    case Expected::Order::other: text += ", an unexpected order"; break;
-    }
+    text += ", " + order_words(outcome.order);
     if (!outcome.box.empty()) text += ", box [" + outcome.box + "]";
     return text;
 }
@@ -199,6 +238,7 @@ int run_peer(const PeerPlan& plan, const sim::UdpEndpoint& socket) {
     // The connection starts: the host's connect code runs first.
     run_site(host::session_sites::connect_site, host::session_sites::connect_resume, 0x40);
     vanilla_order = select_order_text();
+    tell(plan, "ready");
     switch (plan.role) {
     case Role::accept:
         accept(plan, socket);
@@ -210,9 +250,11 @@ int run_peer(const PeerPlan& plan, const sim::UdpEndpoint& socket) {
         request(plan, socket, true);
         break;
     }
-    std::string ended = describe(outcome()), expected = describe(plan.expected);
-    bool held = ended == expected;
-    if (!held) say(plan, "expected " + expected + ", but ended with " + ended);
+    Expected ended = outcome();
+    std::vector<std::string> differ = differences(plan.expected, ended);
+    bool held = differ.empty();
+    if (!held) say(plan, "expected " + describe(plan.expected) + ", but ended with " + describe(ended));
+    for (const auto& d : differ) tell(plan, d);
     std::fflush(stdout);
     ::_exit(held ? 0 : 1);  // the mods stay loaded: the session process ends as the game would, at once
 }

@@ -12,6 +12,8 @@
 
 namespace netplay {
 
+inline constexpr int kGiveUpMs = 120000;
+
 enum class Role {
     accept,  // answers requests: `answers` of them, from whoever sends them
     join,    // asks to play
@@ -37,9 +39,14 @@ struct PeerPlan {
     int answers = 1;        // accepting side: how many requests it answers
     sockaddr_in peer{};     // joining or watching side: the accepting side's address
     Expected expected;      // at the end (the accepting side: after its last answer)
+    int control_fd = -1;    // to the netplay process: "ready" once the mods are in, then each field that differs
 };
 
-// Runs in the child process; the report goes to standard output. Answers the exit code: 0 when
+// Each field in which `seen` differs from `expected`: "state: expected 2, was 0".
+std::vector<std::string> differences(const Expected& expected, const Expected& seen);
+
+// Runs in the child process; the report goes to standard output. Every wait is for the other
+// machine's datagram or box, bounded only to end a run that can never finish (kGiveUpMs). Answers the exit code: 0 when
 // the machine ended as expected, 1 when it did not, 2 when it could not run.
 int run_peer(const PeerPlan& plan, const sim::UdpEndpoint& socket);
 

@@ -107,7 +107,7 @@ TEST_F(DemoProcess, DiffPrintsEachChangedRangeOnceUnderTheStepThatChangedIt) {
     ASSERT_EQ(run.exit_code, 0) << run.output;
     std::string step;
     std::map<std::string, std::string> step_of;  // address -> the first step that changed it
-    std::map<std::string, std::string> now;      // address -> its bytes after the last change printed
+    std::map<uint32_t, std::string> now;         // address -> its byte after the last change printed
     size_t end_line = 0;
     for (size_t i = 0; i < run.lines.size() && end_line == 0; ++i) {
         const std::string& line = run.lines[i];
@@ -123,12 +123,16 @@ TEST_F(DemoProcess, DiffPrintsEachChangedRangeOnceUnderTheStepThatChangedIt) {
         std::string before = line.substr(19, arrow - 19), after = line.substr(arrow + 4, tag - arrow - 4);
         EXPECT_EQ(line.substr(tag), "  (" + step + ")") << "tagged with its own step: " << line;
         EXPECT_NE(before, after) << line;
-        // A range shows up again only when a later step changed it again (a restore at
-        // shut-down), starting from what the earlier step left.
-        if (now.count(address)) {
-            EXPECT_EQ(before, now[address]) << "printed again unchanged under " << step;
+        // A byte shows up again only when a later step changed it again (a second match's patch,
+        // a restore at shut-down), starting from what the earlier step left.
+        uint32_t first = static_cast<uint32_t>(std::stoul(address, nullptr, 16));
+        for (size_t b = 0; b * 3 < before.size(); ++b) {
+            auto known = now.find(first + b);
+            if (known != now.end()) {
+                EXPECT_EQ(before.substr(b * 3, 2), known->second) << "printed again unchanged under " << step;
+            }
+            now[first + b] = after.substr(b * 3, 2);
         }
-        now[address] = after;
         step_of.emplace(address, step);
     }
     // The open call's displacement: bytes that happen to equal the host's are not printed, so its
@@ -150,6 +154,79 @@ TEST_F(DemoProcess, DiffPrintsEachChangedRangeOnceUnderTheStepThatChangedIt) {
     // Quimbel takes back its site patches when it is released, and the counters the simulated host
     // methods keep inside the image are no host bytes: nothing of that step stays.
     EXPECT_FALSE(run.has("(written by character framework)")) << run.output;
+}
+
+TEST_F(DemoProcess, OnlyTheListedLibrariesAreInstalledAndWhatTheyMissIsSaid) {
+    // Memvise alone, named in other letter cases, without NextVesk's script: nothing of NextVesk
+    // or vesk2 is in the game folder to end the process or to bind.
+    write("modstack.txt", "memvise.DLL\n");
+    fs::remove(folder() / "config/init.lua");
+    write("Memvise.ini", "[General]\nHash = 00112233445566778899aabbccddeeff\n[P]\nEnabled = 1\n855000 = C3\n");
+    auto run = run_demo({"--diff", folder().string()});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(run.has("load .\\memvise.DLL\n  CheckVersion -> true\n  Initialize -> true\n  Memvise.ini's Hash "
+                        "(00112233445566778899aabbccddeeff) differs from the host digest " KR417_HOST_DIGEST
+                        ": Memvise writes no patch\n"))
+        << run.output;
+    EXPECT_FALSE(run.has("NextVesk.dat")) << run.output;
+    EXPECT_FALSE(run.has("vesk2.dll")) << run.output;
+    EXPECT_TRUE(run.has("  no added character: vesk2 is not loaded\n")) << run.output;
+    EXPECT_FALSE(run.has("[match ")) << "no added character, no match" << run.output;
+    EXPECT_FALSE(run.has("host 0x00855000")) << "nothing written" << run.output;
+    EXPECT_EQ(run.last_line(), "demo: every listed mod loaded and started (memvise.DLL)");
+
+    // vesk2 alone: no NextVesk to bind (and none to end the process over a missing init.lua), so
+    // its start-up stops early and says so, and no character reaches the host.
+    write("modstack.txt", "vesk2.dll\n");
+    run = run_demo({folder().string()});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(run.has("[error] NextVesk is not found\n")) << run.output;
+    EXPECT_TRUE(run.has("  no added character: vesk2 did not register its characters in the host")) << run.output;
+    EXPECT_FALSE(run.has("ended the process")) << run.output;
+}
+
+TEST_F(DemoProcess, TheAuthorsOwnCharacterDrivesTheCharacterPatternDeckAndMatchSteps) {
+    // Tovi (id 30, on fighter 5) replaces the example's character; her folder and files are named
+    // in other letter cases than the script names them, as Windows finds them.
+    std::string script;
+    {
+        std::ifstream in(folder() / "config/vesk2.lua");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("add_character(", 0) != 0 && line.rfind("set_changelog(", 0) != 0) script += line + "\n";
+    }
+    write("config/vesk2.lua", script + "add_character(30, \"Tovi\", 5, \"tovi.dat\", \"gen.lua\", nil, \"Decks.TXT\")\n");
+    fs::create_directories(folder() / "characters/tovi");
+    fs::copy_file(folder() / "characters/Mirel/Mirel.pat", folder() / "characters/tovi/TOVI.pat");
+    fs::remove_all(folder() / "characters/Mirel");
+    write("characters/tovi/tovi.dat", "x");
+    write("characters/tovi/decks.txt", "1,2,3\n");
+    write("characters/tovi/gen.lua",
+          "return function(data)\n  local move = data:get_sequence(1, 0)\n  local frame = move:get_frame(0)\n"
+          "  frame.damage = 77\n  move:set_frame(0, frame)\nend\n");
+    append("config/init.lua", "set_config_option(\"vorna_dash_sped\", 3)\n");
+    auto run = run_demo({folder().string()});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    // The deck error, then where it comes from, in the game folder and in the author's folder.
+    EXPECT_TRUE(run.has("[deck error] there must be 20 cards in the deck. char_id: 30 deck_id: 0\n  in ")) << run.output;
+    EXPECT_TRUE(run.has("Decks.TXT line 1   [in your folder: " + (folder() / "characters/tovi/decks.txt").string() + "]\n"))
+        << run.output;
+    // The options an author should hear about.
+    EXPECT_TRUE(run.has("  init.lua sets \"vorna_dash_sped\", which NextVesk does not read (a misspelt key?)\n")) << run.output;
+    EXPECT_TRUE(run.has("  vorna_6a_series_blockstop: set to 15, NextVesk uses 10 ")) << run.output;
+    // The character as the host sees it, its archive, then its own generator editing its file.
+    EXPECT_TRUE(run.has("  archive added by vesk2: Z:\\")) << run.output;
+    EXPECT_TRUE(run.has("tovi.dat   [in your folder: " + (folder() / "characters/tovi/tovi.dat").string() + "]\n")) << run.output;
+    EXPECT_TRUE(run.has("  id 30 -> fighter 5, listed as \"Tovi\"\n")) << run.output;
+    EXPECT_TRUE(run.has("[host opens Tovi's pattern file]\n  data/character/Tovi/Tovi.pat (characters/tovi/TOVI.pat): 485 "
+                        "bytes, first hit's damage 100\n  the host read 485 bytes through NextVesk's file proxy, first "
+                        "hit's damage 77\n"))
+        << run.output;
+    // Its decks and two matches use its id: against its base and against another host character.
+    EXPECT_TRUE(run.has("[decks in the host]\n  character 30 deck 0: ")) << run.output;
+    EXPECT_TRUE(run.has("[match 30 vs 5]\n")) << run.output;
+    EXPECT_TRUE(run.has("[match 30 vs 0]\n")) << run.output;
+    EXPECT_FALSE(run.has("[match 22 ")) << run.output;
+    expect_no_game_folder_left(run);
 }
 
 TEST_F(DemoProcess, AModTheLoaderCannotFindIsNamedWithTheFileItLookedFor) {

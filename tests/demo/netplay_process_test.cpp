@@ -3,10 +3,18 @@
 // state; each scenario's verdict says what every machine was expected to end with and whether it
 // did, and the exit code is 0 only when every verdict held.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../support/temp_folder.h"
 #include "demo_run.h"
 
 namespace {
@@ -110,6 +118,62 @@ TEST(Netplay, ASpectatorOfAnotherVersionIsRefusedAndTheNextPlayerIsAdmitted) {
     EXPECT_EQ(run.verdicts(),
               (std::vector<std::string>{"held: expected A state 1, vanilla order; S refused, state 0, vanilla order, box "
                                         "[Update vesk2 version for spectate the game]; B admitted, state 0, vanilla order"}));
+}
+
+// Processes that keep every core busy while they live: two more than there are cores (at most
+// 16), each ending itself after four minutes should the test not end it first.
+class BusyCpu {
+public:
+    BusyCpu() {
+        unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < std::min(16u, cores + 2); ++i) {
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                ::alarm(240);
+                for (;;) __asm__ volatile("");
+            }
+            if (pid > 0) workers_.push_back(pid);
+        }
+    }
+    ~BusyCpu() {
+        for (pid_t pid : workers_) ::kill(pid, SIGKILL);
+        for (pid_t pid : workers_) ::waitpid(pid, nullptr, 0);
+    }
+    size_t count() const { return workers_.size(); }
+
+private:
+    std::vector<pid_t> workers_;
+};
+
+// Every machine waits for the other to be ready, however slowly a loaded machine gets there, so
+// the scenarios hold with the CPU kept busy (all traffic stays on 127.0.0.1).
+TEST(Netplay, EveryScenarioHoldsWithTheCpuKeptBusy) {
+    NetplayRun run;
+    {
+        BusyCpu busy;
+        ASSERT_GT(busy.count(), 0u);
+        run = run_netplay("");
+    }
+    EXPECT_EQ(run.exit_code, 0);
+    auto verdicts = run.verdicts();
+    ASSERT_EQ(verdicts.size(), 4u);
+    for (const auto& v : verdicts) EXPECT_EQ(v.rfind("held: ", 0), 0u) << v;
+}
+
+// A mod folder of the author's own (here one without vesk2) is played instead of examples/, and a
+// verdict that does not hold names each field that differed, machine by machine.
+TEST(Netplay, AnAuthorsFolderIsPlayedAndAFailingVerdictNamesTheFieldsThatDiffered) {
+    kr_test::TempFolder dir;
+    std::filesystem::copy(std::filesystem::path(KR_SOURCE_DIR) / "examples", dir.host("mods"),
+                          std::filesystem::copy_options::recursive);
+    std::ofstream(dir.host("mods") / "modstack.txt") << "NextVesk.dat\nMemvise.dll\n";
+    NetplayRun run = run_netplay(demo_test::quoted(dir.host("mods").string()) + " same");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.verdicts(),
+              (std::vector<std::string>{"DID NOT HOLD: A state: expected 2, was no vesk2; A order: expected configured "
+                                        "order, was the host's own order; B state: expected 2, was no vesk2; B order: "
+                                        "expected configured order, was the host's own order (expected A state 2, "
+                                        "configured order; B admitted, state 2, configured order)"}));
 }
 
 }  // namespace

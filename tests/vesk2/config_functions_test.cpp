@@ -191,7 +191,16 @@ TEST_F(ConfigFunctions, DefaultDeckRefusalsPrintWhateverTheDebugSwitch) {
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(lua(c.call), "");
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.call;
+        std::string out = testing::internal::GetCapturedStdout();
+        if (c.message.empty()) {
+            EXPECT_EQ(out, "") << c.call;
+            continue;
+        }
+        // The deck error as it stands, then the script line that asked for the deck.
+        EXPECT_EQ(out.substr(0, c.message.size()), c.message) << c.call;
+        std::string place = out.substr(std::min(out.size(), c.message.size()));
+        EXPECT_EQ(place.rfind("  in [string \"set_default_deck(", 0), 0u) << place;
+        EXPECT_EQ(place.size() > 4 ? place.substr(place.size() - 4) : place, "]:1\n") << place;
     }
     EXPECT_EQ(vesk2::default_decks[30].size(), 1u);
 }

@@ -14,6 +14,7 @@
 #include "sim/site_runner.h"
 #include "vesk2/patch/current_side.h"
 #include "vesk2/patch/patch_code_builder.h"
+#include "vesk2/patch/patch_file_parser.h"
 
 namespace {
 
@@ -292,6 +293,27 @@ INSTANTIATE_TEST_SUITE_P(PatchCodeBuilder, BodyErrors, ::testing::Values(
                   "[warning] parse failed: function has unresolved links\n850000 = hook: nowhere | elsewhere | \n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+TEST_F(PatchCodeBuilder, AssemblyErrorsNameTheirPatchFileLine) {
+    // Comment and blank lines inside the body count as file lines but are not part of the body.
+    const struct {
+        std::string text;
+        std::string ending;
+    } cases[] = {
+        {"; Mirel\nfunc hook\n  nop\n\n  ; why\n  frob eax\nend\n850000 = hook\n", "850000 = hook: frob eax (line 6)\n\n"},
+        {"\n\nfunc hook\r\n  jz nowhere\r\nend\r\n850000 = hook\r\n", "850000 = hook: nowhere | (function at line 3)\n\n"},
+    };
+    for (const auto& c : cases) {
+        place_three_and_four_byte_site();
+        vesk2::PatchMap patches;
+        ASSERT_TRUE(vesk2::parse_patch_text(c.text.data(), c.text.size(), patches)) << c.text;
+        auto patch = patches.begin()->second;
+        ASSERT_TRUE(vesk2::prepare_patch(patch));
+        auto out = captured([&] { EXPECT_FALSE(vesk2::insert_patch(patch, false, true)); });
+        ASSERT_GE(out.size(), c.ending.size()) << out;
+        EXPECT_EQ(out.substr(out.size() - c.ending.size()), c.ending) << out;
+    }
+}
 
 TEST_F(PatchCodeBuilder, DisplacedCodeThatCannotBeRebuiltFailsTheGuardedPatch) {
     // jecxz has only an 8-bit displacement: it cannot reach its host target from the block.

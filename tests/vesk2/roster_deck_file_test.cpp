@@ -1,6 +1,8 @@
 // Deck files: splitting a line into card ids, and reading up to four lines into default decks.
 #include <gtest/gtest.h>
 
+#include "platform/file_access.h"
+#include "vesk2/config/debug_console.h"
 #include "vesk2/roster/deck_file.h"
 #include "vesk2_test_support.h"
 
@@ -27,7 +29,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, SplitDeckLine,
                                            SplitCase{"1, 2,3x,,4", {1, 2, 3, 4}}, SplitCase{"1,\t 2", {1, 2}},
                                            SplitCase{"abc", {}}, SplitCase{"", {}}, SplitCase{",", {}},
                                            SplitCase{"1, ", {1}}, SplitCase{"65535,65536", {65535}},
-                                           SplitCase{"7", {7}}, SplitCase{"1,,", {1}}));
+                                           SplitCase{"7", {7}}, SplitCase{"1,,", {1}},
+                                           // Decimal digits only: no octal, hexadecimal or suffix spellings.
+                                           SplitCase{"017,0x10,1Fh,$5,08", {17, 0, 1, 8}}));
 
 TEST(SplitDeckLineBounds, NeverReadsPastTheLine) {
     // The line is a view into a larger buffer whose next byte is a digit: reading one past the
@@ -89,9 +93,29 @@ TEST_F(DeckFile, ALastLineWithoutNewlineCountsAndABadLineIsReportedNotStored) {
     testing::internal::CaptureStdout();
     vesk2::read_deck_file(31, dir.win("d.txt"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "[deck error] there must be 20 cards in the deck. char_id: 31 deck_id: 1\n");
+              "[deck error] there must be 20 cards in the deck. char_id: 31 deck_id: 1\n  in " +
+                  kr::platform::wide_to_utf8(dir.win("d.txt")) + " line 2\n");
     EXPECT_EQ(vesk2::default_decks[31].size(), 2u);
     EXPECT_EQ(vesk2::default_decks[31].count(2), 1u);
+}
+
+TEST_F(DeckFile, InDebugModeWhatTheRulesLeaveOutIsSaidWithItsLine) {
+    vesk2::debug_mode = true;
+    dir.write("d.txt", deck(1) + "\n" + deck(1) + ",3x\n\n1, ,70000,,2\n\n" + deck(2) + "\n");
+    testing::internal::CaptureStdout();
+    vesk2::read_deck_file(33, dir.win("d.txt"));
+    std::string out = testing::internal::GetCapturedStdout();
+    vesk2::debug_mode = false;
+    const std::string file = kr::platform::wide_to_utf8(dir.win("d.txt"));
+    EXPECT_EQ(out, "[warning] " + file + " line 2: \"3x\" is read as card 3; what follows its digits is ignored\n"
+                   "[deck error] there must be 20 cards in the deck. char_id: 33 deck_id: 1\n  in " + file + " line 2\n"
+                   "[deck error] there must be 20 cards in the deck. char_id: 33 deck_id: 2\n  in " + file + " line 3\n"
+                   "[warning] " + file + " line 4: \"\" is not a card id (0-65535) and is left out\n"
+                   "[warning] " + file + " line 4: \"70000\" is not a card id (0-65535) and is left out\n"
+                   "[warning] " + file + " line 4: \"\" is not a card id (0-65535) and is left out\n"
+                   "[deck error] there must be 20 cards in the deck. char_id: 33 deck_id: 3\n  in " + file + " line 4\n"
+                   "[warning] " + file + " line 6: a deck file holds four decks; this line and those after it are not read\n");
+    EXPECT_EQ(vesk2::default_decks[33].size(), 1u) << "only the first line is a deck of 20";
 }
 
 TEST_F(DeckFile, AFileThatCannotBeReadDoesNothing) {

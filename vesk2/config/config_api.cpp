@@ -88,6 +88,14 @@ int l_set_default_deck(lua_State* L) {
             stored = set_default_deck_ids(id, deck_id, cards);
         }))
         return lua_error(L);
+    if (!stored) {
+        // The deck error names the deck; the script line that asked for it follows.
+        luaL_where(L, 1);
+        std::string where = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        while (!where.empty() && (where.back() == ' ' || where.back() == ':')) where.pop_back();
+        console_print("  in %s\n", where.empty() ? "config\\vesk2.lua" : where.c_str());
+    }
     lua_pushboolean(L, stored);
     return 1;
 }

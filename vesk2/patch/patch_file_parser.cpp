@@ -153,6 +153,7 @@ bool parse_patch_text(const char* text, size_t length, PatchMap& patches) {
                 state.block_open = false;
             } else {
                 state.current->body.append(record.text);
+                state.current->body_lines.push_back(record.line);
                 ++state.current->body_line_count;
             }
         } else if (starts_with(record.text, "func ")) {

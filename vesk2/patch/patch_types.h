@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vesk2 {
 
@@ -15,6 +16,7 @@ struct func_s {
     std::string name;
     std::string body;  // body lines as they stand in the file, each with its own line end
     uint32_t body_line_count = 0;
+    std::vector<uint64_t> body_lines;  // the file line of each body line, so assembly errors can name it
     uint32_t use_count = 0;
 };
 
