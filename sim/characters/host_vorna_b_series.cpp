@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "hook/code_writer.h"
-#include "host/object_fields.h"
 #include "sim/characters/character_sites.h"
 #include "sim/host_content.h"
 #include "sim/site_operands.h"
@@ -13,7 +12,6 @@ namespace sim {
 namespace {
 
 namespace x86 = asmjit::x86;
-namespace off = host::offsets;
 
 }  // namespace
 
@@ -25,7 +23,6 @@ void place_vorna_b_series_sites() {
     for (auto [site, sequence] : pushes) place_push_imm32(site + 1, sequence);
     place_code(0x513FA7, [](x86::Assembler& a) { a.mov(x86::edi, 1); });
     for (uint32_t site : {0x514410u, 0x51479Cu}) place_code(site, [](x86::Assembler& a) { a.mov(x86::ebx, 1); });
-    place_code(0x528AB5, [](x86::Assembler& a) { a.mov(x86::eax, x86::dword_ptr(x86::esi, off::sequence_tick)); });
 }
 
 }  // namespace sim
