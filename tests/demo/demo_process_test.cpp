@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -131,7 +132,17 @@ TEST_F(DemoProcess, DiffPrintsEachChangedRangeOnceUnderTheStepThatChangedIt) {
         now[address] = after;
         step_of.emplace(address, step);
     }
-    EXPECT_EQ(step_of["0x00467A81"], "load NextVesk.dat");
+    // NextVesk's hook writes a jump target there; a leading byte the new target happens to share
+    // with the old one is not printed, so its range may start a byte or more later.
+    auto step_from = [&step_of](uint32_t first, uint32_t last) {
+        for (uint32_t a = first; a <= last; ++a) {
+            char name[16];
+            std::snprintf(name, sizeof name, "0x%08X", a);
+            if (step_of.count(name)) return step_of[name];
+        }
+        return std::string();
+    };
+    EXPECT_EQ(step_from(0x467A81, 0x467A84), "load NextVesk.dat");
     EXPECT_EQ(step_of["0x007FB6D2"], "load vesk2.dll");
     EXPECT_EQ(step_of["0x00855000"], "load Memvise.dll");
     ASSERT_NE(end_line, 0u) << run.output;
