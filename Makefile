@@ -1,10 +1,11 @@
-# Two builds from one tree: linux-i386 (every test) and windows-i686 (the DLLs; vesk2 compiled only).
+# Two builds from one tree: linux-i386 (every test) and windows-i686 (the DLLs; vesk2 compiled only),
+# plus linux-x86_64: the benchmarks that need no simulated host, built for the machine itself.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ARGS ?=
 NETPLAY_ARGS ?=
 
-.PHONY: test run deps deps-packages configure build-linux build-windows clean
+.PHONY: test run deps deps-packages configure build-linux build-windows build-native clean
 
 deps:
 	@scripts/install-deps.sh $(BUILD)
@@ -22,15 +23,22 @@ $(BUILD)/windows-i686/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD)/windows-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/windows-i686.cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DKR_DEPS_SOURCE_DIR=$(abspath $(BUILD))/deps-src
 
+$(BUILD)/linux-x86_64/CMakeCache.txt: | deps
+	cmake -S . -B $(BUILD)/linux-x86_64 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
 build-linux: deps $(BUILD)/linux-i386/CMakeCache.txt
 	cmake --build $(BUILD)/linux-i386 -j $(JOBS)
 
 build-windows: deps $(BUILD)/windows-i686/CMakeCache.txt
 	cmake --build $(BUILD)/windows-i686 -j $(JOBS)
 
-test: build-linux build-windows
+build-native: deps $(BUILD)/linux-x86_64/CMakeCache.txt
+	cmake --build $(BUILD)/linux-x86_64 -j $(JOBS)
+
+test: build-linux build-windows build-native
 	cd $(BUILD)/linux-i386 && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD)/windows-i686 && ctest --output-on-failure
+	cd $(BUILD)/linux-x86_64 && ctest --output-on-failure
 
 # The demo needs the libraries and itself, not the tests and benchmarks. The build's own output
 # goes to a log, so that what run prints is the demo's; the log's end is shown if the build fails.

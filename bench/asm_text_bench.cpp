@@ -1,11 +1,11 @@
 // The assembly text front end on a large patch body against emitting the same instructions
-// directly through asmjit's assembler (the reference). Target: at most 3 times the reference.
-#include <benchmark/benchmark.h>
-
+// directly through asmjit's assembler (the reference). Target: at most 2 times the reference.
+// (asmjit's own text front end, asmtk, has no Debian package, so it is not measured beside ours.)
 #include <asmjit/x86.h>
 
 #include <string>
 
+#include "bench/bench_ratio.h"
 #include "vesk2/patch/asm_text_parser.h"
 
 namespace {
@@ -87,4 +87,4 @@ BENCHMARK(BM_text_front_end);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHMARK_RATIO_MAIN({"asm_text_front_end", "BM_text_front_end", "BM_direct_emission", 2.0})

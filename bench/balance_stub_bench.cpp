@@ -1,8 +1,7 @@
 // The stub forms of the balance hooks against a minimal hand-written register-saving stub of the
 // same effect (pushfd; pushad; call; popad; popfd; displaced instruction; continue), and a
 // dispatcher pass over an empty entry against the plain register-saving form.
-#include <benchmark/benchmark.h>
-
+#include "bench/bench_ratio.h"
 #include "hook/code_writer.h"
 #include "hook/framed_stub.h"
 #include "hook/stub.h"
@@ -120,4 +119,10 @@ BENCHMARK(BM_dispatcher_empty_entry);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHMARK_RATIO_MAIN({"body_stub", "BM_body_stub", "BM_hand_written_reference", 1.25},
+                     {"replay_first_stub", "BM_replay_first_stub", "BM_hand_written_reference", 1.25},
+                     {"continuation_stub", "BM_continuation_stub", "BM_hand_written_reference", 1.25},
+                     {"branch_stub", "BM_branch_stub", "BM_hand_written_reference", 1.25},
+                     {"early_return_stub", "BM_early_return_stub", "BM_hand_written_reference", 1.25},
+                     {"cell_dispatch_stub", "BM_cell_dispatch_stub", "BM_hand_written_reference", 1.25},
+                     {"dispatcher_empty_entry", "BM_dispatcher_empty_entry", "BM_cell_dispatch_stub", 2.0})

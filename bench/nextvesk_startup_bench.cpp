@@ -1,7 +1,6 @@
 // NextVesk's start-up (state with the whole API, a script that sets every option key, the settings
 // record, the two host sites, the host ranges unprotected and protected again) against a bare Lua
 // state running the same script. Target: at most three times the reference.
-#include <benchmark/benchmark.h>
 #include <lua.hpp>
 #include <stdlib.h>
 
@@ -9,12 +8,14 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_ratio.h"
 #include "nextvesk/extra_archives.h"
 #include "nextvesk/script/pattern_lua.h"
 #include "nextvesk/options/option_keys.h"
 #include "nextvesk/options/option_store.h"
 #include "nextvesk/startup.h"
 #include "platform/linux/test_control.h"
+#include "sim/fake_host.h"
 #include "sim/host_image.h"
 
 namespace {
@@ -69,6 +70,8 @@ void BM_nextvesk_initialize(benchmark::State& state) {
         nextvesk::run_startup(folder.module);
         // The module keeps its state for the process; the benchmark makes one per round.
         lua_close(nextvesk::script_state);
+        // The simulated host notes every call of its routines: dropped each round, not grown.
+        sim::fake_host().calls.clear();
     }
 }
 
@@ -89,4 +92,4 @@ BENCHMARK(BM_nextvesk_initialize);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHMARK_RATIO_MAIN({"nextvesk_startup", "BM_nextvesk_initialize", "BM_bare_lua_same_script", 3.0})

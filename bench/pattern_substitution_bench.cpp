@@ -2,18 +2,19 @@
 // the cache after the first open) against the host opening and reading the same bytes raw, and,
 // for reference, the one-time generation of the first open (parse, generator, write-back).
 // Target: the substituted open at most 3x the raw one.
-#include <benchmark/benchmark.h>
 #include <lua.hpp>
 
 #include <cstdlib>
 #include <vector>
 
+#include "bench/bench_ratio.h"
 #include "host/file_reader.h"
 #include "host/nextvesk_sites.h"
 #include "nextvesk/open_file_hook.h"
 #include "nextvesk/pattern/pattern_substitution.h"
 #include "nextvesk/script/lua_environment.h"
 #include "nextvesk/script/pattern_lua.h"
+#include "sim/fake_host.h"
 #include "sim/host_image.h"
 #include "sim/host_nextvesk.h"
 #include "tests/nextvesk/pattern_file_builder.h"
@@ -59,7 +60,9 @@ const Setup& setup() {
     return s;
 }
 
-// What the host does with a reader: ask its size, read it whole, destroy it.
+// What the host does with a reader: ask its size, read it whole, destroy it. The simulated host
+// notes every call of its routines; the note is dropped each round so that it does not grow
+// through the run.
 void read_and_destroy(host::IFileReader* reader, std::vector<uint8_t>& buffer, benchmark::State& state) {
     const uint32_t n = fr::size(reader);
     buffer.resize(n);
@@ -67,6 +70,7 @@ void read_and_destroy(host::IFileReader* reader, std::vector<uint8_t>& buffer, b
     if (fr::last_read(reader) != n) state.SkipWithError("short read");
     fr::destroy(reader, fr::kFreeObject);
     benchmark::DoNotOptimize(buffer.data());
+    sim::fake_host().calls.clear();
 }
 
 void BM_host_open_raw(benchmark::State& state) {
@@ -110,4 +114,4 @@ BENCHMARK(BM_first_open_generation)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHMARK_RATIO_MAIN({"substituted_open", "BM_substituted_open", "BM_host_open_raw", 3.0})

@@ -1,6 +1,5 @@
 // A register-saving stub with an empty body against a direct call of the same body.
-#include <benchmark/benchmark.h>
-
+#include "bench/bench_ratio.h"
 #include "hook/stub.h"
 
 namespace {
@@ -32,4 +31,4 @@ BENCHMARK(BM_register_saving_stub);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHMARK_RATIO_MAIN({"register_saving_stub", "BM_register_saving_stub", "BM_direct_call", 4.0})

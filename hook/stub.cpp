@@ -141,6 +141,29 @@ std::unique_ptr<Stub> replacement(FrameBody body, uint16_t pop_bytes) {
     });
 }
 
+std::unique_ptr<Stub> replace_stack_top(StackTopBody body, const Emitter& displaced, uint32_t resume) {
+    return Stub::assemble([&](x86::Assembler& a, uint32_t* cells) {
+        x86::Mem top = x86::dword_ptr(u32(&cells[0]));
+        x86::Mem host_esp = x86::dword_ptr(u32(&cells[1]));
+        x86::Mem flags = x86::dword_ptr(u32(&cells[2]));
+        a.pop(top);
+        a.pushfd();
+        a.pop(flags);
+        a.mov(host_esp, x86::esp);
+        a.and_(x86::esp, -16);
+        a.sub(x86::esp, 12);
+        a.push(top);
+        a.cld();
+        a.call(asmjit::imm(u32(reinterpret_cast<const void*>(body))));
+        a.mov(x86::esp, host_esp);
+        a.push(flags);
+        a.popfd();
+        a.push(x86::eax);
+        displaced(a);
+        a.jmp(asmjit::imm(resume));
+    });
+}
+
 std::unique_ptr<Stub> pass_through(FrameBody body, const uint32_t* saved) {
     return Stub::assemble([&](x86::Assembler& a, uint32_t*) {
         if (body) {

@@ -21,6 +21,8 @@ using EarlyReturnBody = bool (*)(RegFrame*) noexcept;
 // Returns the host address to resume at, or 0 to run the displaced instructions and resume at
 // the stub's default address.
 using DispatchBody = uint32_t (*)(RegFrame*) noexcept;
+// Takes the value on top of the host stack and answers the value to put there instead.
+using StackTopBody = uint32_t (*)(uint32_t top) noexcept;
 
 // Executable code owned by one hook; released with it.
 class Stub {
@@ -66,6 +68,12 @@ std::unique_ptr<Stub> dispatch(DispatchBody body, const Emitter& displaced, uint
 // Whole replacement of a host routine entered by call: the body runs with the frame (arguments
 // from frame->stack(4) on, result in frame->eax), then the stub returns removing `pop_bytes`.
 std::unique_ptr<Stub> replacement(FrameBody body, uint16_t pop_bytes);
+
+// Swaps the value on top of the host stack (an argument the host has just pushed): pops it, calls
+// body(value) on a 16-byte aligned stack with the direction flag clear, pushes the answer, runs
+// the displaced instructions and continues at `resume`. The flags come back as they were; eax
+// holds the answer and ecx and edx are the body's (no other register is saved around it).
+std::unique_ptr<Stub> replace_stack_top(StackTopBody body, const Emitter& displaced, uint32_t resume);
 
 // A replacement of a host vtable slot or call target that runs `body` (may be null) with every
 // register and flag kept, then jumps through `saved` (the entry it replaced) with the caller's

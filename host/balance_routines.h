@@ -30,6 +30,7 @@ inline void game_routine_483d60(void* player) { routine<SlotVoidFn>(addr::game_r
 inline void game_routine_47aa50(void* self, void* object, uint32_t value) {
     routine<Routine47aa50Fn>(addr::game_routine_47aa50)(self, object, value);
 }
+inline void game_routine_487ca0(void* player) { routine<SlotVoidFn>(addr::game_routine_487ca0)(player); }
 inline bool game_routine_487ea0(void* character) { return routine<BoolMethodFn>(addr::game_routine_487ea0)(character); }
 inline void game_routine_464980(void* object, int value) {
     routine<SlotIntFn>(addr::game_routine_464980)(object, value);

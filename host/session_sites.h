@@ -19,8 +19,6 @@ inline constexpr uint32_t receive_site = 0x41DAF9;
 inline constexpr uint32_t receive_site_length = 5;
 inline constexpr uint32_t receive_resume = 0x41DAFE;
 inline constexpr uint32_t receive_packet_esp_offset = 0x70;
-// The length recvfrom reported for that datagram, as the simulated host's frame keeps it.
-inline constexpr uint32_t receive_length_esp_offset = 0x14;
 
 // Connect: `mov dword [esp+0x30], 0x10`.
 inline constexpr uint32_t connect_site = 0x41DABA;

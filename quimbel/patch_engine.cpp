@@ -20,6 +20,13 @@ uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uint
 
 void put_u32(uint8_t* at, uint32_t value) { std::memcpy(at, &value, 4); }
 
+// Records lie in the code pool, which applies no alignment: read as bytes.
+PatchRecord load(const PatchRecord* record) {
+    PatchRecord r;
+    std::memcpy(&r, record, sizeof r);
+    return r;
+}
+
 PatchRecordArray& records() {
     static PatchRecordArray array(code_pool());
     return array;
@@ -48,17 +55,19 @@ void report_once(bool& reported, const char* text, unsigned long error,
 }  // namespace
 
 void PatchGuard::apply(PatchRecord* site) {
-    uint8_t* range = host::at<uint8_t>(site->address);
-    saved = static_cast<uint8_t*>(scratch_arena().allocate(site->length));
-    std::memcpy(saved, range, site->length);
+    const PatchRecord r = load(site);
+    uint8_t* range = host::at<uint8_t>(r.address);
+    saved = static_cast<uint8_t*>(scratch_arena().allocate(r.length));
+    std::memcpy(saved, range, r.length);
     record = site;
-    std::memset(range, kNop, site->length);
+    std::memset(range, kNop, r.length);
     range[0] = kJmp;
-    put_u32(range + 1, u32(site->trampoline) - (site->address + kJmpLength));
+    put_u32(range + 1, u32(r.trampoline) - (r.address + kJmpLength));
 }
 
 void PatchGuard::restore() {
-    std::memcpy(host::at<uint8_t>(record->address), saved, record->length);
+    const PatchRecord r = load(record);
+    std::memcpy(host::at<uint8_t>(r.address), saved, r.length);
     scratch_arena().deallocate(saved);
     saved = nullptr;
 }
@@ -76,7 +85,7 @@ bool build_patch_trampolines(const FragmentSet& fragments) {
         const CodeFragment& f = fragments.fragments.at(fragments.site_fragment[i]);
         uint32_t length = static_cast<uint32_t>(f.bytes.size());
         auto* trampoline = static_cast<uint8_t*>(pool.allocate(length + kJmpLength));
-        std::memcpy(trampoline, f.bytes.data(), length);
+        if (length != 0) std::memcpy(trampoline, f.bytes.data(), length);  // an empty fragment has no bytes
         for (const Relocation& r : f.relocations) put_u32(trampoline + r.offset, r.target - (u32(trampoline) + r.offset) - 4);
         trampoline[length] = kJmp;
         put_u32(trampoline + length + 1, (site.address + site.length) - (u32(trampoline) + length) - kJmpLength);
@@ -86,7 +95,8 @@ bool build_patch_trampolines(const FragmentSet& fragments) {
         SiteIndexRange range = list_sites(static_cast<PatchListId>(l));
         PatchList& list = lists()[l];
         list.reserve(range.count);
-        for (uint32_t k = 0; k < range.count; ++k) list.push_back(&records()[range.first + k]);
+        for (uint32_t k = 0; k < range.count; ++k)
+            list.push_back(static_cast<PatchRecord*>(records().address(range.first + k)));
     }
     std::printf("Internal memory used %lu/%lu\n", static_cast<unsigned long>(pool.used()),
                 static_cast<unsigned long>(pool.capacity()));
@@ -151,7 +161,10 @@ uint32_t run_patched(std::initializer_list<PatchListId> which, uint32_t (*call)(
         if (applied) result = call(context);
         // Reverse order: a site patched twice (a nested call of the same list) gets its own bytes
         // back last, and the saved blocks leave the arena from the top down.
-        for (uint32_t i = guards.size(); i-- > 0;) guards[i].restore();
+        for (uint32_t i = guards.size(); i-- > 0;) {
+            PatchGuard guard = guards[i];
+            guard.restore();
+        }
         guards.release();
         if (!VirtualProtect(code, host::kCode.length, old_protection, &old_protection))
             report_once(reprotect_reported, "cannot restore the host code's protection",

@@ -15,6 +15,8 @@ packages=(
   g++-multilib qemu-user g++-mingw-w64-i686 cmake make dpkg-dev
   liblua5.2-dev:i386 liblua5.3-dev:i386 libasmjit-dev:i386 libzydis-dev:i386
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
+  # The machine's own build of the benchmarks that need no simulated host.
+  libasmjit-dev:amd64 libbenchmark-dev:amd64
 )
 
 # The installed package whose source package is compiled for mingw, and the folder under

@@ -35,12 +35,15 @@ HOST_ENTRY bool HOST_THISCALL fake_487ea0(void* character) {
     record_host_call("game_routine_487ea0", character, {});
     return balance_host_answers().routine_487ea0;
 }
-// Records what the hit routine sees: its arguments, then the combo's proration and counter.
+// Records what the hit routine sees: its arguments, then the combo's proration and counter, then
+// the bits of the owner's proration multiplier (0 without an owner).
 HOST_ENTRY void HOST_THISCALL fake_47aa50(void* self, void* object, uint32_t value) {
     const void* combo = host::read_field<const void*>(object, off::combo_record);
+    void* owner = host::owner(object);
     record_host_call("game_routine_47aa50", self,
            {hook::address_of(object), value, static_cast<uint32_t>(host::read_field<int16_t>(combo, off::combo_proration)),
-            host::read_field<uint16_t>(combo, off::combo_counter)});
+            host::read_field<uint16_t>(combo, off::combo_counter),
+            owner ? host::read_field<uint32_t>(owner, off::proration_multiplier) : 0u});
 }
 // Base slot 2, after the host's own first instructions: the value arrives in eax (pushed).
 HOST_ENTRY void HOST_THISCALL fake_slot2(void* object, int value) {
@@ -53,6 +56,8 @@ HOST_ENTRY void HOST_THISCALL fake_vorna_object_slot4(void* object) {
            {static_cast<uint32_t>(host::sequence_id(owner)), host::read_field<uint8_t>(owner, off::skill_level_6ab)});
     if (int16_t next = balance_host_answers().vorna_object_slot4_moves_to)
         host::set_sequence_id(object, static_cast<uint16_t>(next));
+    if (int16_t next = balance_host_answers().vorna_object_slot4_moves_owner_to)
+        host::set_sequence_id(owner, static_cast<uint16_t>(next));
 }
 HOST_ENTRY void HOST_THISCALL fake_object_slot4(void* object) { record_host_call("object_slot4", object, {}); }
 HOST_ENTRY void HOST_THISCALL fake_object_slot8(void* object) { record_host_call("object_slot8", object, {}); }
@@ -172,7 +177,8 @@ void place_system_sites() {
         a.ret();
     });
     place_code(ss::up_flight, [](x86::Assembler& a) { a.mov(x86::eax, x86::dword_ptr(x86::esi, off::input_state)); });
-    place_code(ss::max_health - 1, [](x86::Assembler& a) { a.mov(x86::ecx, 10000); });
+    // Every byte non-zero: a value written narrower than 32 bits shows.
+    place_code(ss::max_health - 1, [](x86::Assembler& a) { a.mov(x86::ecx, 0xA0A0A0A0); });
     x86::Mem orb = x86::word_ptr(x86::esi, off::orb_progress);
     const std::pair<uint32_t, int> imm_levels[] = {
         {ss::orb_regen_lv_1, 5}, {ss::orb_regen_lv_2, 2}, {ss::orb_regen_lv_3, 3}, {ss::orb_regen_lv_5, 10}};

@@ -17,6 +17,7 @@ struct BalanceHostAnswers {
     float routine_4397f0 = 0;    // nillo's simulator asks it for a height
     uint32_t vtable_after_46d950 = 0;  // non-zero: game_routine_46d950 gives its player this vtable
     int16_t vorna_object_slot4_moves_to = 0;  // non-zero: slot 4 of vorna's objects moves its object to this sequence
+    int16_t vorna_object_slot4_moves_owner_to = 0;  // non-zero: and its owner to this sequence
 };
 BalanceHostAnswers& balance_host_answers();
 // Gives the shared answers and every set's own answers their defaults again.

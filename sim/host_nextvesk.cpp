@@ -30,21 +30,22 @@ HOST_ENTRY FakeHostReader* HOST_THISCALL reader_destroy(FakeHostReader* self, ui
     return self;
 }
 
-uint32_t read_limit = UINT32_MAX;
-
 HOST_ENTRY bool HOST_THISCALL reader_read(FakeHostReader* self, void* destination, uint32_t n) {
     uint32_t left = self->position < self->size ? self->size - self->position : 0;
     uint32_t k = n < left ? n : left;
-    if (k > read_limit) k = read_limit;
     if (k) std::memcpy(destination, self->data + self->position, k);
     self->position += k;
     self->last_read = k;
     return true;
 }
 
-HOST_ENTRY uint32_t HOST_THISCALL reader_last_read(FakeHostReader* self) { return self->last_read; }
+HOST_ENTRY uint32_t HOST_THISCALL reader_last_read(FakeHostReader* self) {
+    record_host_call("host_reader_last_read", self, {});
+    return self->last_read;
+}
 
 HOST_ENTRY uint32_t HOST_THISCALL reader_seek(FakeHostReader* self, uint32_t offset, uint32_t origin) {
+    record_host_call("host_reader_seek", self, {offset, origin});
     uint32_t p = origin == 0 ? offset : origin == 1 ? self->position + offset : self->size - offset;
     self->position = p <= self->size ? p : self->size;
     return self->position;
@@ -79,10 +80,7 @@ std::map<std::string, std::vector<uint8_t>>& host_files() {
 
 void reset_host_files() {
     host_files().clear();
-    read_limit = UINT32_MAX;
 }
-
-void limit_host_reads(uint32_t bytes) { read_limit = bytes; }
 
 bool is_host_reader(uint32_t reader) {
     return host::at<const FakeHostReader>(reader)->vtable == reader_vtable;

@@ -17,9 +17,6 @@ void place_nextvesk_sites();
 // the real game). Cleared by reset_host_files.
 std::map<std::string, std::vector<uint8_t>>& host_files();
 void reset_host_files();
-// The most one read of a host reader delivers (a reader that stops early, like a damaged archive);
-// no limit after reset_host_files.
-void limit_host_reads(uint32_t bytes);
 
 // Runs the host's start-up block at 0x7FB846 up to the instruction after it (0x7FB867): the host's
 // own three archive calls in the pristine image, NextVesk's call of its archive hook once

@@ -70,8 +70,8 @@ void place_session_sites() {
     place_send_routine(kAcceptRoutine, sites::accept_send_call);
     place_bytes(kReceiveBuffer, std::vector<uint8_t>(kReceiveBufferSize, 0));
 
-    // Receive (one argument: the length recvfrom reported): the first bytes of the receive buffer
-    // go into the frame, the length beside them, then the site reads the type.
+    // Receive: the first bytes of the receive buffer go into the frame, then the site reads the
+    // type. How long the datagram was is not kept where the site could see it.
     place_code(kReceiveRoutine, [](x86::Assembler& a) {
         a.sub(x86::esp, kReceiveFrame);
         a.cld();
@@ -79,8 +79,6 @@ void place_session_sites() {
         a.mov(x86::esi, kReceiveBuffer);
         a.mov(x86::ecx, kReceiveCopied);
         a.rep().movsb();
-        a.mov(x86::eax, x86::dword_ptr(x86::esp, kReceiveFrame + 4));
-        a.mov(x86::dword_ptr(x86::esp, sites::receive_length_esp_offset), x86::eax);
         nop_until(a, kReceiveRoutine, sites::receive_site);
         a.movzx(x86::ecx, x86::byte_ptr(x86::esp, sites::receive_packet_esp_offset));  // the site
         a.mov(x86::eax, x86::ecx);
@@ -150,7 +148,7 @@ int32_t run_accept_send(const UdpEndpoint& from, const sockaddr_in& to, const st
 SiteResult run_receive_bytes(const std::vector<uint8_t>& datagram) {
     size_t n = datagram.size() < kReceiveBufferSize ? datagram.size() : kReceiveBufferSize;
     std::memcpy(host::at(kReceiveBuffer), datagram.data(), n);
-    return call_host(kReceiveRoutine, {static_cast<uint32_t>(datagram.size())});
+    return call_host(kReceiveRoutine, {});
 }
 
 std::optional<uint32_t> run_receive(const UdpEndpoint& at, int timeout_ms, sockaddr_in* from) {
@@ -163,7 +161,7 @@ std::optional<uint32_t> run_receive(const UdpEndpoint& at, int timeout_ms, socka
                            &sender_length);
     if (n < 0) return std::nullopt;
     if (from) *from = sender;
-    SiteResult r = call_host(kReceiveRoutine, {static_cast<uint32_t>(n)});
+    SiteResult r = call_host(kReceiveRoutine, {});
     if (!r.reached) return std::nullopt;
     return r.regs.eax;
 }

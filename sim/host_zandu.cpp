@@ -1,5 +1,6 @@
 #include "sim/host_zandu.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -54,8 +55,13 @@ HOST_ENTRY uint32_t HOST_CDECL method_probe(uint32_t id, void* self, const uint3
     call.self = hook::address_of(self);
     call.args.assign(args, args + kShapes[id].arg_bytes / 4);
     call.sites_run = *host::at<uint32_t>(kCounterCells + 4 * id);
-    for (const auto& s : Z::kAllSites)
-        if (*host::at<uint8_t>(s.address) != host().pristine(s.address)) call.patched_sites.push_back(s.address);
+    for (const auto& s : Z::kAllSites) {
+        if (*host::at<uint8_t>(s.address) == host().pristine(s.address)) continue;
+        call.patched_sites.push_back(s.address);
+        const uint8_t* tail = host::at<uint8_t>(s.address + hook::kRel32Length);
+        if (!std::all_of(tail, tail + (s.length - hook::kRel32Length), [](uint8_t b) { return b == hook::kNop; }))
+            call.unfilled_sites.push_back(s.address);
+    }
     MEMORY_BASIC_INFORMATION info{};
     VirtualQuery(host::at(host::kCode.start), &info, sizeof info);
     call.code_writable = info.Protect == PAGE_EXECUTE_READWRITE || info.Protect == PAGE_EXECUTE_WRITECOPY ||
@@ -86,9 +92,21 @@ void place_sites() {
     const auto& all = Z::kAllSites;
     std::set<uint32_t> starts;
     for (const auto& s : all) starts.insert(s.address);
+    // Each body adds 1 to eax over its whole length without a single 0x90, so a patched site whose
+    // tail was not filled shows: `add eax, 1` (5 bytes), its 6-byte form, or the 5-byte form and a
+    // short jump over int3 bytes.
     for (const auto& s : all) {
-        std::vector<uint8_t> body{0x05, 0x01, 0x00, 0x00, 0x00};
-        body.resize(s.length, hook::kNop);
+        std::vector<uint8_t> body;
+        if (s.length == 6) {
+            body = {0x81, 0xC0, 0x01, 0x00, 0x00, 0x00};
+        } else {
+            body = {0x05, 0x01, 0x00, 0x00, 0x00};
+            if (s.length > 5) {
+                body.push_back(0xEB);
+                body.push_back(static_cast<uint8_t>(s.length - 7));
+                body.resize(s.length, 0xCC);
+            }
+        }
         if (!starts.count(s.address + s.length)) body.push_back(0xC3);
         place_bytes(s.address, body);
     }

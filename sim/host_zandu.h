@@ -43,6 +43,7 @@ struct ZanduMethodCall {
     std::vector<uint32_t> args;
     uint32_t sites_run = 0;                // site bodies the method ran (pristine bodies add 1 each)
     std::vector<uint32_t> patched_sites;   // sites whose first byte differed from the pristine image
+    std::vector<uint32_t> unfilled_sites;  // patched sites whose bytes after the jump are not all 0x90
     bool code_writable = false;            // the code range's protection during the call allowed writes
 };
 

@@ -91,7 +91,7 @@ bool run_rollback_setup(const RollbackModule& module, uint32_t base) {
            r.regs.eax == hook::address_of(setup_record) && r.regs.ebx == 0xB0B0B0B0 && r.regs.ecx == 0xC0C0C0C0;
 }
 
-CharacterIdRead run_character_id_read(const RollbackModule& module, uint8_t id) {
+CharacterIdRead run_character_id_read(const RollbackModule& module, uint8_t id, uint32_t eflags) {
     std::memset(player, 0, sizeof player);
     player[sites::player_character_id_field] = id;
     SiteRun run;
@@ -99,8 +99,10 @@ CharacterIdRead run_character_id_read(const RollbackModule& module, uint8_t id) 
     run.resume = module.base + sites::character_id_resume;
     run.regs.ebx = hook::address_of(player);
     run.regs.eax = 0xAAAAAA00;
+    run.regs.eflags = eflags;
     SiteResult r = run_site(run);
     CharacterIdRead out;
+    out.flags = r.flags();
     out.reached = r.reached && r.regs.ebx == hook::address_of(player);
     out.edx = r.regs.edx;
     out.eax = r.regs.eax;

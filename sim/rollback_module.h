@@ -34,9 +34,11 @@ struct CharacterIdRead {
     uint32_t edx = 0;            // the id the module goes on with
     uint32_t eax = 0;            // the module's eax was 0xAAAAAA00 before the read
     uint8_t player_byte = 0;     // the player's character id byte afterwards
+    uint32_t flags = 0;          // the observable flags afterwards
 };
-// Runs the module's read of the character id of a player whose id byte is `id`.
-CharacterIdRead run_character_id_read(const RollbackModule& module, uint8_t id);
+// Runs the module's read of the character id of a player whose id byte is `id`, entered with
+// `eflags`.
+CharacterIdRead run_character_id_read(const RollbackModule& module, uint8_t id, uint32_t eflags = 0x202);
 
 struct IdCompare {
     bool reached = false;

@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "hook/code_writer.h"
 #include "hook/stub.h"
+#include "host/image.h"
 #include "host/vesk2_sites.h"
 #include "vesk2/patch/patch_groups.h"
 #include "vesk2/version.h"
@@ -27,32 +29,16 @@ const char* build_title_text(const char* host_title) noexcept {
 
 namespace {
 
-// Entered by the jump at the title site, with the host's title pointer on top of the stack:
-// take it off, build the new title, push that instead and run the displaced
-// `lea edx, [esp+0x280]`. Flags come back as they were; EAX and ECX do not.
-std::unique_ptr<hook::Stub> make_title_stub() {
-    return hook::Stub::assemble([](x86::Assembler& a, uint32_t* cells) {
-        auto cell = [&](int i) { return x86::dword_ptr(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&cells[i]))); };
-        a.pop(cell(0));  // the host's title pointer
-        a.pushfd();
-        a.pop(cell(2));
-        a.mov(cell(1), x86::esp);
-        a.and_(x86::esp, -16);
-        a.sub(x86::esp, 12);
-        a.push(cell(0));
-        a.cld();
-        a.call(asmjit::imm(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&build_title_text))));
-        a.mov(x86::esp, cell(1));
-        a.push(cell(2));
-        a.popfd();
-        a.push(x86::eax);
-        a.lea(x86::edx, x86::ptr(x86::esp, sites::title_edx_offset));
-        a.jmp(asmjit::imm(sites::title_resume));
-    });
+uint32_t swap_title(uint32_t host_title) noexcept {
+    return hook::address_of(build_title_text(host::at<const char>(host_title)));
 }
 
+// Entered by the jump at the title site, with the host's title pointer on top of the stack: the
+// built title goes there instead, then the displaced `lea edx, [esp+0x280]` runs.
 hook::Stub* title_stub() {
-    static std::unique_ptr<hook::Stub> stub = make_title_stub();
+    static std::unique_ptr<hook::Stub> stub = hook::replace_stack_top(
+        &swap_title, [](x86::Assembler& a) { a.lea(x86::edx, x86::ptr(x86::esp, sites::title_edx_offset)); },
+        sites::title_resume);
     return stub.get();
 }
 

@@ -50,8 +50,8 @@ bool version_greater(const version_s& a, const version_s& b) {
 }
 
 void set_version(std::string_view text, TitleSuffix suffix) {
-    // A new version without a letter is a version without a letter, not the old letter's.
-    own_version.letter = 0;
+    // A text without a letter keeps the letter already set: peers of other builds compare the
+    // record byte for byte, so it must come out as theirs does.
     parse_version(text, own_version);
     if (suffix == TitleSuffix::keep)
         install_title_hook();

@@ -29,8 +29,29 @@ namespace host::sites::vorna {
 // Normal and air attacks: dial A, 2A, 3A, 6A, FJA and FA, j6A, simulator mode, j2A, j8A
 // =================================================================================================
 namespace host::offsets::vorna {
+namespace attacks {
+inline constexpr uint32_t slide = 0x49A;             // u8 player: a dial-A or 2A slide carries her (2A tests it signed)
+inline constexpr uint32_t landing_lock = 0x7F4;      // u8 player: set when the close 6A ends
+inline constexpr uint32_t finished = 0x194;          // u8 on the 2A end and the j2A object, u32 on the close 6A end
+inline constexpr uint32_t input_x = 0x754;           // i32 player: horizontal input, times direction (< 0 backward)
+inline constexpr uint32_t input_x_2 = 0x774;         // i32 player: the second horizontal input, the same way
+inline constexpr uint32_t frame_record = 0x158;      // pointer to the current frame's record
+inline constexpr uint32_t target = 0x170;            // pointer: an object's target (the 3A object's player)
+// In the frame record.
+inline constexpr uint32_t frame_spirit_damage = 0x22;  // u16
+inline constexpr uint32_t frame_card_gain_twice = 0x32; // u16: twice the card gain
+inline constexpr uint32_t frame_card_gain = 0x34;      // u16
+inline constexpr uint32_t frame_hit_record = 0x6C;     // pointer to the hit record
+// In the hit record.
+inline constexpr uint32_t hit_kind = 0x0;            // u32
+inline constexpr uint32_t hit_strength = 0xC;        // u32
+}  // namespace attacks
 }  // namespace host::offsets::vorna
 namespace host::sites::vorna {
+namespace attacks {
+// Where the close 6A's table-a handler sends the host's routine for sequence 313.
+inline constexpr uint32_t close_6a_resume = 0x513D13;
+}  // namespace attacks
 }  // namespace host::sites::vorna
 
 // =================================================================================================
@@ -54,8 +75,64 @@ namespace host::sites::vorna {
 // returning doll, doll ambush, volatile doll, doll cremation, qev doll, SP dolls
 // =================================================================================================
 namespace host::offsets::vorna {
+// Player: skill levels (i8) of the doll skills.
+inline constexpr uint32_t volatile_doll_skill = 0x6A5;
+inline constexpr uint32_t doll_arrangement_skill = 0x6A6;
+inline constexpr uint32_t doll_placement_skill = 0x6A8;
+inline constexpr uint32_t volatile_level_skill = 0x6A9;
+inline constexpr uint32_t doll_ambush_skill = 0x6AC;
+inline constexpr uint32_t qev_skill = 0x6AD;
+inline constexpr uint32_t seeker_wire_skill = 0x6AF;
+// Player: u32 the air-usable test clears when it asks the host.
+inline constexpr uint32_t wire_air_state = 0x344;
+// Input word bits that ask for the seeker wire in the air; bit 30 is its reversed form.
+inline constexpr uint32_t wire_input_mask = 0x60000000;
+inline constexpr uint32_t wire_reverse_bit = 30;
+// Opponent: u16 combo hold timer the spear cancel sets.
+inline constexpr uint32_t combo_hold_timer = 0x4BE;
+// Player: i16 dolls out, and two u32 arrays of the dolls' order.
+inline constexpr uint32_t dolls_out = 0x892;
+inline constexpr uint32_t doll_order_a = 0x89C;
+inline constexpr uint32_t doll_order_b = 0x8AC;
+inline constexpr int doll_order_capacity = 4;  // both arrays end where the next begins
+// Player: move-end fields several sequence handlers clear (u32, u32, u8).
+inline constexpr uint32_t move_end_7d0 = 0x7D0;
+inline constexpr uint32_t move_end_7d6 = 0x7D6;
+inline constexpr uint32_t move_flag_7f4 = 0x7F4;
+// Object: u8 flag (set: the doll no longer reacts to contact), u32 wire state, and the pointer to the object's f32 parameters.
+inline constexpr uint32_t object_flag_194 = 0x194;
+inline constexpr uint32_t wire_state = 0x34C;
+inline constexpr uint32_t parameters = 0x35C;
+// Object: hit boxes, a signed count and boxes of four i32 (x0, y0, x1, y1).
+inline constexpr uint32_t hit_box_count = 0x1CC;
+inline constexpr uint32_t hit_boxes = 0x1D0;
+inline constexpr uint32_t hit_box_size = 16;
+inline constexpr int hit_box_capacity = 23;  // the boxes that fit before the object's next fields
 }  // namespace host::offsets::vorna
 namespace host::sites::vorna {
+inline constexpr uint32_t wire_air_continue = 0x524A6A;
+inline constexpr uint32_t wire_switch_air = 0x524DEB;
+inline constexpr uint32_t wire_switch_ground = 0x525CCE;
+inline constexpr uint32_t wire_reverse_continue = 0x52DA46;
+inline constexpr uint32_t graze_continue = 0x52D96D;
+inline constexpr uint32_t arrangement_released = 0x52F48B;
+inline constexpr uint32_t arrangement_kept = 0x52C633;
+inline constexpr uint32_t spear_flag_continue = 0x5264EA;
+inline constexpr uint32_t placement_shared_doll = 0x529E0E;
+inline constexpr uint32_t placement_doll_other = 0x529E72;
+inline constexpr uint32_t placement_doll_sub1 = 0x52A05E;
+inline constexpr uint32_t placement_push_continue = 0x5254DF;
+inline constexpr uint32_t placement_input_accepted = 0x5253B6;
+inline constexpr uint32_t placement_input_default = 0x5254EE;
+inline constexpr uint32_t placement_resume = 0x5157E1;
+inline constexpr uint32_t ambush_compare_continue = 0x52A79D;
+inline constexpr uint32_t volatile_no_contact = 0x52AEE4;
+inline constexpr uint32_t volatile_explodes = 0x52AE2E;
+inline constexpr uint32_t volatile_invincible_continue = 0x53DB74;
+inline constexpr uint32_t volatile_sticks = 0x52B023;
+inline constexpr uint32_t volatile_no_stick = 0x52AF7D;
+inline constexpr uint32_t volatile_level_continue = 0x517981;
+inline constexpr uint32_t qev_compare_continue = 0x52BAFB;
 }  // namespace host::sites::vorna
 
 // =================================================================================================
@@ -63,6 +140,31 @@ namespace host::sites::vorna {
 // dolls war, cutie phalanx, DP skill 1
 // =================================================================================================
 namespace host::offsets::vorna {
+namespace special_moves {
+// Player.
+inline constexpr uint32_t slide = 0x49A;             // u8: cleared when sequence 612 ends
+inline constexpr uint32_t hit_stop = 0x4A6;          // u16
+inline constexpr uint32_t recovery_marker = 0x7D0;   // u16 in the dolls war; the DP end clears it as u32
+// Object 832 (the 612 doll and its bursts).
+inline constexpr uint32_t doll_count = 0x34C;        // u32: a count the object's own code decrements
+inline constexpr uint32_t doll_fuel = 0x113;         // u8: spent 10 a tick while it flies
+inline constexpr uint32_t doll_active = 0x194;       // u8
+inline constexpr uint32_t doll_angle = 0x12C;        // f32
+inline constexpr uint32_t doll_parameters = 0x35C;   // pointer to its parameter array (f32)
+inline constexpr uint32_t burst_step = 0x36C;        // u16: 0 idle, counts the ticks of a burst row
+inline constexpr uint32_t bursts = 0x36E;            // u16: bursts fired
+inline constexpr uint32_t burst_spread = 0x378;      // f32: row distance, also the spin speed in flight
+inline constexpr uint32_t burst_parameter = 0x37C;   // f32
+// Object 854 (the DP skill's orbiters); its u32 +0x390 is owner_sequence_at_creation.
+inline constexpr uint32_t anchor_x = 0x378;          // f32
+inline constexpr uint32_t anchor_y = 0x37C;          // f32
+}  // namespace special_moves
 }  // namespace host::offsets::vorna
 namespace host::sites::vorna {
+namespace special_moves {
+// Where the input dispatch goes on after the 612 check: the host's own cases, or past them once
+// sequence 612 has started.
+inline constexpr uint32_t input_cases = 0x524EAC;
+inline constexpr uint32_t input_handled = 0x524FAD;
+}  // namespace special_moves
 }  // namespace host::sites::vorna

@@ -4,6 +4,7 @@
 #include "host/balance_sites.h"
 #include "host/object_fields.h"
 #include "host/player_fields.h"
+#include "nextvesk/balance/characters/pelvo_hooks.h"
 #include "nextvesk/balance/dispatch_tables.h"
 
 namespace nextvesk::balance {
@@ -39,8 +40,7 @@ HOST_ENTRY bool HOST_THISCALL vorna_pre_update(QEL_Char_Override*, void* charact
 
 constexpr QEL_Char_Override_Vtable kDefaultOverride{allow, allow, allow8, allow, nothing, nothing, zero8, nothing};
 constexpr QEL_Char_Override_Vtable kVornaOverride{vorna_pre_update, allow, allow8, allow, nothing, nothing, zero8, nothing};
-// Pelvo's charge rule takes slot 0 with pelvo's hook set; until then the defaults.
-constexpr QEL_Char_Override_Vtable kPelvoOverride = kDefaultOverride;
+constexpr QEL_Char_Override_Vtable kPelvoOverride{pelvo_charge_spirit, allow, allow8, allow, nothing, nothing, zero8, nothing};
 
 void run_override(QEL_Char_Override& o, void* character) {
     if (!o.vtable->pre_update(&o, character)) return;

@@ -1,6 +1,6 @@
 #pragma once
 // The host instructions stubs replay after (or before) their bodies, and the few instructions a
-// stub runs in their place, written once for every set: a table names them where the Parts name
+// stub runs in their place, written once for every set: a table names them where the host code shows
 // the displaced instruction (body_stub(body, replay::compare_object_state(5))).
 //
 // A stub keeps its temporaries in module cells, never on the host's stack: a register it needs

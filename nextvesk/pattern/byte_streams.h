@@ -69,6 +69,12 @@ public:
         return read(&value, sizeof(T));
     }
 
+    // The unread bytes, for a reader that takes several fields after one check of its own; skip
+    // moves past what it took (at most remaining()).
+    const uint8_t* unread() const { return data_ + pos_; }
+    uint32_t remaining() const { return size_ - pos_; }
+    void skip(uint32_t n) { pos_ += n; }
+
 private:
     uint32_t size_;
     uint32_t pos_ = 0;

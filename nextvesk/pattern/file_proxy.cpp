@@ -35,8 +35,8 @@ HOST_ENTRY bool HOST_THISCALL proxy_read(FileProxy* self, void* dst, uint32_t n)
 
 HOST_ENTRY uint32_t HOST_THISCALL proxy_last_read(FileProxy* self) noexcept { return self->last_read; }
 
-// Unsigned 32-bit arithmetic; a position past the end lands on 0. The end itself is a valid
-// position (a following read delivers nothing), so a seek to exactly the size stays there.
+// Unsigned 32-bit arithmetic; a position at or past the end lands on 0, so seek(0, end) answers
+// 0 and rewinds: the host's own reader does so and the host reads files by that rule.
 HOST_ENTRY uint32_t HOST_THISCALL proxy_seek(FileProxy* self, uint32_t offset, uint32_t origin) noexcept {
     uint32_t p = 0;
     switch (origin) {
@@ -45,7 +45,7 @@ HOST_ENTRY uint32_t HOST_THISCALL proxy_seek(FileProxy* self, uint32_t offset, u
     case fr::kFromEnd: p = self->size - offset; break;
     default: p = 0; break;
     }
-    self->pos = p <= self->size ? p : 0;
+    self->pos = p < self->size ? p : 0;
     return self->pos;
 }
 

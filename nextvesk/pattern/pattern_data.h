@@ -73,6 +73,8 @@ inline constexpr int32_t kFollowingSubsequence = -2;
 // Box counts are stored in one byte.
 inline constexpr size_t kMaxBoxes = 255;
 inline constexpr uint32_t kImageNameSize = 128;
+// The smallest frame record: no render block, no boxes, no extra blocks.
+inline constexpr uint32_t kSmallestFrameSize = 4 + 6 * 2 + 2 + 1 + 20 * 2 + 1 + 4 + 4 + 3;
 
 // One subsequence. The first subsequence of a sequence carries the sequence id, each further one
 // carries kFollowingSubsequence.

@@ -3,6 +3,7 @@
 // file decides an allocation before the bytes for it have been seen.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -49,12 +50,9 @@ struct FieldReader {
     }
 };
 
-// The smallest frame record: no render block, no boxes, no extra blocks. It bounds how many
-// frames the rest of the data can hold, whatever count the file claims.
-constexpr uint32_t kMinFrameSize = 4 + 6 * 2 + 2 + 1 + 20 * 2 + 1 + 4 + 4 + 3;
-
-template <class R>
-bool read_frame_from(FieldReader<R>& f, uint8_t version, Frame& fr) {
+// The frame record's fixed parts, in file order, for either reader below.
+template <class F>
+void head_fields(F& f, Frame& fr) {
     f(fr.tex_index);
     f(fr.tex_x);
     f(fr.tex_y);
@@ -64,23 +62,33 @@ bool read_frame_from(FieldReader<R>& f, uint8_t version, Frame& fr) {
     f(fr.tex_offset_y);
     f(fr.duration);
     f(fr.data_format);
-    if (fr.data_format == kRenderBlockFormat) {
-        f(fr.blending_mode);
-        f(fr.color_a);
-        f(fr.color_r);
-        f(fr.color_g);
-        f(fr.color_b);
-        f(fr.scale_x);
-        f(fr.scale_y);
-        f(fr.angle_x);
-        f(fr.angle_y);
-        f(fr.angle_z);
-    } else {
-        fr.blending_mode = 0;
-        fr.color_a = fr.color_r = fr.color_g = fr.color_b = 255;
-        fr.scale_x = fr.scale_y = 200;
-        fr.angle_x = fr.angle_y = fr.angle_z = 0;
-    }
+}
+constexpr uint32_t kHeadSize = 4 + 6 * 2 + 2 + 1;
+
+template <class F>
+void render_fields(F& f, Frame& fr) {
+    f(fr.blending_mode);
+    f(fr.color_a);
+    f(fr.color_r);
+    f(fr.color_g);
+    f(fr.color_b);
+    f(fr.scale_x);
+    f(fr.scale_y);
+    f(fr.angle_x);
+    f(fr.angle_y);
+    f(fr.angle_z);
+}
+constexpr uint32_t kRenderSize = 2 + 4 + 5 * 2;
+
+void default_render(Frame& fr) {
+    fr.blending_mode = 0;
+    fr.color_a = fr.color_r = fr.color_g = fr.color_b = 255;
+    fr.scale_x = fr.scale_y = 200;
+    fr.angle_x = fr.angle_y = fr.angle_z = 0;
+}
+
+template <class F>
+void hit_fields(F& f, Frame& fr) {
     f(fr.damage);
     f(fr.proration);
     f(fr.chip_damage);
@@ -104,6 +112,31 @@ bool read_frame_from(FieldReader<R>& f, uint8_t version, Frame& fr) {
     f(fr.combo_correction);
     f(fr.fflags);
     f(fr.aflags);
+}
+constexpr uint32_t kHitSize = 20 * 2 + 1 + 4 + 4;
+
+template <class F>
+void box_fields(F& f, Box& b) {
+    f(b.x1);
+    f(b.y1);
+    f(b.x2);
+    f(b.y2);
+}
+constexpr uint32_t kBoxSize = 16;
+
+template <class F>
+void extra_fields(F& f, Frame& fr) {
+    for (int32_t& v : fr.extra1) f(v);
+    for (uint16_t& v : fr.extra2) f(v);
+}
+constexpr uint32_t kExtraSize = 6 * 4 + 3 * 2;
+
+template <class R>
+bool read_frame_from(FieldReader<R>& f, uint8_t version, Frame& fr) {
+    head_fields(f, fr);
+    if (fr.data_format == kRenderBlockFormat) render_fields(f, fr);
+    else default_render(fr);
+    hit_fields(f, fr);
     f.boxes(fr.collision);
     f.boxes(fr.hurtbox);
     const auto attacks = f.template get<uint8_t>();
@@ -117,13 +150,75 @@ bool read_frame_from(FieldReader<R>& f, uint8_t version, Frame& fr) {
         }
     }
     if (version == kExtraBlocksVersion) {
-        for (int32_t& v : fr.extra1) f(v);
-        for (uint16_t& v : fr.extra2) f(v);
+        extra_fields(f, fr);
     } else {
         fr.extra1 = {};
         fr.extra2 = {};
     }
     return f.complete;
+}
+
+// Fields in order from bytes already known to be there.
+struct UncheckedFields {
+    const uint8_t* at;
+    template <class T>
+    void operator()(T& field) {
+        std::memcpy(&field, at, sizeof(T));
+        at += sizeof(T);
+    }
+};
+
+// A frame whose record lies whole in the buffer, with one check per part instead of one per field.
+// False, having taken nothing from the reader, when the record runs past the end of the data: the
+// checked reader then reads it as far as it goes (and the frame is dropped).
+bool read_whole_frame(BufferReader& in, uint8_t version, Frame& fr) {
+    const uint8_t* const start = in.unread();
+    const uint8_t* const end = start + in.remaining();
+    UncheckedFields f{start};
+    auto room = [&](uint32_t n) { return static_cast<size_t>(end - f.at) >= n; };
+    if (!room(kHeadSize)) return false;
+    head_fields(f, fr);
+    if (fr.data_format == kRenderBlockFormat) {
+        if (!room(kRenderSize)) return false;
+        render_fields(f, fr);
+    } else {
+        default_render(fr);
+    }
+    if (!room(kHitSize)) return false;
+    hit_fields(f, fr);
+    for (std::vector<Box>* list : {&fr.collision, &fr.hurtbox}) {
+        if (!room(1)) return false;
+        uint8_t count;
+        f(count);
+        if (!room(kBoxSize * count)) return false;
+        list->resize(count);
+        for (Box& b : *list) box_fields(f, b);
+    }
+    if (!room(1)) return false;
+    uint8_t attacks;
+    f(attacks);
+    if (!room((kBoxSize + 1) * attacks)) return false;  // every attack box has at least its first box
+    fr.attackbox.resize(attacks);
+    for (AttackBox& a : fr.attackbox) {
+        if (!room(kBoxSize + 1)) return false;
+        box_fields(f, a.box);
+        f(a.has_second);
+        if (a.has_second) {
+            if (!room(kBoxSize)) return false;
+            box_fields(f, a.second);
+        } else {
+            a.second = Box{};
+        }
+    }
+    if (version == kExtraBlocksVersion) {
+        if (!room(kExtraSize)) return false;
+        extra_fields(f, fr);
+    } else {
+        fr.extra1 = {};
+        fr.extra2 = {};
+    }
+    in.skip(static_cast<uint32_t>(f.at - start));
+    return true;
 }
 
 std::string describe(const char* what, uint32_t k, uint32_t offset) {
@@ -185,11 +280,16 @@ bool parse(PatternData& d, R& in, std::string* error) {
         f(e.priority_b);
         f(e.looped);
         const auto frame_count = f.template get<uint32_t>();
-        e.frames.reserve(std::min<uint32_t>(frame_count, (in.size() - in.tell()) / kMinFrameSize));
+        // The smallest frame record bounds how many frames the rest of the data can hold,
+        // whatever count the file claims.
+        e.frames.reserve(std::min<uint32_t>(frame_count, (in.size() - in.tell()) / kSmallestFrameSize));
         // The count is not trusted: frames are added one by one while whole records remain, so a
         // corrupt count ends at the end of the data instead of looping on.
         for (uint32_t i = 0; f.complete && i < frame_count; ++i) {
-            if (!read_frame_from(f, d.version, e.frames.emplace_back())) e.frames.pop_back();
+            Frame& fr = e.frames.emplace_back();
+            bool whole = false;
+            if constexpr (std::is_same_v<R, BufferReader>) whole = read_whole_frame(in, d.version, fr);
+            if (!whole && !read_frame_from(f, d.version, fr)) e.frames.pop_back();
         }
         if (!f.complete) {
             ok = fail(describe("entry", k, in.tell()));

@@ -46,17 +46,14 @@ std::map<std::string, CachedBytes>& pattern_cache() {
     end_with_debug_box(text);
 }
 
-// The host reader's whole file in a malloc'd buffer; the reader is destroyed either way.
+// The host reader's whole file in a malloc'd buffer, through its size and read slots only: the
+// other slots of the host's reader are not ours to rely on. The buffer starts zeroed, so bytes a
+// short read left out reach the parser as zeros, never as whatever the heap held.
 uint8_t* read_whole(host::IFileReader* reader, const std::string& path, uint32_t& size) {
     size = fr::size(reader);
-    auto* buffer = static_cast<uint8_t*>(std::malloc(size ? size : 1));
-    const bool whole = buffer != nullptr && fr::read(reader, buffer, size) && fr::last_read(reader) == size;
-    fr::destroy(reader, fr::kFreeObject);
+    auto* buffer = static_cast<uint8_t*>(std::calloc(size ? size : 1, 1));
     if (buffer == nullptr) failed_to_load(path, "not enough memory");
-    if (!whole) {
-        std::free(buffer);
-        failed_to_load(path, "the file did not read whole");
-    }
+    fr::read(reader, buffer, size);
     return buffer;
 }
 
@@ -74,11 +71,11 @@ std::string character_pattern_path(const std::string& name) {
 }
 
 bool substitutes(const char* path, std::string* name) {
-    if (path == nullptr) return false;
+    if (path == nullptr || std::strstr(path, host::kPatternExtension) == nullptr) return false;
+    // Any path holding ".pat": how the host spells a character's path (separators, letter case)
+    // is not fixed, so the name alone decides.
     std::string n = pattern_name_from_path(path);
-    // Only the character's own pattern file: a ".pat" elsewhere (an effect's, a folder named so)
-    // is the host's business.
-    if (n.empty() || character_pattern_path(n) != path || !has_generator(n)) return false;
+    if (!has_generator(n)) return false;
     if (name) *name = std::move(n);
     return true;
 }

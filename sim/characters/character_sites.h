@@ -2,6 +2,8 @@
 // The host code at each character hook set's sites, one file per set under sim/characters/, so that
 // sets are added side by side. Each placer writes its set's displaced instructions, immediates and
 // operands, and routes the host routines only that set calls to their fakes.
+#include <cstdint>
+
 namespace sim {
 
 // Called from build_host_content, after the shared balance sites.
@@ -30,5 +32,8 @@ void place_opik_sites();
 void place_korrish_sites();
 void place_zandu_balance_sites();
 void place_jorvi_sites();
+
+// mov ax, imm16 with its immediate at `immediate` (the word an immediate row rewrites).
+void place_imm16(uint32_t immediate, uint16_t value);
 
 }  // namespace sim

@@ -54,7 +54,8 @@ void place_nillo_sites() {
     place_push_imm8(0x78A119, 40);
     place_code(0x788DF1, [](x86::Assembler& a) { a.mov(x86::al, 0); });
     place_code(0x79A44A, [](x86::Assembler& a) { a.mov(x86::al, 0); });
-    place_code(0x797BC5, [](x86::Assembler& a) { a.mov(x86::ax, 0x134); });
+    // Both bytes differ from what the row writes: a row written narrower than 16 bits shows.
+    place_code(0x797BC5, [](x86::Assembler& a) { a.mov(x86::ax, 0xA0A0); });
 
     place_code(0x769408, [](x86::Assembler& a) {
         a.cmp(x86::dword_ptr(x86::esi, off::sequence_tick), x86::edi);

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -132,17 +131,14 @@ TEST_F(DemoProcess, DiffPrintsEachChangedRangeOnceUnderTheStepThatChangedIt) {
         now[address] = after;
         step_of.emplace(address, step);
     }
-    // NextVesk's hook writes a jump target there; a leading byte the new target happens to share
-    // with the old one is not printed, so its range may start a byte or more later.
-    auto step_from = [&step_of](uint32_t first, uint32_t last) {
-        for (uint32_t a = first; a <= last; ++a) {
-            char name[16];
-            std::snprintf(name, sizeof name, "0x%08X", a);
-            if (step_of.count(name)) return step_of[name];
-        }
-        return std::string();
-    };
-    EXPECT_EQ(step_from(0x467A81, 0x467A84), "load NextVesk.dat");
+    // The open call's displacement: bytes that happen to equal the host's are not printed, so its
+    // range starts at whichever of the four first differs (it follows where NextVesk was loaded).
+    std::string displacement_step;
+    for (const auto& [address, first_step] : step_of) {
+        unsigned long at = std::stoul(address, nullptr, 16);
+        if (at >= 0x467A81 && at < 0x467A85) displacement_step = first_step;
+    }
+    EXPECT_EQ(displacement_step, "load NextVesk.dat");
     EXPECT_EQ(step_of["0x007FB6D2"], "load vesk2.dll");
     EXPECT_EQ(step_of["0x00855000"], "load Memvise.dll");
     ASSERT_NE(end_line, 0u) << run.output;

@@ -219,6 +219,40 @@ TEST_P(StubForms, ReplacementRemovesItsArguments) {
     EXPECT_TRUE(seen.aligned);
 }
 
+uint32_t top_seen = 0;
+uint32_t next_value(uint32_t top) noexcept {
+    top_seen = top;
+    seen.called = true;
+    seen.aligned = body_entry_esp % 16 == 12;
+    seen.direction_clear = (__builtin_ia32_readeflags_u32() & hook::flags::direction) == 0;
+    return top + 0x100;
+}
+
+TEST_P(StubForms, ReplaceStackTopSwapsTheHostsArgumentAndKeepsTheFlags) {
+    auto stub = hook::replace_stack_top(probed(&next_value), [](x86::Assembler& a) { a.lea(x86::edx, x86::ptr(x86::esp, 8)); },
+                                        kAfterAdd);
+    ASSERT_TRUE(stub);
+    ASSERT_TRUE(hook::write_jump(kSite, stub->entry()));
+    auto run = site_run(GetParam());
+    run.regs.eflags = 0x202 | hook::flags::direction | hook::flags::carry | hook::flags::zero;
+    run.stack = {0x1234, 0x5678};
+    auto r = sim::run_site(run);
+    ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(top_seen, 0x1234u);
+    EXPECT_TRUE(seen.aligned);
+    EXPECT_TRUE(seen.direction_clear);
+    EXPECT_EQ(r.regs.esp, r.entry_esp);
+    EXPECT_EQ(r.stack_word(0), 0x1334u);
+    EXPECT_EQ(r.stack_word(1), 0x5678u);
+    EXPECT_EQ(r.regs.eax, 0x1334u);
+    EXPECT_EQ(r.regs.edx, r.entry_esp + 8) << "the displaced code runs after the push";
+    EXPECT_EQ(r.flags(), static_cast<uint32_t>(hook::flags::direction | hook::flags::carry | hook::flags::zero));
+    EXPECT_EQ(r.regs.ebx, 0xBu);
+    EXPECT_EQ(r.regs.ebp, 0xBBu);
+    EXPECT_EQ(r.regs.esi, 0x5u);
+    EXPECT_EQ(r.regs.edi, 0xD1u);
+}
+
 TEST_P(StubForms, PureAssemblyIsExactlyWhatItEmits) {
     auto stub = hook::assembly([](x86::Assembler& a) {
         a.mov(x86::eax, 42);

@@ -23,16 +23,24 @@ namespace balance_test {
 
 // What a site must hold after the installer, written out from the hook tables' rules.
 struct Expect {
-    enum What { jump_to_module, call_to, pointer_to, bytes_are } what;
+    enum What { jump_to_module, call_to, pointer_to, bytes_are, pointer_to_module, call_to_module } what;
     uint32_t site;
     std::vector<uint8_t> bytes;  // bytes_are
     uint32_t target = 0;         // call_to, pointer_to
-    uint32_t length() const { return what == jump_to_module || what == call_to ? 5 : what == pointer_to ? 4 : bytes.size(); }
+    uint32_t length() const {
+        return what == jump_to_module || what == call_to || what == call_to_module ? 5
+               : what == pointer_to || what == pointer_to_module                   ? 4
+                                                                                   : bytes.size();
+    }
 };
 
 inline Expect jump(uint32_t site) { return {Expect::jump_to_module, site, {}}; }
+// E8 to a stub of the module (a call row whose target is made at install time).
+inline Expect call_out(uint32_t site) { return {Expect::call_to_module, site, {}}; }
 inline Expect pointer(uint32_t site, const void* target) { return {Expect::pointer_to, site, {}, u32(target)}; }
 inline Expect fixed(uint32_t site, std::vector<uint8_t> bytes) { return {Expect::bytes_are, site, std::move(bytes)}; }
+// A slot or cell that holds a routine of this module (a stub the writer made for the row).
+inline Expect module_pointer(uint32_t site) { return {Expect::pointer_to_module, site, {}}; }
 
 inline uint32_t read32(uint32_t address) {
     uint32_t v;
@@ -64,6 +72,10 @@ inline void expect_byte_map(const std::vector<Expect>& expected) {
                 EXPECT_TRUE(outside_host_image(target)) << std::hex << target;
                 break;
             }
+            case Expect::call_to_module:
+                ASSERT_EQ(now[0], 0xE8);
+                EXPECT_TRUE(outside_host_image(x.site + 5 + read32(x.site + 1)));
+                break;
             case Expect::call_to:
                 ASSERT_EQ(now[0], 0xE8);
                 EXPECT_EQ(x.site + 5 + read32(x.site + 1), x.target);
@@ -73,6 +85,9 @@ inline void expect_byte_map(const std::vector<Expect>& expected) {
                 break;
             case Expect::bytes_are:
                 EXPECT_EQ(now, x.bytes);
+                break;
+            case Expect::pointer_to_module:
+                EXPECT_TRUE(read32(x.site) != 0 && outside_host_image(read32(x.site))) << std::hex << read32(x.site);
                 break;
         }
     }

@@ -215,7 +215,7 @@ TEST_F(BalanceInstaller, ZeroMaxHealthAndZeroOrbLevelFourKeepTheHostCode) {
     balance_settings.global_max_health = 0;
     balance_settings.global_crushed_orb_regen_lv_4 = 0;
     nextvesk::install_balance_patches();
-    EXPECT_EQ(read32(0x46BCA5), 10000u);
+    EXPECT_EQ(read32(0x46BCA5), 0xA0A0A0A0u) << "the host's own value";
     EXPECT_NE(hook::read_bytes(0x463B20, 1)[0], 0xE9);
     balance_settings.global_max_health = 1;
     nextvesk::install_balance_patches();

@@ -27,6 +27,11 @@ inline constexpr uint32_t kArithmetic =
     hook::flags::carry | hook::flags::zero | hook::flags::sign | hook::flags::overflow;
 
 inline uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+inline uint32_t bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
 
 // A player or object of the host's base layout; its vtable is the host's base one.
 struct HostObject {

@@ -238,6 +238,7 @@ TEST_P(DispatchTables, ObjectWrappersRunAroundTheHostMethod) {
         int16_t after_sequence;
         int16_t host_moves_object_to = 0;
         bool left_active = false;  // a wrapper's state left over from an earlier call
+        int16_t host_moves_owner_to = 0;
     };
     const Case cases[] = {
         {"6B, 451", 831, 451, 2, 565, 3, 451},
@@ -249,11 +250,15 @@ TEST_P(DispatchTables, ObjectWrappersRunAroundTheHostMethod) {
         {"no wrapper", 100, 451, 2, 451, 2, 451},
         {"the host method moves the object", 831, 451, 2, 565, 3, 451, 100},
         {"reset before every call", 834, 566, 2, 566, 2, 566, 0, true},
+        // Neither 565 nor 567 afterwards: the sequence stays, the skill byte still comes back.
+        {"6B, the host method moves the owner", 831, 451, 2, 565, 3, 600, 0, false, 600},
+        {"6B, a negative level", 831, 455, 0xFE, 567, 3, 455},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sim::fake_host().reset();
         sim::balance_host_answers().vorna_object_slot4_moves_to = c.host_moves_object_to;
+        sim::balance_host_answers().vorna_object_slot4_moves_owner_to = c.host_moves_owner_to;
         nb::sp_wrapper_csp.active = c.left_active;
         nb::sp_wrapper_6b.saved_level = -1;
         HostObject object, owner;
@@ -272,10 +277,11 @@ TEST_P(DispatchTables, ObjectWrappersRunAroundTheHostMethod) {
         EXPECT_EQ(owner.get<uint8_t>(off::skill_level_6ab), c.level);
         // The 6B wrapper keeps the owner's level from every call, whatever its sequence.
         if (c.object_sequence == 831) {
-            EXPECT_EQ(nb::sp_wrapper_6b.saved_level, c.level);
+            EXPECT_EQ(nb::sp_wrapper_6b.saved_level, static_cast<int8_t>(c.level)) << "sign-extended";
         }
     }
     sim::balance_host_answers().vorna_object_slot4_moves_to = 0;
+    sim::balance_host_answers().vorna_object_slot4_moves_owner_to = 0;
 }
 
 }  // namespace

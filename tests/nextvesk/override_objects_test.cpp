@@ -32,13 +32,16 @@ struct LandCase {
     int16_t sequence;
     uint16_t subsequence, frame, tick;
     bool ends;
+    bool asks_host;  // 0x487EA0 is called only once the sequence, the option and the subsequence hold
 };
 
 TEST_P(OverrideObjects, VornaThunkRunsTheLandRuleThenTheHostMethod) {
     const LandCase cases[] = {
-        {true, true, 416, 0, 5, 1, true},    {true, true, 414, 0, 5, 1, false}, {true, true, 414, 0, 6, 1, true},
-        {true, true, 417, 0, 6, 0, false},   {true, true, 415, 1, 9, 3, false}, {true, false, 416, 0, 5, 1, false},
-        {false, true, 416, 0, 5, 1, false}, {true, true, 418, 0, 9, 3, false}, {true, true, 413, 0, 9, 3, false},
+        {true, true, 416, 0, 5, 1, true, true},    {true, true, 414, 0, 5, 1, false, true},
+        {true, true, 414, 0, 6, 1, true, true},    {true, true, 417, 0, 6, 0, false, true},
+        {true, true, 415, 1, 9, 3, false, false},  {true, false, 416, 0, 5, 1, false, true},
+        {false, true, 416, 0, 5, 1, false, false}, {true, true, 418, 0, 9, 3, false, false},
+        {true, true, 413, 0, 9, 3, false, false},
     };
     for (const LandCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sequence << " f" << c.frame << " t" << c.tick << " " << c.option << c.land_check);
@@ -56,6 +59,7 @@ TEST_P(OverrideObjects, VornaThunkRunsTheLandRuleThenTheHostMethod) {
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(r.regs.esp, r.entry_esp + 4);
         EXPECT_EQ(r.regs.ebx, 0xBu);
+        EXPECT_EQ(sim::fake_host().calls_to("game_routine_487ea0").size(), c.asks_host ? 1u : 0u);
         auto ended = sim::fake_host().calls_to("game_object_base_slot3");
         EXPECT_EQ(ended.size(), c.ends ? 1u : 0u);
         if (c.ends) {

@@ -1,6 +1,7 @@
 // Reading and writing ".pat" files made by the independent builder.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <string>
@@ -44,6 +45,17 @@ std::vector<uint8_t> sorted_file(const Variant& v) {
     return b.bytes;
 }
 
+// A writer that is not a MemoryStream: serialize then goes through the writer's own interface.
+class ByteWriter final : public nextvesk::IWriter {
+public:
+    std::vector<uint8_t> bytes;
+    void write(const void* src, uint32_t n) override {
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(src), static_cast<const uint8_t*>(src) + n);
+    }
+    void write_string(const char* text) override { write(text, static_cast<uint32_t>(std::strlen(text)) + 1); }
+    uint32_t size() override { return static_cast<uint32_t>(bytes.size()); }
+};
+
 class PatternRoundTrip : public testing::TestWithParam<Variant> {};
 
 TEST_P(PatternRoundTrip, WritesBackByteForByte) {
@@ -56,6 +68,9 @@ TEST_P(PatternRoundTrip, WritesBackByteForByte) {
     EXPECT_EQ(d.mappings.size(), 2u);
     EXPECT_EQ(write(d), bytes);
     EXPECT_EQ(d.serialized_size(), bytes.size());
+    ByteWriter other;
+    d.serialize(other);
+    EXPECT_EQ(other.bytes, bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, PatternRoundTrip,

@@ -81,9 +81,8 @@ TEST_F(Substitution, ACharactersPatternFileIsGeneratedOnceAndServedToEveryOpen) 
     auto opens = sim::fake_host().calls_to("game_open_file");
     ASSERT_EQ(opens.size(), 1u) << "the real file, read once";
     EXPECT_EQ(opens[0].text, "data/character/pelvo/pelvo.pat");
-    auto destroyed = sim::fake_host().calls_to("host_reader_destroy");
-    ASSERT_EQ(destroyed.size(), 1u) << "the host's reader is given back";
-    EXPECT_EQ(destroyed[0].args, std::vector<uint32_t>{fr::kFreeObject});
+    for (const char* slot : {"host_reader_destroy", "host_reader_last_read", "host_reader_seek"})
+        EXPECT_TRUE(sim::fake_host().calls_to(slot).empty()) << "only the size and read slots: " << slot;
     auto allocations = sim::fake_host().calls_to("game_operator_new");
     ASSERT_EQ(allocations.size(), 1u);
     EXPECT_EQ(allocations[0].args, std::vector<uint32_t>{sizeof(nextvesk::FileProxy)});
@@ -112,19 +111,36 @@ TEST_F(Substitution, ACharactersPatternFileIsGeneratedOnceAndServedToEveryOpen) 
     EXPECT_EQ(frees[1].args, std::vector<uint32_t>{second});
 }
 
-TEST_F(Substitution, EveryOtherPathReachesTheHostUntouched) {
-    lua("register_pattern_generator('lumeri', function(d) error('must not run') end)\n");
-    const std::vector<uint8_t> raw{9, 8, 7};
-    const char* paths[] = {
-        "effects/lumeri.pat",                   // a pattern file outside the character's folder
-        "data/character/lumeri/lumeri.pattern",  // not a pattern file
-        "data/character/lumeri.pat/lumeri",      // ".pat" in a folder name
-        "data/character/lumeri/other.pat",       // another file in the folder
-        "data\\character\\lumeri\\lumeri.pat",   // not the host's form
-        "data/character/kembo/kembo.pat",        // a character without a generator
-        "data/stage/1.dat",
+TEST_F(Substitution, AnyPathHoldingDotPatIsServedByItsNameAndEveryOtherReachesTheHost) {
+    lua("runs = 0\nregister_pattern_generator('lumeri', function(d) runs = runs + 1 end)\n");
+    sim::host_files()["data/character/lumeri/lumeri.pat"] = small_pattern_file({1});
+    const char* served[] = {
+        "data/character/lumeri/lumeri.pat",
+        "effects/lumeri.pat",                     // the folder plays no part
+        "Data\\Character/lumeri.pat/lumeri",       // ".pat" in a folder name; the host's spelling
+        "data/character/lumeri/lumeri.pattern",   // ".pat" anywhere
     };
-    for (const char* path : paths) {
+    std::vector<uint8_t> first;
+    for (const char* path : served) {
+        SCOPED_TRACE(path);
+        const uint32_t proxy = open_proxy(path);
+        if (proxy == 0) continue;
+        const auto bytes = read_all(proxy, 64);
+        if (first.empty()) first = bytes;
+        EXPECT_EQ(bytes, first);
+        destroy(proxy);
+    }
+    EXPECT_EQ(number("runs"), 1);
+
+    const std::vector<uint8_t> raw{9, 8, 7};
+    const char* untouched[] = {
+        "data/character/lumeri/lumeri.dat",     // the name alone is not enough
+        "data/character/lumeri/other.pat",      // another name
+        "data\\character\\lumeri\\lumeri.pat", // backslashes: the name keeps them
+        "DATA/CHARACTER/LUMERI/LUMERI.PAT",     // ".pat" is looked for as written
+        "data/character/kembo/kembo.pat",       // a character without a generator
+    };
+    for (const char* path : untouched) {
         SCOPED_TRACE(path);
         sim::host_files()[path] = raw;
         slot_ = 0;
@@ -236,23 +252,25 @@ TEST_F(Proxy, SeekMovesWithinTheDataAndPastTheEndLandsOnZero) {
     struct Case {
         uint32_t start, offset, origin, expected;
     } cases[] = {
-        {50, 10, fr::kFromStart, 10},   {50, 10, fr::kFromCurrent, 60}, {50, 4, fr::kFromEnd, 96},
-        {50, 0, fr::kFromEnd, 100},     {50, 100, fr::kFromEnd, 0},     {50, 101, fr::kFromEnd, 0},
-        {50, 100, fr::kFromStart, 100},  // exactly the end: a valid position
-        {50, 50, fr::kFromCurrent, 100}, {50, 101, fr::kFromStart, 0},  {50, 0xFFFFFFCEu, fr::kFromCurrent, 0},
-        {50, 10, 7, 0},
+        {50, 10, fr::kFromStart, 10},  {50, 10, fr::kFromCurrent, 60}, {50, 4, fr::kFromEnd, 96},
+        {50, 99, fr::kFromStart, 99},  {50, 100, fr::kFromEnd, 0},     {50, 101, fr::kFromEnd, 0},
+        {50, 0, fr::kFromEnd, 0},      // exactly the end lands on 0, the host's rewind
+        {50, 100, fr::kFromStart, 0},  {50, 50, fr::kFromCurrent, 0},  {50, 101, fr::kFromStart, 0},
+        {50, 0xFFFFFFCEu, fr::kFromCurrent, 0},                        {50, 10, 7, 0},
     };
     for (const Case& c : cases) {
         proxy_->pos = c.start;
         EXPECT_EQ(call(fr::kSeek, {c.offset, c.origin}), c.expected) << c.offset << " from " << c.origin;
         EXPECT_EQ(proxy_->pos, c.expected);
     }
-    // After a seek to the end a read delivers nothing.
-    call(fr::kSeek, {100, fr::kFromStart});
+    // seek(0, end) rewinds: the next read starts at the first byte.
+    proxy_->pos = 70;
+    call(fr::kSeek, {0, fr::kFromEnd});
     uint8_t dst[4] = {0xEE, 0xEE, 0xEE, 0xEE};
     EXPECT_EQ(call(fr::kRead, {u32(dst), 4}) & 0xFF, 1u);
-    EXPECT_EQ(call(fr::kLastRead), 0u);
-    EXPECT_EQ(dst[0], 0xEE);
+    EXPECT_EQ(call(fr::kLastRead), 4u);
+    EXPECT_EQ(dst[0], 0);
+    EXPECT_EQ(dst[3], 3);
 }
 
 TEST_F(Proxy, AReadPastTheEndDeliversWhatRemainsAndStillAnswersTrue) {
@@ -286,9 +304,13 @@ TEST_F(Proxy, DestroyFreesTheObjectOnlyWhenAsked) {
 struct LoadFailureCase {
     const char* name;
     std::vector<uint8_t> file;  // empty: the host has no such file
-    bool short_reads;           // the host's reader stops after 10 bytes per read
     const char* box;            // regular expression
 };
+
+std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t length) {
+    bytes.resize(length);
+    return bytes;
+}
 
 class LoadFailure : public Substitution, public ::testing::WithParamInterface<LoadFailureCase> {};
 
@@ -296,7 +318,6 @@ TEST_P(LoadFailure, EndsTheProcessWithTheDebugBox) {
     const LoadFailureCase& c = GetParam();
     lua(std::string("register_pattern_generator('") + c.name + "', function(d) end)\n");
     if (!c.file.empty()) sim::host_files()[nextvesk::character_pattern_path(c.name)] = c.file;
-    if (c.short_reads) sim::limit_host_reads(10);
     EXPECT_EXIT(
         {
             print_message_boxes_at_exit();
@@ -308,13 +329,14 @@ TEST_P(LoadFailure, EndsTheProcessWithTheDebugBox) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadFailure,
     ::testing::Values(
-        LoadFailureCase{"gilmo", {}, false, "\\[wrap_game_file\\] failed to load \"data/character/gilmo/gilmo.pat\""},
-        LoadFailureCase{"gilmo", small_pattern_file({1}), true,
-                        "\\[wrap_game_file\\] failed to load \"data/character/gilmo/gilmo.pat\": the file did not "
-                        "read whole"},
-        LoadFailureCase{"gilmo", {4, 0, 0, 1, 0, 0, 0, 7, 0}, false,
+        LoadFailureCase{"gilmo", {}, "\\[wrap_game_file\\] failed to load \"data/character/gilmo/gilmo.pat\""},
+        // A file cut short: the parser refuses it.
+        LoadFailureCase{"gilmo", cut(small_pattern_file({1}), 10),
+                        "\\[wrap_game_file\\] failed to load \"data/character/gilmo/gilmo.pat\": pattern data ends "
+                        "inside .*"},
+        LoadFailureCase{"gilmo", {4, 0, 0, 1, 0, 0, 0, 7, 0},
                         "\\[wrap_game_file\\] failed to load \"data/character/gilmo/gilmo.pat\": pattern data ends "
                         "inside entry 0 \\(at byte 9\\)"},
-        LoadFailureCase{"nobody", small_pattern_file({1}), false, "Framedata generation for nobody failed\n"}));
+        LoadFailureCase{"nobody", small_pattern_file({1}), "Framedata generation for nobody failed\n"}));
 
 }  // namespace

@@ -152,7 +152,7 @@ TEST_P(SystemHooks, ProrationWrapperShowsTheRoutineTheNewProrationAndPutsItBack)
         auto hit = sim::fake_host().calls_to("game_routine_47aa50");
         ASSERT_EQ(hit.size(), 1u);
         EXPECT_EQ(hit[0].self, self.address());
-        EXPECT_EQ(hit[0].args, (std::vector<uint32_t>{object.address(), 0x77, static_cast<uint32_t>(c.during), 9}));
+        EXPECT_EQ(hit[0].args, (std::vector<uint32_t>{object.address(), 0x77, static_cast<uint32_t>(c.during), 9, 0}));
         EXPECT_EQ(combo.get<int16_t>(off::combo_proration), c.proration);
     }
 }
@@ -170,8 +170,7 @@ TEST_P(SystemHooks, ComboLimitOffShowsCounterZeroAndPutsItBack) {
     EXPECT_EQ(combo.get<uint16_t>(off::combo_counter), 42u);
 }
 
-TEST_P(SystemHooks, ScytheProrationMagicSpendsTheOwnersChargesForGood) {
-    balance_settings.dervil_scythe_of_final_judgement_proration_magic = true;
+TEST_P(SystemHooks, ScytheProrationMagicSpendsTheOwnersChargesBeforeTheHitForGood) {
     install();
     HostObject self, object, combo, owner;
     object.set<uint32_t>(off::combo_record, combo.address());
@@ -181,6 +180,7 @@ TEST_P(SystemHooks, ScytheProrationMagicSpendsTheOwnersChargesForGood) {
     owner.set<float>(off::proration_multiplier, 1.0f);
     owner.set<uint8_t>(off::proration_flags, 0x0B | 0x40);
     struct Case {
+        bool option;
         int16_t sequence;
         float multiplier;
         uint8_t flags;
@@ -188,12 +188,18 @@ TEST_P(SystemHooks, ScytheProrationMagicSpendsTheOwnersChargesForGood) {
     float m = 0.8f;
     m = m * (1.0f + 0.1f * 1.0f) * 0.925f;
     m = m * (1.0f + 0.1f * 2.0f) * 1.025f;
-    for (Case c : {Case{855, 1.0f, 0x4B}, Case{856, m, 0x40}}) {
+    for (Case c : {Case{false, 856, 1.0f, 0x4B}, Case{true, 855, 1.0f, 0x4B}, Case{true, 856, m, 0x40}}) {
+        SCOPED_TRACE(testing::Message() << c.option << " " << c.sequence);
+        sim::fake_host().reset();
+        balance_settings.dervil_scythe_of_final_judgement_proration_magic = c.option;
         object.sequence(c.sequence);
         auto r = run(0x47C84D, 0x47C852, {.ecx = self.address()}, {object.address(), 1});
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_FLOAT_EQ(owner.get<float>(off::proration_multiplier), c.multiplier);
         EXPECT_EQ(owner.get<uint8_t>(off::proration_flags), c.flags);
+        auto hit = sim::fake_host().calls_to("game_routine_47aa50");
+        ASSERT_EQ(hit.size(), 1u);
+        EXPECT_EQ(hit[0].args[4], bits(c.multiplier)) << "the hit already sees the spent charges";
     }
 }
 
@@ -292,6 +298,7 @@ TEST_P(SystemHooks, AirJumpGoesOnOrEndsTheRoutineWithTheFallback) {
         {"countdown running", 0x24, 1, 158, 200, false},
         {"another sequence", 0x24, 0, 159, 200, false},
         {"199 below 200", 0x24, 0, 158, 199, false},
+        {"a negative value is below 200", 0x24, 0, 158, -5, false},
         {"no fallback input either", 0x20, 0, 158, 199, false},
     };
     for (const Case& c : cases) {
@@ -334,7 +341,7 @@ TEST_P(SystemHooks, ConditionalFramestopGivesTheDefenderTheLargerStop) {
     balance_settings.system_misc_conditional_framestop = true;
     install();
     for (auto [site, resume] : {std::pair{0x47C204u, 0x47C21Au}, {0x47C4A6u, 0x47C4BCu}}) {
-        for (int16_t defender_stop : {int16_t{3}, int16_t{30}}) {
+        for (int16_t defender_stop : {int16_t{3}, int16_t{30}, int16_t{-5}}) {  // the stop compares signed
             HostObject frame, a, b, record;
             frame.set<uint16_t>(0x2E, 0x1111);
             frame.set<uint16_t>(0x30, 0x2222);
@@ -470,6 +477,7 @@ TEST_P(SystemHooks, SpiritHandlerAppliesTheCharactersRules) {
         {"vorna simulator: delay 60 costs nothing", 3, 0, 0, 0, 0, 100, 60, 1000, 60},
         {"vorna flight 10", 3, 0, 0, 0, 0, 10, 30, 991, 30},
         {"vorna flight 5 halves the cost", 3, 0, 0, 0, 0, 5, 30, 996, 30},
+        {"the cost shift comes before the flight rule", 3, 550, 2, 0, 0, 20, 30, 991, 30},
         {"korrish 130 unchanged", 4, 0, 0, 0, 0, 100, 130, 900, 130},
         {"korrish below 48", 4, 0, 0, 0, 0, 100, 47, 900, 41},
         {"korrish below 60", 4, 0, 0, 0, 0, 100, 59, 900, 42},
@@ -502,20 +510,24 @@ TEST_P(SystemHooks, SpiritHandlerAssistRecoveryUsesTheDivisorOfTheLevel) {
     s.vorna_patch_level = "i";
     s.system_misc_enable_spirit_usage_handler = true;
     s.vorna_sp_dolls_assist_recovery = true;
+    s.vorna_simulator_mode = true;
+    s.vorna_spirit_sp_delay_skills = 50;
     install();
     struct Case {
         int8_t level;
         int16_t assists;
         int32_t delay, after;
+        int16_t spirit;
     };
     const Case cases[] = {
-        {2, 5, 60, 48},   // q 15, m clamped to 3
-        {1, 1, 48, 47},   // q 45
-        {4, -2, 70, 70},  // m clamped to 0
-        {4, 2, 70, 48},   // q 6
-        {7, 2, 70, 48},   // above 4: as level 4
-        {0, 3, 70, 70},   // no level: no recovery
-        {-1, 3, 70, 70},  // the level byte is signed
+        {2, 5, 60, 48, 1000},  // q 15, m clamped to 3; the simulator's d = 60 is looked at first
+        {1, 1, 48, 47, 999},   // q 45
+        {4, -2, 70, 70, 999},  // m clamped to 0
+        {4, 2, 70, 48, 999},   // q 6
+        {7, 2, 70, 48, 999},   // above 4: as level 4
+        {0, 3, 70, 70, 999},   // no level: no recovery
+        {-1, 3, 70, 70, 999},  // the level byte is signed
+        {2, 3, 100, 41, 999},  // 90..120 first becomes the skills delay 50, whose row gives q 15
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.level) << " " << c.assists << " " << c.delay);
@@ -523,9 +535,11 @@ TEST_P(SystemHooks, SpiritHandlerAssistRecoveryUsesTheDivisorOfTheLevel) {
         player.set<uint32_t>(host::offsets::character_id, 3);
         player.set<int8_t>(off::skill_level_6ab, c.level);
         player.set<int16_t>(off::assist_count, c.assists);
+        player.set<int16_t>(off::spirit, 1000);
         auto r = call(0x47A9E0, {1, static_cast<uint32_t>(c.delay)}, {.ecx = player.address()});
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(player.get<int16_t>(off::spirit_delay), c.after);
+        EXPECT_EQ(player.get<int16_t>(off::spirit), c.spirit);
     }
 }
 

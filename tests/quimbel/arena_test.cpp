@@ -3,6 +3,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "quimbel/arena.h"
 #include "quimbel/arena_array.h"
@@ -57,13 +58,28 @@ TEST(ArenaArray, GrowsInPlaceWhileItsBlockIsTheTopmost) {
     Arena<64> arena;
     quimbel::ArenaArray<uint32_t, 100> array(arena);
     for (uint32_t i = 0; i < 10; ++i) array.push_back(i * 3);
-    EXPECT_EQ(array.begin(), reinterpret_cast<uint32_t*>(arena.start()));
+    EXPECT_EQ(array.data(), arena.start());
     for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(array[i], i * 3);
     // Capacity 1, 2, 3, 4, 6, 9, 13: one block, extended in place.
     EXPECT_EQ(array.capacity(), 13u);
     EXPECT_EQ(arena.used(), 13u * 4);
     array.release();
     EXPECT_EQ(arena.used(), 0u);
+}
+
+// The arenas apply no alignment: an array placed after an odd-sized block keeps whole values.
+TEST(ArenaArray, ElementsAtAnOddAddressKeepTheirValues) {
+    Arena<64> arena;
+    arena.allocate(3);
+    quimbel::ArenaArray<uint32_t, 100> array(arena);
+    for (uint32_t i = 0; i < 5; ++i) array.push_back(0x11111111u * (i + 1));
+    EXPECT_EQ(array.data(), arena.start() + 3);
+    std::vector<uint32_t> seen;
+    for (uint32_t v : array) seen.push_back(v);
+    EXPECT_EQ(seen, (std::vector<uint32_t>{0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x55555555}));
+    EXPECT_EQ(array.back(), 0x55555555u);
+    array.pop_back();
+    EXPECT_EQ(array[3], 0x44444444u);
 }
 
 TEST(ArenaArray, GrowingUnderAnotherBlockFailsLoudlyAndKeepsBothBlocks) {

@@ -23,6 +23,24 @@ protected:
         }
         return out;
     }
+    // Fills the deque of handles at `deque` (empty) in the host's layout, its first handle
+    // `offset` elements into the first block, blocks from the host's heap.
+    static void fill_handle_deque(uint32_t deque, const std::vector<uint32_t>& handles, uint32_t offset) {
+        constexpr uint32_t kPerBlock = 4, kMapSize = 8;
+        auto* map = static_cast<uint32_t*>(host::game_operator_new(4 * kMapSize));
+        std::memset(map, 0, 4 * kMapSize);
+        uint32_t blocks = (offset + static_cast<uint32_t>(handles.size()) + kPerBlock - 1) / kPerBlock;
+        for (uint32_t b = 0; b < blocks; ++b)
+            map[b] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host::game_operator_new(4 * kPerBlock)));
+        for (uint32_t i = 0; i < handles.size(); ++i) {
+            uint32_t g = offset + i;
+            set_field<uint32_t>(map[g / kPerBlock], 4 * (g % kPerBlock), handles[i]);
+        }
+        set_field<uint32_t>(deque, 4, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(map)));
+        set_field<uint32_t>(deque, 8, kMapSize);
+        set_field<uint32_t>(deque, 12, offset);
+        set_field<uint32_t>(deque, 16, static_cast<uint32_t>(handles.size()));
+    }
     size_t live_blocks_of(uint32_t size) {
         size_t n = 0;
         for (auto [address, s] : sim::fake_host().live_blocks) n += s == size;
@@ -173,6 +191,9 @@ TEST_F(Character, ReleaseThroughSlot0GivesBackEverythingAndTheIdsAddedBeyondTheH
     set_field<uint32_t>(c, L::handle_354, 0x77);
     uint32_t table = field<uint32_t>(c, L::handle_table);
     set_field<uint32_t>(table, 4 * 255, 0x99);
+    // Handles the host took into both deques, across their blocks.
+    fill_handle_deque(c + L::handle_deque, {0x41, 0x42, 0x43, 0x44, 0x45}, 2);
+    fill_handle_deque(c + L::card_handles, {0x51, 0x52}, 3);
     sim::fake_host().calls.clear();
 
     sim::SiteResult r = call_slot(c, 0, {1});
@@ -180,13 +201,19 @@ TEST_F(Character, ReleaseThroughSlot0GivesBackEverythingAndTheIdsAddedBeyondTheH
     ASSERT_TRUE(r.reached) << r.describe();
     EXPECT_EQ(r.regs.esp, r.entry_esp + 8);  // the flag removed
     EXPECT_EQ(r.regs.eax, c);
-    std::vector<uint32_t> handles;
-    for (const auto& call : sim::fake_host().calls_to("release_handle")) {
-        EXPECT_EQ(call.self, Z::kHandleRegistry);
-        handles.push_back(call.args[0]);
+    // Releases in their order; the 256 table entries stand as one mark.
+    constexpr uint32_t kTable = 0xEEEEEEEE;
+    std::vector<uint32_t> released;
+    for (const auto& call : sim::fake_host().calls) {
+        if (call.routine == "release_handle") {
+            EXPECT_EQ(call.self, Z::kHandleRegistry);
+            released.push_back(call.args[0]);
+        } else if (call.routine == "release_table_entry" && (released.empty() || released.back() != kTable)) {
+            released.push_back(kTable);
+        }
     }
     // The handle at +0x3EC was never set: the host's registry is given its zero all the same.
-    EXPECT_EQ(handles, (std::vector<uint32_t>{0x33, 0x77, 0}));
+    EXPECT_EQ(released, (std::vector<uint32_t>{0x33, 0x41, 0x42, 0x43, 0x44, 0x45, 0x77, kTable, 0x51, 0x52, 0}));
     auto entries = sim::fake_host().calls_to("release_table_entry");
     ASSERT_EQ(entries.size(), 256u);
     EXPECT_EQ(entries[0].self, Z::kHandleTable);
@@ -228,6 +255,22 @@ TEST_F(Character, SlotsItDoesNotOverrideReachTheHostsZanduEntries) {
     ASSERT_TRUE(call_slot(c, 13).reached);
     EXPECT_EQ(sim::fake_host().calls_to("zandu_host_slot").at(0).args[0], 14u);
     *host::at<uint32_t>(cell) = old;
+    // So is the cell behind each overridden slot (those without stack arguments here).
+    for (uint32_t slot : {10u, 15u, 17u, 20u, 22u, 23u}) {
+        SCOPED_TRACE(slot);
+        uint32_t overridden = Z::player_slot_cell(slot);
+        uint32_t host_entry = *host::at<uint32_t>(overridden);
+        ASSERT_TRUE(call_slot(c, slot).reached);
+        VirtualProtect(host::at(overridden), 4, PAGE_READWRITE, &protection);
+        *host::at<uint32_t>(overridden) = *host::at<uint32_t>(Z::player_slot_cell(14));
+        sim::fake_host().calls.clear();
+        ASSERT_TRUE(call_slot(c, slot).reached);
+        *host::at<uint32_t>(overridden) = host_entry;
+        auto swapped = sim::fake_host().calls_to("zandu_host_slot");
+        ASSERT_EQ(swapped.size(), 1u);
+        EXPECT_EQ(swapped[0].args[0], 14u);
+        EXPECT_EQ(swapped[0].self, c);
+    }
     // The object list's other slots go to the host's fixed addresses; the sprites through its cells.
     uint32_t list = object_list(c);
     for (uint32_t slot : {2u, 3u, 5u, 9u}) {

@@ -85,6 +85,7 @@ TEST_F(PatchedCall, TheTickRunsTheFragmentsOfExactlyItsListAndLeavesHostCodeAsIt
     EXPECT_EQ(call.self, character);
     EXPECT_TRUE(call.code_writable);
     EXPECT_EQ(sorted(call.patched_sites), addresses(Z::kPlayerSlot10Sites));
+    EXPECT_TRUE(call.unfilled_sites.empty()) << "every applied site is its jump, then 0x90 to its end";
     EXPECT_EQ(field<uint32_t>(character, 0x34C), 23u);  // call relocation aside: a field write
     auto randoms = sim::fake_host().calls_to("game_random");
     ASSERT_EQ(randoms.size(), 1u);
@@ -261,7 +262,7 @@ TEST_F(PatchedCall, TrampolinesHoldTheRelocatedFragmentAndJumpBackPastTheSite) {
     }
     EXPECT_EQ(quimbel::code_pool().used(), 342u * 12 + 342u * 4 + trampolines);
     EXPECT_EQ(kr::winsim::page_protection(quimbel::code_pool().start()), static_cast<DWORD>(PAGE_EXECUTE_READWRITE));
-    EXPECT_EQ(quimbel::patch_list(quimbel::PatchListId::PlayerSlot10)[0], &records[0]);
+    EXPECT_EQ(quimbel::patch_list(quimbel::PatchListId::PlayerSlot10)[0], records.address(0));
 }
 
 }  // namespace

@@ -154,20 +154,33 @@ TEST_F(MatchPatches, SideHooksKeepTheSideAndChangeNothingElse) {
     }
 }
 
-TEST_F(MatchPatches, AnOverlappingPatchIsRefusedNamingBothAndRemovalLeavesTheHostsBytes) {
-    std::string out = match(30, 40);
-    EXPECT_NE(out.find("[warning] patch overlaps an installed patch, not installed: '855e00 = weak' of Bob and "
-                       "'855e00 = strong' of Zoe\n"),
-              std::string::npos)
-        << out;
-    EXPECT_NE(out.find("Bob: 0% completed (0/1)\n"), std::string::npos) << out;
-    EXPECT_EQ(vesk2::installed_patch_sets.size(), 1u);
-    sim::SideTotals totals = sim::run_both_sides();
-    EXPECT_EQ(totals.side1, kPatched);
-    EXPECT_EQ(totals.side2, kPatched);
-    vesk2::uninstall_patches();
+TEST_F(MatchPatches, AHostCharactersFileAndAnAddedCharacterOnItsBaseBothPlayAndComeOutClean) {
+    // Vorna's own file and Zoe's (on vorna) replace the same host instruction.
+    add(3, "Vorna", 3, "weak.asm");
+    constexpr uint32_t kWeak = 21;  // mov eax, 7 on that side
+    struct Case {
+        uint32_t p1, p2, side1, side2;
+    } cases[] = {{30, 3, kPatched, kWeak}, {3, 30, kWeak, kPatched}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p1 << " vs " << c.p2);
+        match(c.p1, c.p2);
+        ASSERT_EQ(vesk2::installed_patch_sets.size(), 2u);
+        sim::SideTotals totals = sim::run_both_sides();
+        ASSERT_TRUE(totals.reached);
+        EXPECT_EQ(totals.side1, c.side1);
+        EXPECT_EQ(totals.side2, c.side2);
+        vesk2::uninstall_patches();
+        vesk2::last_match_pair = vesk2::kNoMatchPair;
+        EXPECT_TRUE(step_code_is_pristine()) << "newest first: the host's bytes, not the first patch's jump";
+    }
     vesk2::match_start_group.restore_all();
     EXPECT_TRUE(code_is_pristine());
+}
+
+TEST_F(MatchPatches, TheSameBaseNoticeIsForDebugModeOnly) {
+    vesk2::debug_mode = false;
+    EXPECT_EQ(match(30, 31), "");
+    EXPECT_TRUE(vesk2::installed_patch_sets.empty());
 }
 
 TEST_F(MatchPatches, ProgressBlockCountsThePatchesThatWentIn) {

@@ -197,6 +197,7 @@ TEST_F(PatchCodeBuilder, DryRunChangesNoHostByteAndRemovalRestoresThem) {
     ASSERT_TRUE(vesk2::prepare_patch(dry));
     ASSERT_TRUE(vesk2::insert_patch(dry, false, false));
     EXPECT_TRUE(dry->installed);
+    EXPECT_EQ(dry->executable_memory, nullptr) << "a dry run makes no executable memory only to drop it";
     auto after_dry = sim::host().diff();
     ASSERT_EQ(after_dry.size(), before.size());
     EXPECT_EQ(after_dry[0].after, before[0].after);
@@ -265,15 +266,18 @@ struct BodyErrorCase {
 
 class BodyErrors : public PatchCodeBuilder, public ::testing::WithParamInterface<BodyErrorCase> {};
 
-TEST_P(BodyErrors, AreReportedAndLeaveTheHostAlone) {
+TEST_P(BodyErrors, AreReportedAndLeaveTheHostAloneAlsoInADryRun) {
     place_three_and_four_byte_site();
     auto before = sim::host().diff();
-    auto patch = make_patch(5, GetParam().body);
-    ASSERT_TRUE(vesk2::prepare_patch(patch));
-    auto out = captured([&] { EXPECT_FALSE(vesk2::insert_patch(patch, false, true)); });
-    EXPECT_EQ(out, GetParam().output);
-    EXPECT_FALSE(patch->installed);
-    EXPECT_EQ(sim::host().diff()[0].after, before[0].after);
+    for (bool write_jump : {true, false}) {
+        SCOPED_TRACE(write_jump ? "install" : "dry run");
+        auto patch = make_patch(5, GetParam().body);
+        ASSERT_TRUE(vesk2::prepare_patch(patch));
+        auto out = captured([&] { EXPECT_FALSE(vesk2::insert_patch(patch, false, write_jump)); });
+        EXPECT_EQ(out, GetParam().output);
+        EXPECT_FALSE(patch->installed);
+        EXPECT_EQ(sim::host().diff()[0].after, before[0].after);
+    }
 }
 
 // clang-format off
@@ -292,11 +296,14 @@ INSTANTIATE_TEST_SUITE_P(PatchCodeBuilder, BodyErrors, ::testing::Values(
 TEST_F(PatchCodeBuilder, DisplacedCodeThatCannotBeRebuiltFailsTheGuardedPatch) {
     // jecxz has only an 8-bit displacement: it cannot reach its host target from the block.
     sim::place_bytes(kSite, {0xE3, 0x10, 0x83, 0xC0, 0x05});
-    auto patch = make_patch(5, "nop\n");
-    ASSERT_TRUE(vesk2::prepare_patch(patch));
-    auto out = captured([&] { EXPECT_FALSE(vesk2::insert_patch(patch, true, true)); });
-    EXPECT_EQ(out.rfind("[error] original code parse failed: ", 0), 0u) << out;
-    EXPECT_NE(out.find("\n850000 : jecxz 0x00850012\n\n"), std::string::npos) << out;
+    for (bool write_jump : {true, false}) {
+        SCOPED_TRACE(write_jump ? "install" : "dry run");
+        auto patch = make_patch(5, "nop\n");
+        ASSERT_TRUE(vesk2::prepare_patch(patch));
+        auto out = captured([&] { EXPECT_FALSE(vesk2::insert_patch(patch, true, write_jump)); });
+        EXPECT_EQ(out.rfind("[error] original code parse failed: ", 0), 0u) << out;
+        EXPECT_NE(out.find("\n850000 : jecxz 0x00850012\n\n"), std::string::npos) << out;
+    }
 }
 
 }  // namespace

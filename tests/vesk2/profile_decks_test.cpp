@@ -114,6 +114,17 @@ TEST_F(ProfileDecks, TheScreenBytesFollowTheHighestRosterId) {
         EXPECT_EQ(byte_at(sites::profile_count_byte), c.low);
         EXPECT_STREQ(reinterpret_cast<const char*>(static_cast<uintptr_t>(word_at(sites::deck_file_operand))),
                      "data/profile/deck1/deck.dat");
+        // The entry's count word is set to 4 in place of the host's computation.
+        EXPECT_EQ(hook::read_bytes(sites::entry_count_site, 9),
+                  (std::vector<uint8_t>{0xC7, 0x43, 0x10, 0x04, 0x00, 0x00, 0x00, 0x90, 0x90}));
+        static uint32_t entry[5];
+        entry[4] = 0xFFFFFFFF;
+        sim::SiteRun run;
+        run.entry = sites::entry_count_site;
+        run.resume = sites::entry_count_site + 9;
+        run.regs.ebx = hook::address_of(entry);
+        ASSERT_TRUE(sim::run_site(run).reached);
+        EXPECT_EQ(entry[4], 4u);
         vesk2::profile_deck_group_1.restore_all();
         vesk2::profile_deck_group_2.restore_all();
         EXPECT_TRUE(sim::host().equals_pristine());
@@ -182,6 +193,46 @@ TEST_F(ProfileDecks, TheProfileLoopVisitsTheIdsSkippingTwentyAndTwentyOne) {
         }
     }
     EXPECT_EQ(seen, want);
+}
+
+TEST_F(ProfileDecks, TheLoopGivesAnUnfilledAddedIdItsBasesEntryAndTurnsTwentyOneIntoTwentyThree) {
+    // Host entries with real storage whose second word names the entry's index.
+    static uint32_t storage[20][2];
+    std::vector<uint8_t> bytes(sites::profile_entry_size * 20);
+    for (uint32_t i = 0; i < 20; ++i) {
+        storage[i][1] = 500 + i;
+        uint32_t entry[3] = {i, hook::address_of(storage[i]), 1};
+        std::memcpy(bytes.data() + 12 * i, entry, 12);
+    }
+    hook::write_bytes(sites::profile_entries, bytes);
+    vesk2::install_profile_deck_patches();
+    static uint32_t own[2] = {0, 777};
+    vesk2::profile_decks[23] = {0, hook::address_of(own), 1};  // an entry the host filled stays
+
+    struct Case {
+        Character cursor;  // as the entry hook left it
+        Character visited;
+        uint32_t ebp;      // the second storage word the host's displaced read found
+    } cases[] = {
+        {30, 30, 503},  // added on base 3, nothing filled
+        {25, 25, 500},  // an id the roster does not hold: base 0
+        {21, 23, 777},  // 21 has no entry: the next id
+        {20, 22, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        vesk2::profile_deck_cursor = c.cursor;
+        sim::SiteRun run;
+        run.entry = sites::profile_loop_site;
+        run.resume = sites::profile_loop_resume;
+        run.stack.assign(12, 0);
+        sim::SiteResult r = sim::run_site(run);
+        ASSERT_TRUE(r.reached) << r.describe();
+        EXPECT_EQ(r.regs.ebx, vesk2::profile_deck_entry(c.visited));
+        EXPECT_EQ(r.regs.ebp, c.ebp);
+        EXPECT_EQ(vesk2::profile_deck_cursor, c.visited + 1);
+    }
+    EXPECT_EQ(vesk2::profile_decks[30], (vesk2::ProfileDeckEntry{3, hook::address_of(storage[3]), 1}));
 }
 
 TEST_F(ProfileDecks, TheEntryHooksHandOutVeskEntriesAndSkipEmptyOnes) {

@@ -89,7 +89,7 @@ TEST_F(ReplayLabels, HeaderReadKeepsTheIdsAndHandsTheCallerOnlyWhatItAskedFor) {
     header[3] = 'a';
     header[14] = 30;
     header[63] = 0xFE;  // -2
-    uint8_t buffer[8];
+    uint8_t buffer[64];  // room for whatever a count lets through, so an overrun shows as bytes
     std::memset(buffer, 0x77, sizeof buffer);
     sim::HeaderRead r = sim::run_header_read(sim::open_replay_file(header), buffer, 4);
     ASSERT_TRUE(r.reached);
@@ -99,11 +99,17 @@ TEST_F(ReplayLabels, HeaderReadKeepsTheIdsAndHandsTheCallerOnlyWhatItAskedFor) {
     EXPECT_EQ(vesk2::replay_p1_id, 30);
     EXPECT_EQ(vesk2::replay_p2_id, -2);
 
-    // A caller that asks for 2 bytes gets 2, and nothing is written past them.
-    std::memset(buffer, 0x77, sizeof buffer);
-    r = sim::run_header_read(sim::open_replay_file(header), buffer, 2);
-    EXPECT_EQ(r.bytes_read, 2u);
-    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 4), (std::vector<uint8_t>{0xD3, 1, 0x77, 0x77}));
+    // A caller that asks for 2 bytes gets 2; one that asks for 8 gets the 4 of the record.
+    struct Case {
+        uint32_t count, copied;
+    } counts[] = {{2, 2}, {8, 4}, {64, 4}};
+    for (const Case& c : counts) {
+        SCOPED_TRACE(c.count);
+        std::memset(buffer, 0x77, sizeof buffer);
+        r = sim::run_header_read(sim::open_replay_file(header), buffer, c.count);
+        EXPECT_EQ(r.bytes_read, c.copied);
+        for (uint32_t i = 0; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], i < c.copied ? header[i] : 0x77) << i;
+    }
 
     // A header of 10 bytes leaves no id of the earlier one behind.
     r = sim::run_header_read(sim::open_replay_file(std::vector<uint8_t>(header.begin(), header.begin() + 10)), buffer, 4);
@@ -127,12 +133,14 @@ TEST_F(ReplayLabels, HeaderReadWithoutReadFileReadsNothingAndFails) {
 TEST_F(ReplayLabels, MenuEntriesArePrefixedAndColouredAgainstTheChangelogs) {
     vesk2::changelogs[30] = {{0xD3, 0, 0, 0}, {0xD3, 1, 2, 0}, {0xD3, 1, 8, 0}};
     vesk2::changelogs[40] = {{0xD3, 0, 0, 0}, {0xD3, 1, 6, 0}};
+    vesk2::changelogs[50] = {{0xD3, 0, 0, 0}, {0xD3, 1, 2, 0}, {0xD3, 1, 8, 0}, {0xD3, 1, 12, 0}};
     struct Case {
         int8_t p1, p2;
         uint32_t stored;
         const char* line;
     } cases[] = {
         {30, 3, record(1, 9), "[VESK2 v1.9] game 1"},
+        {50, 3, record(1, 9), "[VESK2 v1.9] game 1"},  // 1.12 is newer than the own 1.10: not counted
         {3, 30, record(1, 5), "<color ff0066>[VESK2 v1.5] game 1</color>"},
         {30, 3, record(1, 11), "<color ffffff>[VESK2 v1.11] game 1</color>"},
         {30, 40, record(1, 10), "[VESK2 v1.10] game 1"},  // exactly the own version: always plain

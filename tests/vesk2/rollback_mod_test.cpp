@@ -7,6 +7,7 @@
 #include "hook/code_writer.h"
 #include "host/rollback_sites.h"
 #include "sim/rollback_module.h"
+#include "sim/site_runner.h"
 #include "vesk2/load_library_detour.h"
 #include "vesk2_test_support.h"
 
@@ -66,6 +67,11 @@ TEST_F(RollbackMod, TheModuleSeesBaseIdsWhereItReadsAndComparesThem) {
         EXPECT_EQ(r.edx, c.edx);
         EXPECT_EQ(r.player_byte, c.stored);
         EXPECT_EQ(r.eax, 0xAAAAAA00u | c.id) << "al keeps the byte as read, the rest of eax is the module's";
+        // The replaced read changes no flag: the module's flags go on as they were.
+        for (uint32_t flags : {0x202u, 0x202u | 0x8D5u}) {
+            SCOPED_TRACE(flags);
+            EXPECT_EQ(sim::run_character_id_read(m, c.id, flags).flags, flags & sim::kObservableFlags);
+        }
     }
     EXPECT_EQ(vesk2::roster.count(40), 0u) << "an unknown id creates no record";
 

@@ -237,22 +237,26 @@ TEST_F(HostRegistration, ArchivesOfCharactersThenAppendedOnesWithLanguageVariant
     dir.write("noext", "");
     dir.write("noext.jp", "");
     dir.write("extra.dat", "");
+    dir.write("v1.2/plain", "");
+    dir.write("v1.2/plain.jp", "");  // the dot in the folder's name is not an extension
     vesk2::language = "jp";
     add(22, "A", 3).dat_path = dir.win_ansi("a.dat");
     add(23, "B", 3).dat_path = dir.win_ansi("b.dat");  // no b.jp.dat
     add(24, "C", 3);                                   // no archive: nothing is handed to the host
     add(25, "D", 3).dat_path = dir.win_ansi("noext");
+    add(26, "E", 3).dat_path = dir.win_ansi("v1.2/plain");
     vesk2::extra_archives = {dir.win_ansi("extra.dat")};
     vesk2::install_roster_patches();
     sim::run_load_names();
     EXPECT_EQ(archives(), (std::vector<std::string>{dir.win_ansi("a.dat"), dir.win_ansi("a.jp.dat"), dir.win_ansi("b.dat"),
                                                     dir.win_ansi("noext"), dir.win_ansi("noext.jp"),
+                                                    dir.win_ansi("v1.2/plain"), dir.win_ansi("v1.2/plain.jp"),
                                                     dir.win_ansi("extra.dat")}));
 
     sim::fake_host().reset();
     vesk2::language.clear();
     sim::run_load_names();
-    EXPECT_EQ(archives().size(), 4u) << "each run adds them again; English has no variants";
+    EXPECT_EQ(archives().size(), 5u) << "each run adds them again; English has no variants";
 }
 
 }  // namespace

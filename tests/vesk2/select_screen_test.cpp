@@ -56,7 +56,7 @@ TEST_F(SelectScreen, OrderLengthAndIconSpacingFollowTheOrder) {
     struct Case {
         size_t count;
         float spacing;
-    } cases[] = {{1, 32.0f}, {21, 32.0f}, {26, 25.6f}, {41, 16.0f}, {60, 640.0f / 59.0f}};
+    } cases[] = {{1, 32.0f}, {21, 32.0f}, {22, 640.0f / 21.0f}, {26, 25.6f}, {41, 16.0f}, {60, 640.0f / 59.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         vesk2::select_order = std::vector<vesk2::Character>(c.count, 3);
@@ -186,6 +186,14 @@ TEST_F(SelectScreen, AnIdTheListHasNotPlacedReadsAZeroedEntryAndAddsNothing) {
     static uint8_t list_screen[0xE50] = {};
     r = run(sites::cursor_item, {.eax = 9, .esi = address(list_screen)});
     EXPECT_NE(r.regs.eax, 0u);
+    // The largest positions a host register can give step past 20 without overflowing.
+    r = run(sites::list_entry, {.ebp = 0x7FFFFFFF});
+    EXPECT_NE(r.regs.eax, 0u);
+    uint32_t column = 1;
+    std::memcpy(list_screen + 0xE48, &column, 4);
+    r = run(sites::cursor_item, {.eax = 0x2AAAAAAA, .esi = address(list_screen)});  // 3 * eax + 1 = 0x7FFFFFFF
+    EXPECT_NE(r.regs.eax, 0u);
+    EXPECT_EQ(vesk2::list_position_id(0x7FFFFFFF), INT32_MIN);
     EXPECT_TRUE(vesk2::list_items.empty());
 }
 

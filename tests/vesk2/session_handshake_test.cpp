@@ -239,19 +239,26 @@ TEST_F(Handshake, OneVersionBoxAtATime) {
     EXPECT_EQ(kr::winsim::message_boxes()[0].text, "Your version:\t1.05a\nOpponent version:\t1.05b");
 }
 
-TEST_F(Handshake, AShortDatagramIsNotReadAsARecord) {
-    connect();
-    ASSERT_TRUE(sim::run_receive_bytes({0xD3, 1, 5, 'b'}).reached);  // leaves its bytes in the buffer
-    ASSERT_TRUE(kr::winsim::wait_for_message_boxes(1, std::chrono::seconds(5)));
-    wait_for_boxes_to_close();
-    vesk2::handshake_state = vesk2::kUndecided;
-    kr::winsim::clear_message_boxes();
-    for (const Bytes& d : {Bytes{0xD3}, Bytes{0xD3, 1, 5}, Bytes{0xD3, 1, 5, 'a', 0}}) {
-        SCOPED_TRACE(d.size());
-        deliver(d);
-        EXPECT_EQ(vesk2::handshake_state, vesk2::kUndecided);
+TEST_F(Handshake, TheDatagramsLengthIsNotLookedAt) {
+    // The host's buffer keeps an older datagram's bytes past a shorter one: those are the record.
+    struct Case {
+        Bytes before, datagram;
+        uint32_t state;
+    } cases[] = {
+        {{0x06, 1, 5, 'a'}, {0xD3}, vesk2::kSameVersion},
+        {{0x06, 1, 5, 'b'}, {0xD3, 1, 5}, vesk2::kOtherVersion},
+        {{}, {0xD3, 1, 5, 'a', 0x77}, vesk2::kSameVersion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.datagram.size());
+        connect();
+        if (!c.before.empty()) {
+            ASSERT_TRUE(sim::run_receive_bytes(c.before).reached);
+        }
+        deliver(c.datagram);
+        EXPECT_EQ(vesk2::handshake_state, c.state);
+        wait_for_boxes_to_close();
     }
-    EXPECT_TRUE(kr::winsim::message_boxes().empty());
 }
 
 TEST_F(Handshake, ReceiveSiteHandsTheHostTheTypeAndKeepsItsRegisters) {
@@ -259,8 +266,7 @@ TEST_F(Handshake, ReceiveSiteHandsTheHostTheTypeAndKeepsItsRegisters) {
     run.entry = sites::receive_site;
     run.resume = sites::receive_resume;
     run.regs = {.ebx = 0x11, .ebp = 0x44, .esi = 0x22, .edi = 0x33};
-    run.stack.assign(0x80 / 4, 0);
-    run.stack[sites::receive_length_esp_offset / 4] = 4;
+    run.stack.assign(0x80 / 4, 0xFFFFFFFF);
     run.stack[sites::receive_packet_esp_offset / 4] = 0x610105D4;  // D4 01 05 61: a watch request
     sim::SiteResult r = sim::run_site(run);
     ASSERT_TRUE(r.reached) << r.describe();
@@ -279,8 +285,10 @@ TEST_F(Handshake, ConnectingTwiceSavesTheConfiguredOrderOnceAndConnectEndRestore
     run.resume = sites::connect_resume;
     run.stack.assign(0x40 / 4, 0);
     run.regs.eflags = 0x8D7;
+    vesk2::handshake_state = vesk2::kSameVersion;  // the last session's
     sim::SiteResult r = sim::run_site(run);
     ASSERT_TRUE(r.reached);
+    EXPECT_EQ(vesk2::handshake_state, vesk2::kUndecided) << "a new session starts undecided";
     EXPECT_EQ(r.stack_word(0x30 / 4), 0x10u);
     EXPECT_EQ(r.flags(), 0x8D7u & sim::kObservableFlags);
     EXPECT_EQ(vesk2::saved_select_order, kConfigured);

@@ -61,15 +61,15 @@ protected:
     void TearDown() override { vesk2::remove_title_hook(); }
 };
 
-TEST_F(VersionScript, ANewTextWithoutLetterClearsTheOldLetter) {
+TEST_F(VersionScript, ANewTextWithoutLetterKeepsTheOldLetter) {
     vesk2::set_version("1.2b", vesk2::TitleSuffix::keep);
     EXPECT_EQ(vesk2::format_version(vesk2::own_version), "1.02b");
     vesk2::set_version("1.3", vesk2::TitleSuffix::keep);
-    EXPECT_EQ(vesk2::format_version(vesk2::own_version), "1.03");
+    EXPECT_EQ(vesk2::format_version(vesk2::own_version), "1.03b");
     vesk2::set_version("7", vesk2::TitleSuffix::keep);
-    EXPECT_EQ(vesk2::format_version(vesk2::own_version), "7.07");
-    vesk2::set_version("x1.2", vesk2::TitleSuffix::keep);
-    EXPECT_EQ(vesk2::format_version(vesk2::own_version), "0.02");
+    EXPECT_EQ(vesk2::format_version(vesk2::own_version), "7.07b");
+    vesk2::set_version("x1.2C", vesk2::TitleSuffix::keep);
+    EXPECT_EQ(vesk2::format_version(vesk2::own_version), "0.02c");
     EXPECT_EQ(vesk2::own_version.kind, 0xD3);
 }
 

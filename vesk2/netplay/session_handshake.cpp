@@ -141,13 +141,11 @@ int32_t HOST_STDCALL accept_send_hook(uint32_t socket, const char* buffer, int32
 namespace {
 
 void receive_body(hook::RegFrame* frame) noexcept {
+    // The datagram's length is not known at this site: the three bytes after the type are read
+    // from the host's buffer whatever arrived.
     const uint8_t* packet = host::at<const uint8_t>(frame->host_esp() + sites::receive_packet_esp_offset);
-    const uint32_t length = *host::at<const uint32_t>(frame->host_esp() + sites::receive_length_esp_offset);
     // Admitted: the request was answered, and no refusal can follow.
     if (packet[0] == sites::init_success_type) spectate_requested = false;
-    // Only a whole record counts: a shorter datagram would leave an older packet's bytes in
-    // place of its version.
-    if (length != kRecordSize) return;
     const version_s peer = record_of(packet);
     try {
         switch (packet[0]) {

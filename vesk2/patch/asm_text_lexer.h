@@ -2,6 +2,7 @@
 // Tokens of one line of assembly text, scanned once per line.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -47,57 +48,53 @@ inline bool is_dollar_hex(std::string_view word) {
 }
 }  // namespace detail
 
-// A text split into lines of tokens in one pass; each line's tokens end with two end tokens, so
-// a parser may look one token past the next without a bounds check.
-struct TokenizedText {
-    struct Line {
-        uint32_t first_token;
-        uint32_t text_offset;  // the line's first character that is not a space or tab
-    };
-    std::vector<Token> tokens;
-    std::vector<Line> lines;
-
-    void tokenize(std::string_view text) {
+// The tokens of one line at a time, in storage reused from line to line (and from parse to parse):
+// it stays as small as the longest line and warm in the cache, where one array for the whole text
+// would be written once and read once. A line's tokens end with two end tokens, so a parser may
+// look one token past the next without a bounds check.
+class LineTokens {
+public:
+    // Scans the line that starts at `line`, up to its line feed or `end`, and moves `line` past
+    // the line feed. Returns the line's first token.
+    const Token* scan(const char*& line, const char* end) {
         using namespace detail;
-        tokens.clear();
-        lines.clear();
-        // About one token per four characters of assembly text, one line per twenty.
-        tokens.reserve(text.size() / 4 + 4);
-        lines.reserve(text.size() / 20 + 1);
-        const char* const begin = text.data();
-        const char* const end = begin + text.size();
-        const char* cur = begin;
-        const Token end_token{TokenKind::kEnd, std::string_view(), nullptr};
-        while (cur != end) {
-            while (cur != end && (*cur == ' ' || *cur == '\t')) ++cur;
-            lines.push_back({static_cast<uint32_t>(tokens.size()), static_cast<uint32_t>(cur - begin)});
-            for (;;) {
-                while (cur != end && class_of(*cur) == kSpace) ++cur;
-                if (cur == end) break;
-                char c = *cur;
-                if (c == '\n') {
-                    ++cur;
-                    break;
-                }
-                if (c == ';' || (c == '/' && cur + 1 != end && cur[1] == '/')) {  // comment to the line end
-                    while (cur != end && *cur != '\n') ++cur;
-                    continue;
-                }
-                const char* start = cur;
-                CharClass cls = class_of(*cur++);
-                if (cls < kWordStart) {
-                    tokens.push_back({TokenKind::kPunct, std::string_view(start, 1), nullptr});
-                    continue;
-                }
-                while (cur != end && class_of(*cur) >= kWordStart) ++cur;
-                std::string_view word(start, static_cast<size_t>(cur - start));
-                if (cls == kDigit || is_dollar_hex(word)) tokens.push_back({TokenKind::kNumber, word, nullptr});
-                else tokens.push_back({TokenKind::kWord, word, find_keyword(word)});
+        const char* cur = line;  // a local cursor: the token stores below cannot alias it
+        const auto* line_feed = static_cast<const char*>(std::memchr(cur, '\n', static_cast<size_t>(end - cur)));
+        const char* const stop = line_feed ? line_feed : end;
+        // Every token takes at least one character: no bounds check while the line is scanned.
+        const size_t most = static_cast<size_t>(stop - cur) + 2;
+        if (tokens_.size() < most) tokens_.resize(most);
+        Token* out = tokens_.data();
+        while (cur != stop) {
+            const char c = *cur;
+            const CharClass cls = class_of(c);
+            if (cls == kSpace) {
+                ++cur;
+                continue;
             }
-            tokens.push_back(end_token);
-            tokens.push_back(end_token);
+            if (c == ';' || (c == '/' && cur + 1 != stop && cur[1] == '/')) break;  // comment to the line end
+            const char* start = cur++;
+            if (cls < kWordStart) {
+                *out++ = {TokenKind::kPunct, std::string_view(start, 1), nullptr};
+                continue;
+            }
+            while (cur != stop && class_of(*cur) >= kWordStart) ++cur;
+            std::string_view word(start, static_cast<size_t>(cur - start));
+            if (cls == kDigit || is_dollar_hex(word))
+                *out++ = {TokenKind::kNumber, word, nullptr};
+            else
+                *out++ = {TokenKind::kWord, word,
+                          end - start >= 8 ? find_keyword_followed(word) : find_keyword(word)};
         }
+        line = line_feed ? line_feed + 1 : end;
+        const Token end_token{TokenKind::kEnd, std::string_view(), nullptr};
+        *out++ = end_token;
+        *out = end_token;
+        return tokens_.data();
     }
+
+private:
+    std::vector<Token> tokens_;
 };
 
 // Walks the tokens of one line.
@@ -106,8 +103,9 @@ public:
     explicit Lexer(const Token* first) : cur_(first) {}
     // The token `ahead` places on (0 or 1) without taking it.
     const Token& peek(size_t ahead = 0) const { return cur_[ahead != 0 && cur_->kind != TokenKind::kEnd ? 1 : 0]; }
-    Token next() {
-        Token t = *cur_;
+    // The token taken, in place: it stays valid while the line is parsed.
+    const Token& next() {
+        const Token& t = *cur_;
         if (t.kind != TokenKind::kEnd) ++cur_;
         return t;
     }

@@ -1,5 +1,6 @@
 #include "vesk2/patch/asm_text_names.h"
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,11 +50,13 @@ std::vector<Entry> build_keywords() {
 }  // namespace
 
 KeywordTable::KeywordTable() {
+    for (Keyword& k : keywords_) k = word(Keyword::Kind::kPtr);
     for (auto& [name, keyword] : build_keywords()) {
         PackedWord key = pack_word(name);
         uint32_t slot = hash(key);
-        while (!slots_[slot].key.empty()) slot = (slot + 1) & (kSlots - 1);
-        slots_[slot] = {key, keyword};
+        while (!keys_[slot].empty()) slot = (slot + 1) & (kSlots - 1);
+        keys_[slot] = key;
+        keywords_[slot] = keyword;
     }
 }
 
@@ -123,11 +126,11 @@ private:
     };
     // Lower-cased on the way in, so any letter case finds the name.
     static bool make_key(std::string_view text, Key& key) {
-        if (text.empty() || text.size() > 16) return false;
-        for (size_t i = 0; i < text.size(); ++i) {
-            uint32_t c = static_cast<uint8_t>(text[i]);
-            c |= (c - 'A' < 26u) ? 0x20u : 0u;
-            key.w[i / 4] |= c << (8 * (i % 4));
+        const size_t n = text.size();
+        if (n == 0 || n > 16) return false;
+        for (size_t k = 0; k < 4; ++k) {
+            const size_t at = 4 * k;
+            key.w[k] = at < n ? lower_four(load_four(text.data() + at, n - at)) : 0;
         }
         return true;
     }

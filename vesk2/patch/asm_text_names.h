@@ -3,6 +3,7 @@
 #include <asmjit/x86.h>
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -25,15 +26,48 @@ struct PackedWord {
     bool empty() const { return lo == 0; }
 };
 
+// Four packed characters lower-cased at once: a byte from 'A' to 'Z' gains 0x20, every other
+// byte stays.
+inline uint32_t lower_four(uint32_t x) {
+    const uint32_t low7 = x & 0x7F7F7F7Fu;         // no carry from one byte into the next
+    const uint32_t from_a = low7 + 0x3F3F3F3Fu;    // bit 7 set in each byte from 0x41 on
+    const uint32_t past_z = low7 + 0x25252525u;    // bit 7 set in each byte from 0x5B on
+    return x | ((from_a & ~past_z & ~x & 0x80808080u) >> 2);
+}
+
+// The first `n` (0 to 4) bytes of a packed word; the rest zero.
+inline uint32_t first_bytes(uint32_t x, size_t n) { return n >= 4 ? x : x & ((1u << (8 * n)) - 1); }
+
+// Up to four characters (all of them when `n` is 4 or more) packed little-end first, the rest
+// zero. Built in a register: a short copy through memory would stall the load that follows it.
+inline uint32_t load_four(const char* p, size_t n) {
+    uint32_t v = 0;
+    if (n >= 4) {
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    for (size_t i = 0; i < n; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(p[i])) << (8 * i);
+    return v;
+}
+
 inline PackedWord pack_word(std::string_view text) {
     PackedWord key;
-    if (text.empty() || text.size() > 8) return key;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = static_cast<uint8_t>(text[i]);
-        c |= (c - 'A' < 26u) ? 0x20u : 0u;
-        if (i < 4) key.lo |= c << (8 * i);
-        else key.hi |= c << (8 * (i - 4));
-    }
+    const size_t n = text.size();
+    if (n == 0 || n > 8) return key;
+    key.lo = lower_four(load_four(text.data(), n));
+    key.hi = n > 4 ? lower_four(load_four(text.data() + 4, n - 4)) : 0;
+    return key;
+}
+
+// The same for a word with at least 8 readable bytes from its start (the text goes on after it):
+// one fixed-size load, then only the word's own bytes are kept.
+inline PackedWord pack_word_followed(const char* word, size_t size) {
+    PackedWord key;
+    if (size == 0 || size > 8) return key;
+    uint32_t half[2];
+    std::memcpy(half, word, 8);
+    key.lo = lower_four(first_bytes(half[0], size));
+    key.hi = lower_four(size > 4 ? first_bytes(half[1], size - 4) : 0);
     return key;
 }
 
@@ -45,25 +79,28 @@ public:
     const Keyword* find(PackedWord key) const {
         if (key.empty()) return nullptr;
         for (uint32_t slot = hash(key);; slot = (slot + 1) & (kSlots - 1)) {
-            if (slots_[slot].key == key) return &slots_[slot].keyword;
-            if (slots_[slot].key.empty()) return nullptr;
+            if (keys_[slot] == key) return &keywords_[slot];
+            if (keys_[slot].empty()) return nullptr;
         }
     }
 
 private:
     static constexpr uint32_t kSlots = 256;  // more than three times the keywords
     static uint32_t hash(PackedWord key) { return ((key.lo * 0x9E3779B1u) ^ (key.hi * 0x85EBCA77u)) >> 24; }
-    struct Slot {
-        PackedWord key;
-        Keyword keyword{Keyword::Kind::kPtr, asmjit::x86::Reg()};
-    };
-    Slot slots_[kSlots];
+    // The keys apart from what they stand for: most words looked up are no keyword, and their
+    // probes touch only this small array.
+    PackedWord keys_[kSlots];
+    Keyword keywords_[kSlots];
 };
 
 extern const KeywordTable keyword_table;
 
 // The keyword a word spells, in any letter case; nullptr for every other word.
 inline const Keyword* find_keyword(std::string_view word) { return keyword_table.find(pack_word(word)); }
+// The same for a word that the text goes on after by at least 8 bytes from its start.
+inline const Keyword* find_keyword_followed(std::string_view word) {
+    return keyword_table.find(pack_word_followed(word.data(), word.size()));
+}
 
 // A string instruction in its operand-less spelling (movsd, rep stosb ...): the instruction and
 // the element size. Only the operand-less forms; "movsd xmm0, xmm1" is the SSE instruction.

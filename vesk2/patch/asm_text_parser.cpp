@@ -247,7 +247,7 @@ struct LineParser {
                 segment = seg;
                 continue;
             }
-            const Token t = lex.peek();
+            const Token& t = lex.peek();
             if (t.is(Kind::kSize)) {
                 size = t.keyword->size;
                 lex.next();
@@ -262,7 +262,7 @@ struct LineParser {
                 break;
             }
         }
-        const Token t = lex.peek();
+        const Token& t = lex.peek();
         if (t.is('[')) {
             x86::Mem mem;
             if (Error err = memory(mem, segment)) return err;
@@ -292,7 +292,7 @@ struct LineParser {
 
     Error data(uint32_t width) {
         do {
-            const Token t = lex.peek();
+            const Token& t = lex.peek();
             if (t.kind == TokenKind::kWord && t.keyword == nullptr && width == 4) {
                 lex.next();
                 Label label;
@@ -344,14 +344,13 @@ struct LineParser {
         }
     }
 
-    Error instruction(Token first_token) {
-        const Token* first = &first_token;
+    Error instruction(const Token* first) {
         asmjit::InstOptions options = asmjit::InstOptions::kNone;
         // Prefixes and "short" before the mnemonic.
         while (first->is(Kind::kPrefix) || first->is(Kind::kShort)) {
             if (first->is(Kind::kShort)) short_form = true;
             else options |= first->keyword->prefix;
-            first_token = lex.next();
+            first = &lex.next();
             if (first->kind != TokenKind::kWord) return first->kind == TokenKind::kEnd ? asmjit::kErrorInvalidInstruction : kSyntaxError;
         }
         if (first->keyword != nullptr) return asmjit::kErrorInvalidInstruction;
@@ -395,19 +394,18 @@ struct LineParser {
     }
 
     Error run() {
-        Token first_token = lex.next();
-        const Token* first = &first_token;
+        const Token* first = &lex.next();
         if (first->kind == TokenKind::kEnd) return asmjit::kErrorOk;
         if (first->kind != TokenKind::kWord) return kSyntaxError;
         if (lex.peek().is(':') && first->keyword == nullptr) {
             lex.next();
             if (Error err = define_label(first->text)) return err;
-            first_token = lex.next();
+            first = &lex.next();
             if (first->kind == TokenKind::kEnd) return asmjit::kErrorOk;
             if (first->kind != TokenKind::kWord) return kSyntaxError;
         }
         if (first->text[0] == '.') return directive(first->text);
-        return instruction(first_token);
+        return instruction(first);
     }
 };
 
@@ -417,12 +415,15 @@ AsmTextParser::AsmTextParser(x86::Assembler& assembler)
 }
 
 Error AsmTextParser::parse(std::string_view text) {
-    // One pass over the whole text, then one line at a time.
-    text_.tokenize(text);
-    for (const auto& line : text_.lines) {
-        LineParser parser{*this, a_, Lexer(text_.tokens.data() + line.first_token)};
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* cur = begin;
+    while (cur != end) {
+        while (cur != end && (*cur == ' ' || *cur == '\t')) ++cur;
+        const size_t line_start = static_cast<size_t>(cur - begin);
+        LineParser parser{*this, a_, Lexer(line_tokens_.scan(cur, end))};
         if (Error err = parser.run()) {
-            error_offset_ = line.text_offset;
+            error_offset_ = line_start;
             return err;
         }
     }

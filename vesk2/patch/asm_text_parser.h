@@ -26,7 +26,7 @@ private:
     asmjit::x86::Assembler& a_;
     uint32_t last_global_label_;
     size_t error_offset_ = 0;
-    TokenizedText text_;  // kept, so its storage is reused from parse to parse
+    LineTokens line_tokens_;  // kept, so its storage is reused from parse to parse
 
     friend struct LineParser;
 };

@@ -32,31 +32,6 @@ void print_progress(const std::string& name, size_t inserted, size_t total) {
     print_text(out.str());
 }
 
-std::string hex(uint32_t value) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%x", value);
-    return buf;
-}
-
-struct Owned {
-    const patch_s* patch;
-    const std::string* character;
-};
-
-// The installed patch whose host bytes meet [address, address + length), if any.
-bool find_overlap(uint32_t address, uint32_t length, const PatchMap& current, const std::string& current_name,
-                  Owned& found) {
-    auto meets = [&](const patch_s& other) {
-        return other.installed && address < other.address + other.displaced_length && other.address < address + length;
-    };
-    for (const auto& [key, other] : current)
-        if (meets(*other)) {
-            found = {other.get(), &current_name};
-            return true;
-        }
-    return false;
-}
-
 // The record of an id; an id the roster does not hold (it comes from the host, a peer or a
 // replay) reads as an empty record on base 0, and nothing is added for it.
 const CharacterRecord& record_of(Character id) {
@@ -64,9 +39,6 @@ const CharacterRecord& record_of(Character id) {
     auto it = roster.find(id);
     return it == roster.end() ? kUnknown : it->second;
 }
-
-// Installed sets remember whose they are, for the overlap warning.
-std::vector<std::string> installed_set_names;
 
 }  // namespace
 
@@ -76,28 +48,15 @@ bool install_patches(Character id, bool guarded) {
     auto patches = std::make_shared<PatchMap>();
     if (!parse_file(*patches, record.asm_path)) return false;
 
+    // A patch may cover bytes an installed patch already changed (a host character's file and
+    // an added character's on the same base): its displaced code is then that patch's jump, so
+    // the side it does not guard runs the other patch. Removal newest first undoes both.
     size_t inserted = 0;
-    for (auto& [key, patch] : *patches) {
-        if (!prepare_patch(patch)) continue;
-        // Two patches over the same host bytes cannot both come out cleanly: the later one would
-        // keep the earlier one's jump as the host's bytes.
-        Owned other{};
-        bool overlaps = find_overlap(patch->address, patch->displaced_length, *patches, record.name, other);
-        for (size_t i = 0; !overlaps && i < installed_patch_sets.size(); ++i)
-            overlaps = find_overlap(patch->address, patch->displaced_length, *installed_patch_sets[i],
-                                    installed_set_names[i], other);
-        if (overlaps) {
-            print_text("[warning] patch overlaps an installed patch, not installed: '" + hex(patch->address) + " = " +
-                       patch->function_name + "' of " + record.name + " and '" + hex(other.patch->address) + " = " +
-                       other.patch->function_name + "' of " + *other.character + "\n\n");
-            continue;
-        }
-        if (insert_patch(patch, guarded, true)) ++inserted;
-    }
+    for (auto& [key, patch] : *patches)
+        if (prepare_patch(patch) && insert_patch(patch, guarded, true)) ++inserted;
     print_progress(record.name, inserted, patches->size());
     if (inserted == 0) return false;
     installed_patch_sets.push_back(std::move(patches));
-    installed_set_names.push_back(record.name);
     return true;
 }
 
@@ -107,7 +66,6 @@ void uninstall_patches() {
         for (auto it = (*set)->rbegin(); it != (*set)->rend(); ++it)
             if (it->second->installed) remove_patch(it->second);
     installed_patch_sets.clear();
-    installed_set_names.clear();
 }
 
 void on_match_start(Character p1, Character p2) {

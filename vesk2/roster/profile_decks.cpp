@@ -7,6 +7,7 @@
 
 #include "hook/code_writer.h"
 #include "hook/stub.h"
+#include "host/image.h"
 #include "host/profile_deck_sites.h"
 #include "host/routines.h"
 #include "platform/win.h"
@@ -49,6 +50,21 @@ bool is_escapable(uint8_t byte) { return byte == '\'' || byte == '"' || byte == 
 
 using AppendCharFn = void(HOST_THISCALL*)(uint32_t self, uint32_t a, uint32_t b, uint32_t c, uint32_t d);
 
+const ProfileDeckEntry& host_entry(uint32_t index) {
+    return *host::at<const ProfileDeckEntry>(sites::profile_entries + sites::profile_entry_size * index);
+}
+
+// The host's loop reads through an entry's storage word. An added id whose entry the host never
+// filled has none, so it starts from a copy of its base character's own entry (an id the roster
+// does not hold, from base 0).
+void give_storage_from_base(Character id, ProfileDeckEntry& entry) {
+    if (id < kHostCharacterCount || entry[sites::profile_entry_storage_word] != 0) return;
+    auto record = roster.find(id);
+    int32_t base = record == roster.end() ? 0 : record->second.base_id;
+    if (base < 0 || static_cast<uint32_t>(base) >= sites::host_profile_entries) base = 0;
+    entry = host_entry(static_cast<uint32_t>(base));
+}
+
 // --- hook bodies -------------------------------------------------------------------------
 
 void deck_order_body(hook::RegFrame*) noexcept { redirect_deck_order(); }
@@ -62,6 +78,7 @@ void profile_loop_body(hook::RegFrame* f) noexcept {
     if (profile_deck_cursor == kFirstSkippedId || profile_deck_cursor == kFirstSkippedId + 1)
         profile_deck_cursor += kSkippedIds;
     uint32_t entry = profile_deck_entry(profile_deck_cursor);
+    give_storage_from_base(profile_deck_cursor, *host::at<ProfileDeckEntry>(entry));
     ++profile_deck_cursor;
     f->ebx = entry;
     *host_word(f->host_esp() + sites::profile_loop_entry_esp_offset) = entry;
@@ -153,9 +170,7 @@ void collect_profile_deck_entries() {
     for (Character index = 0; index < n; ++index) {
         Character id = id_for_index(index);
         if (static_cast<uint32_t>(index) < sites::host_profile_entries) {
-            std::memcpy(profile_decks[id].data(),
-                        host_word(sites::profile_entries + sites::profile_entry_size * static_cast<uint32_t>(index)),
-                        sites::profile_entry_size);
+            profile_decks[id] = host_entry(static_cast<uint32_t>(index));
         } else {
             profile_decks[id];  // past the host's array: nothing to copy
         }

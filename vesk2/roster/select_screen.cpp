@@ -44,7 +44,11 @@ float select_icon_spacing(size_t count) {
     return sites::spacing_width / static_cast<float>(count - 1);
 }
 
-Character list_position_id(int32_t position) { return position < kSelectOrderEnd ? position : position + 1; }
+// The position comes from a host register: the step past 20 wraps as the host's own add would,
+// in unsigned arithmetic, so no value overflows.
+Character list_position_id(int32_t position) {
+    return position < kSelectOrderEnd ? position : static_cast<Character>(static_cast<uint32_t>(position) + 1u);
+}
 
 uint32_t list_item(Character id) {
     // Room for the fields the host reads of an entry (its positions included).

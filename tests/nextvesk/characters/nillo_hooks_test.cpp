@@ -19,12 +19,6 @@ namespace off = host::offsets;
 namespace nillo = host::offsets::nillo;
 namespace fl = hook::flags;
 
-uint32_t bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-
 // The flight cells are made once per process, so every test gives the flight options these values.
 void nillo_options(BalanceSettings& s, bool on) {
     s.nillo_flight_speed_x = 7.5f;

@@ -1,0 +1,172 @@
+// The per-match install of a character's 100-line patch file (read and parse the file, decode
+// the host instructions at each site, assemble each function through the text front end into
+// the patch's own executable memory, write the entry jumps), together with the removal that the
+// next pair's install begins with, against the same code emitted directly through asmjit under
+// the same rules for memory and host writes. What is left between the two is our own cost: the
+// file, the decoding of the host code, the text front end and the bookkeeping.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <asmjit/x86.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_ratio.h"
+#include "host/image.h"
+#include "host/roster_sites.h"
+#include "platform/win.h"
+#include "sim/host_content.h"
+#include "sim/host_image.h"
+#include "tests/support/temp_folder.h"
+#include "vesk2/patch/match_patches.h"
+#include "vesk2/roster/roster.h"
+
+namespace {
+
+namespace x86 = asmjit::x86;
+
+constexpr int kFunctions = 10;  // 10 blocks of 9 lines and 10 patch lines: 100 lines
+constexpr uint32_t kFirstSite = sim::kScratchCode + 0x2000;
+constexpr uint32_t kSiteSpacing = 0x20;
+constexpr uint32_t kSiteLength = 5;  // the host's `mov eax, imm32` at each site
+constexpr vesk2::Character kCharacter = 40;
+
+uint32_t site(int i) { return kFirstSite + kSiteSpacing * static_cast<uint32_t>(i); }
+
+std::string hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", value);
+    return text;
+}
+
+// Each function tests the side-1 character id and adds to eax for added characters.
+std::string patch_file() {
+    std::string text;
+    for (int i = 0; i < kFunctions; ++i) {
+        const std::string n = std::to_string(i);
+        text += "func boost_" + n + "\n"
+                "    push ecx\n"
+                "    mov ecx, dword ptr ds:[0x" + hex(host::roster_sites::p1_character_id) + "]\n"
+                "    cmp ecx, 22\n"
+                "    jl short keep_" + n + "\n"
+                "    add eax, 0x10\n"
+                "keep_" + n + ":\n"
+                "    pop ecx\n"
+                "end\n";
+    }
+    for (int i = 0; i < kFunctions; ++i) text += hex(site(i)) + " = boost_" + std::to_string(i) + "\n";
+    return text;
+}
+
+void emit_directly(x86::Assembler& a, uint32_t resume) {
+    asmjit::Label keep = a.newLabel();
+    a.push(x86::ecx);
+    a.mov(x86::ecx, x86::dword_ptr(host::roster_sites::p1_character_id));
+    a.cmp(x86::ecx, 22);
+    a.short_().jl(keep);
+    a.add(x86::eax, 0x10);
+    a.bind(keep);
+    a.pop(x86::ecx);
+    a.jmp(asmjit::imm(resume));
+}
+
+// The host code at the sites, and the character whose patch file it is.
+struct Setup {
+    kr_test::TempFolder folder;
+    std::vector<uint8_t> image;  // the host with the sites' code, before any install
+    Setup() {
+        sim::reset_host();
+        for (int i = 0; i < kFunctions; ++i) sim::place_code(site(i), [](x86::Assembler& a) { a.mov(x86::eax, 100); });
+        folder.write("boost.asm", patch_file());
+        vesk2::CharacterRecord& record = vesk2::roster[kCharacter];
+        record.base_id = 3;
+        record.name = "Bench";
+        record.asm_path = folder.win("boost.asm");
+        image = sim::host().snapshot();
+    }
+};
+
+const Setup& setup() {
+    static const Setup s;
+    return s;
+}
+
+// The install prints its progress to standard output; while it runs, that goes nowhere, so the
+// benchmark's own report stays readable. Restored before the report is printed.
+class QuietStdout {
+public:
+    QuietStdout() {
+        std::fflush(stdout);
+        saved_ = ::dup(1);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::close(null);
+    }
+    ~QuietStdout() {
+        std::fflush(stdout);
+        ::dup2(saved_, 1);
+        ::close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+// Writes host bytes under one protection change of their own, as the install rules have it.
+void write_site(uint32_t address, const uint8_t* bytes) {
+    DWORD old = 0;
+    VirtualProtect(host::at(address), kSiteLength, PAGE_EXECUTE_READWRITE, &old);
+    std::memcpy(host::at(address), bytes, kSiteLength);
+    VirtualProtect(host::at(address), kSiteLength, old, &old);
+}
+
+// The same code under the same rules (each site's code in executable memory of its own, each
+// site written and restored under a protection change of its own), but emitted directly, with
+// no file, no decoding of the host code and no text.
+void BM_direct_emission(benchmark::State& state) {
+    setup();
+    for (auto _ : state) {
+        std::unique_ptr<asmjit::JitAllocator> memory[kFunctions];
+        uint8_t saved[kFunctions][kSiteLength];
+        for (int i = 0; i < kFunctions; ++i) {
+            memory[i] = std::make_unique<asmjit::JitAllocator>();
+            void* rx = nullptr;
+            void* rw = nullptr;
+            if (memory[i]->alloc(&rx, &rw, 32)) state.SkipWithError("no executable memory");
+            asmjit::CodeHolder code;
+            code.init(asmjit::Environment(asmjit::Arch::kX86), reinterpret_cast<uintptr_t>(rx));
+            x86::Assembler a(&code);
+            emit_directly(a, site(i) + kSiteLength);
+            code.copyFlattenedData(rw, code.codeSize());
+            uint8_t jump[kSiteLength] = {0xE9};
+            const uint32_t displacement = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(rx)) - (site(i) + kSiteLength);
+            std::memcpy(&jump[1], &displacement, 4);
+            std::memcpy(saved[i], host::at(site(i)), kSiteLength);
+            write_site(site(i), jump);
+        }
+        for (int i = kFunctions - 1; i >= 0; --i) write_site(site(i), saved[i]);
+    }
+    if (!sim::host().diff_from(setup().image).empty()) state.SkipWithError("the host code was not restored");
+}
+
+void BM_patch_file_install(benchmark::State& state) {
+    setup();
+    QuietStdout quiet;
+    for (auto _ : state) {
+        if (!vesk2::install_patches(kCharacter, false) || vesk2::installed_patch_sets.front()->size() != kFunctions)
+            state.SkipWithError("the patch file did not install whole");
+        vesk2::uninstall_patches();
+    }
+    if (!sim::host().diff_from(setup().image).empty()) state.SkipWithError("the host code was not restored");
+}
+
+BENCHMARK(BM_direct_emission)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_patch_file_install)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_RATIO_MAIN({"patch_file_install", "BM_patch_file_install", "BM_direct_emission", 1.5})

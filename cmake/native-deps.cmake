@@ -1,0 +1,10 @@
+# The x86-64 build's dependencies, from Debian's amd64 packages: asmjit and Google Benchmark.
+set(_libdir /usr/lib/x86_64-linux-gnu)
+find_package(asmjit CONFIG REQUIRED PATHS ${_libdir}/cmake/asmjit NO_DEFAULT_PATH)
+find_package(benchmark CONFIG REQUIRED PATHS ${_libdir}/cmake/benchmark NO_DEFAULT_PATH)
+find_package(Threads REQUIRED)
+add_library(kr_asmjit INTERFACE)
+target_link_libraries(kr_asmjit INTERFACE asmjit::asmjit)
+target_compile_definitions(kr_asmjit INTERFACE ASMJIT_STATIC)
+add_library(kr_benchmark INTERFACE)
+target_link_libraries(kr_benchmark INTERFACE benchmark::benchmark Threads::Threads)

@@ -1,0 +1,104 @@
+// Vorna's doll-skill options through the whole start-up: the shipped NextVesk.dat reads an
+// init.lua that turns them on, and the demo's --diff shows exactly the group's gated rows beside
+// what a run with only a patch level writes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../support/temp_folder.h"
+#include "demo_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every host byte the start-up block changed, from the "--diff" lines tagged with it.
+std::set<uint32_t> bytes_changed_at_start_up(const demo_test::DemoRun& run) {
+    std::set<uint32_t> out;
+    for (const std::string& line : run.lines) {
+        if (line.rfind("  host 0x", 0) != 0 || line.find("  (host start-up block)") == std::string::npos) continue;
+        uint32_t address = static_cast<uint32_t>(std::stoul(line.substr(9, 8), nullptr, 16));
+        size_t arrow = line.find(" -> ");
+        std::string before = line.substr(19, arrow - 19);  // "CC CC CC": three characters a byte
+        for (uint32_t i = 0; i < (before.size() + 1) / 3; ++i) out.insert(address + i);
+    }
+    return out;
+}
+
+demo_test::DemoRun run_with(const kr_test::TempFolder& dir, const std::string& name, const std::string& options) {
+    fs::path folder = dir.host(name);
+    fs::copy(fs::path(KR_SOURCE_DIR) / "examples", folder, fs::copy_options::recursive);
+    fs::create_directories(folder / "config/data");
+    std::ofstream(folder / "config/data/i.dat") << "1";  // the patch level's archive
+    std::ofstream(folder / "config/init.lua", std::ios::app) << "set_config_option(\"vorna_patch_level\", \"i\")\n" << options;
+    return demo_test::run_demo({"--diff", folder.string()});
+}
+
+TEST(VornaDollSkillsDemo, TheOptionsChangeExactlyTheirRows) {
+    kr_test::TempFolder dir;
+    const char* options = R"(
+set_config_option("vorna_seeker_wire_set_air_usable", true)
+set_config_option("vorna_seeker_wire_enable_graze_tolerance", true)
+set_config_option("vorna_seeker_wire_reverse_c_version", true)
+set_config_option("vorna_doll_arrangement_persist_on_hit", 1)
+set_config_option("vorna_doll_arrangement_b_sequential", true)
+set_config_option("vorna_doll_arrangement_c_sequential", true)
+set_config_option("vorna_1000_spear_dolls_cancelable_on_hit_c", true)
+set_config_option("vorna_1000_spear_dolls_skillcard_air_c_version", true)
+set_config_option("vorna_doll_archers_persist_on_hit", 2)
+set_config_option("vorna_doll_placement_multiple_instances", true)
+set_config_option("vorna_doll_placement_enable_236a", true)
+set_config_option("vorna_returning_doll_reduce_startup_air", true)
+set_config_option("vorna_returning_doll_persist_on_hit", 1)
+set_config_option("vorna_volatile_doll_explode_on_contact", true)
+set_config_option("vorna_volatile_doll_b_invincible", true)
+set_config_option("vorna_volatile_doll_persist_on_hit", 2)
+set_config_option("vorna_volatile_doll_stick_on_block", true)
+set_config_option("vorna_volatile_doll_reduce_startup", 1)
+set_config_option("vorna_doll_cremation_persist_on_hit", 1)
+set_config_option("vorna_qev_multiple_instances", true)
+set_config_option("vorna_qev_persist_on_hit", 1)
+set_config_option("vorna_qev_persist_on_creation", 2)
+)";
+    auto plain = run_with(dir, "plain", "");
+    auto set = run_with(dir, "set", options);
+    ASSERT_EQ(plain.exit_code, 0) << plain.output;
+    ASSERT_EQ(set.exit_code, 0) << set.output;
+    // The gated rows: (site, length) of each store the options add.
+    const std::pair<uint32_t, uint32_t> rows[] = {
+        {0x524A65, 5}, {0x525CC8, 5}, {0x519B73, 7}, {0x52D9D9, 9}, {0x52DA40, 5}, {0x52C518, 10},
+        {0x518077, 4}, {0x5180E2, 4}, {0x51814F, 4}, {0x5185BF, 4}, {0x51862A, 4}, {0x518697, 4},
+        {0x518350, 4}, {0x5183BD, 4}, {0x51842A, 4}, {0x51892C, 4}, {0x518999, 4}, {0x518A06, 4},
+        {0x526861, 5}, {0x5268A8, 5}, {0x5265AD, 5}, {0x526633, 5}, {0x52651D, 5}, {0x526907, 5}, {0x5264E3, 5},
+        {0x525DBC, 4}, {0x52D19F, 1}, {0x529DF2, 5}, {0x52A03E, 5}, {0x51582A, 4}, {0x515840, 4},
+        {0x5254DA, 5}, {0x5253A9, 5}, {0x515C20, 1}, {0x515C2E, 1}, {0x52A2FC, 10}, {0x52AE28, 5},
+        {0x53DB5F, 5}, {0x52ADFA, 1}, {0x52B1F4, 1}, {0x52AF66, 5},
+        {0x516670, 2}, {0x516ACC, 2}, {0x516F05, 2}, {0x517340, 2}, {0x52B374, 1},
+        {0x52B7C3, 4}, {0x52B8FE, 4}, {0x52BD1E, 4}, {0x52C11D, 4}, {0x52C20D, 4},
+        {0x52B950, 1}, {0x52BD4D, 1}, {0x52BF38, 1}, {0x52C23C, 1}, {0x52B815, 1}, {0x52C14C, 1},
+    };
+    std::set<uint32_t> gated;
+    for (auto [site, length] : rows)
+        for (uint32_t i = 0; i < length; ++i) gated.insert(site + i);
+    const std::set<uint32_t> before = bytes_changed_at_start_up(plain), after = bytes_changed_at_start_up(set);
+    for (uint32_t b : after)
+        if (!before.count(b)) EXPECT_TRUE(gated.count(b)) << std::hex << "a byte no row of the options writes: 0x" << b;
+    // Jumps, calls and addresses always differ from the host's bytes (a call's E8 may not).
+    for (auto [site, length] : rows) {
+        if (length < 4) continue;
+        bool shown = false;
+        for (uint32_t i = 0; i < length; ++i) shown = shown || (after.count(site + i) && !before.count(site + i));
+        EXPECT_TRUE(shown) << std::hex << "row not in the diff: 0x" << site;
+    }
+    // Only the sticky level's immediate gives way, to the invincibility stub.
+    for (uint32_t b : before)
+        if (!after.count(b)) EXPECT_EQ(b, 0x53DB6Bu) << std::hex << "0x" << b;
+}
+
+}  // namespace
