@@ -16,7 +16,7 @@ extern int32_t jorvi_ice_charge_level;
 inline constexpr float kJorviDamageExponent = 0.8509035f;
 // The damage a hit record held before the scaling last wrote it, for `record`; 0 when unknown.
 int32_t jorvi_damage_base_of(const void* record);
-// Forgets every hit record's base (a new match starts from the host's own damage values).
+// Forgets every hit record's base: the next hit on any record takes the damage it holds as its base.
 void jorvi_forget_damage_bases();
 
 void jorvi_j6a_start_body(hook::RegFrame* frame) noexcept;
