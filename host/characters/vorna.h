@@ -58,8 +58,26 @@ inline constexpr uint32_t close_6a_resume = 0x513D13;
 // B series
 // =================================================================================================
 namespace host::offsets::vorna {
+// Player: input fields as stored (i32): horizontal, negative for the backward input, and
+// vertical, negative for the input of j8B.
+inline constexpr uint32_t input_horizontal_1 = 0x754;
+inline constexpr uint32_t input_horizontal_2 = 0x774;
+inline constexpr uint32_t input_vertical_1 = 0x758;
+inline constexpr uint32_t input_vertical_2 = 0x778;
+// B launcher object: u16 bullets fired, f32 last aim angle.
+inline constexpr uint32_t bullets_fired = 0x36C;
+inline constexpr uint32_t last_aim_angle = 0x380;
 }  // namespace host::offsets::vorna
 namespace host::sites::vorna {
+inline constexpr uint32_t b_input_continue = 0x526536;
+inline constexpr uint32_t b_bullet_near = 0x528AF1;
+inline constexpr uint32_t b_bullet_far = 0x528AF8;
+inline constexpr uint32_t fast_5b_default = 0x514088;
+inline constexpr uint32_t fast_5b_early = 0x513FE2;
+inline constexpr uint32_t fast_jb_default = 0x5144F1;
+inline constexpr uint32_t fast_jb_exit_51444b = 0x51444B;
+inline constexpr uint32_t fast_jb_exit_5147d7 = 0x5147D7;
+inline constexpr uint32_t qel_continue = 0x5289A5;
 }  // namespace host::sites::vorna
 
 // =================================================================================================

@@ -17,6 +17,7 @@ struct Token {
     TokenKind kind;
     std::string_view text;
     const Keyword* keyword;  // words only: registers, size words, prefixes ...
+    PackedWord packed;       // words only: the word lower-cased, if it has at most 8 characters
 
     bool is(char punct) const { return kind == TokenKind::kPunct && text[0] == punct; }
     bool is(Keyword::Kind k) const { return keyword != nullptr && keyword->kind == k; }
@@ -57,14 +58,28 @@ public:
     // Scans the line that starts at `line`, up to its line feed or `end`, and moves `line` past
     // the line feed. Returns the line's first token.
     const Token* scan(const char*& line, const char* end) {
-        using namespace detail;
         const char* cur = line;  // a local cursor: the token stores below cannot alias it
         const auto* line_feed = static_cast<const char*>(std::memchr(cur, '\n', static_cast<size_t>(end - cur)));
         const char* const stop = line_feed ? line_feed : end;
         // Every token takes at least one character: no bounds check while the line is scanned.
         const size_t most = static_cast<size_t>(stop - cur) + 2;
         if (tokens_.size() < most) tokens_.resize(most);
-        Token* out = tokens_.data();
+        Token* out = line_feed ? scan_line<true>(cur, stop, end, tokens_.data())
+                               : scan_line<false>(cur, stop, end, tokens_.data());
+        line = line_feed ? line_feed + 1 : end;
+        const Token end_token{TokenKind::kEnd, std::string_view(), nullptr, {}};
+        *out++ = end_token;
+        *out = end_token;
+        return tokens_.data();
+    }
+
+private:
+    // The tokens of [cur, stop) into `out`; returns the end of what it wrote. With a line feed at
+    // `stop`, a word's characters are read up to it with no bounds check: the line feed is no
+    // word character.
+    template <bool kLineFeedAtStop>
+    static Token* scan_line(const char* cur, const char* stop, const char* end, Token* out) {
+        using namespace detail;
         while (cur != stop) {
             const char c = *cur;
             const CharClass cls = class_of(c);
@@ -75,25 +90,22 @@ public:
             if (c == ';' || (c == '/' && cur + 1 != stop && cur[1] == '/')) break;  // comment to the line end
             const char* start = cur++;
             if (cls < kWordStart) {
-                *out++ = {TokenKind::kPunct, std::string_view(start, 1), nullptr};
+                *out++ = {TokenKind::kPunct, std::string_view(start, 1), nullptr, {}};
                 continue;
             }
-            while (cur != stop && class_of(*cur) >= kWordStart) ++cur;
+            while ((kLineFeedAtStop || cur != stop) && class_of(*cur) >= kWordStart) ++cur;
             std::string_view word(start, static_cast<size_t>(cur - start));
-            if (cls == kDigit || is_dollar_hex(word))
-                *out++ = {TokenKind::kNumber, word, nullptr};
-            else
-                *out++ = {TokenKind::kWord, word,
-                          end - start >= 8 ? find_keyword_followed(word) : find_keyword(word)};
+            if (cls == kDigit || is_dollar_hex(word)) {
+                *out++ = {TokenKind::kNumber, word, nullptr, {}};
+            } else {
+                // Packed once: the keyword probe and, for a mnemonic, the instruction probe use it.
+                const PackedWord packed = end - start >= 8 ? pack_word_followed(start, word.size()) : pack_word(word);
+                *out++ = {TokenKind::kWord, word, keyword_table.find(packed), packed};
+            }
         }
-        line = line_feed ? line_feed + 1 : end;
-        const Token end_token{TokenKind::kEnd, std::string_view(), nullptr};
-        *out++ = end_token;
-        *out = end_token;
-        return tokens_.data();
+        return out;
     }
 
-private:
     std::vector<Token> tokens_;
 };
 

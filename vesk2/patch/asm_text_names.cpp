@@ -113,17 +113,22 @@ public:
         Key key;
         known = make_key(lower, key);
         if (!known) return x86::Inst::kIdNone;
-        for (uint32_t slot = hash(key);; slot = (slot + 1) & (kSlots - 1)) {
-            if (slots_[slot].id == 0) return x86::Inst::kIdNone;
-            if (slots_[slot].key == key) return slots_[slot].id;
-        }
+        return find(key);
     }
+    // A name of up to 8 characters, already packed by the lexer.
+    InstId find(PackedWord packed) const { return find(Key{{packed.lo, packed.hi, 0, 0}}); }
 
 private:
     struct Key {
         uint32_t w[4] = {};
         bool operator==(const Key&) const = default;
     };
+    InstId find(const Key& key) const {
+        for (uint32_t slot = hash(key);; slot = (slot + 1) & (kSlots - 1)) {
+            if (slots_[slot].id == 0) return x86::Inst::kIdNone;
+            if (slots_[slot].key == key) return slots_[slot].id;
+        }
+    }
     // Lower-cased on the way in, so any letter case finds the name.
     static bool make_key(std::string_view text, Key& key) {
         const size_t n = text.size();
@@ -155,7 +160,8 @@ const MnemonicTable mnemonic_table;
 
 }  // namespace
 
-InstId find_instruction(std::string_view mnemonic) {
+InstId find_instruction(std::string_view mnemonic, PackedWord packed) {
+    if (!packed.empty()) return mnemonic_table.find(packed);
     bool known = false;
     InstId id = mnemonic_table.find(mnemonic, known);
     if (known) return id;

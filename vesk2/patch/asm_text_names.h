@@ -18,8 +18,8 @@ struct Keyword {
     asmjit::InstOptions prefix = asmjit::InstOptions::kNone;  // kPrefix: lock, rep, repe/z, repne/nz
 };
 
-// A word of up to eight characters, lower-cased and packed into two 32-bit halves; empty for
-// longer words. (32-bit halves: 64-bit arithmetic is slow on this target.)
+// A word of up to eight characters, its case folded (fold_four) and packed into two 32-bit
+// halves; empty for longer words. (32-bit halves: 64-bit arithmetic is slow on this target.)
 struct PackedWord {
     uint32_t lo = 0, hi = 0;
     bool operator==(const PackedWord&) const = default;
@@ -35,9 +35,6 @@ inline uint32_t lower_four(uint32_t x) {
     return x | ((from_a & ~past_z & ~x & 0x80808080u) >> 2);
 }
 
-// The first `n` (0 to 4) bytes of a packed word; the rest zero.
-inline uint32_t first_bytes(uint32_t x, size_t n) { return n >= 4 ? x : x & ((1u << (8 * n)) - 1); }
-
 // Up to four characters (all of them when `n` is 4 or more) packed little-end first, the rest
 // zero. Built in a register: a short copy through memory would stall the load that follows it.
 inline uint32_t load_four(const char* p, size_t n) {
@@ -50,12 +47,23 @@ inline uint32_t load_four(const char* p, size_t n) {
     return v;
 }
 
+// The letter case of four word characters folded at once by setting bit 5 of every byte. On the
+// characters a word is made of (letters, digits, "_.@$?") this is one to one: a letter becomes its
+// lower case, '_' and '@' become bytes that are no word character, the rest have the bit already.
+// So two words fold alike exactly when they are equal but for letter case, as with lower_four.
+inline uint32_t fold_four(uint32_t x) { return x | 0x20202020u; }
+
+// The bytes kept of a packed half that holds `n` (0 to 8) characters of a word.
+inline constexpr uint32_t kKeepBytes[9] = {0, 0xFFu, 0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu,
+                                           0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+
+// A word (letters, digits, "_.@$?") packed with its case folded.
 inline PackedWord pack_word(std::string_view text) {
     PackedWord key;
     const size_t n = text.size();
     if (n == 0 || n > 8) return key;
-    key.lo = lower_four(load_four(text.data(), n));
-    key.hi = n > 4 ? lower_four(load_four(text.data() + 4, n - 4)) : 0;
+    key.lo = fold_four(load_four(text.data(), n)) & kKeepBytes[n];
+    key.hi = n > 4 ? fold_four(load_four(text.data() + 4, n - 4)) & kKeepBytes[n - 4] : 0;
     return key;
 }
 
@@ -66,8 +74,8 @@ inline PackedWord pack_word_followed(const char* word, size_t size) {
     if (size == 0 || size > 8) return key;
     uint32_t half[2];
     std::memcpy(half, word, 8);
-    key.lo = lower_four(first_bytes(half[0], size));
-    key.hi = lower_four(size > 4 ? first_bytes(half[1], size - 4) : 0);
+    key.lo = fold_four(half[0]) & kKeepBytes[size];
+    key.hi = fold_four(half[1]) & kKeepBytes[size > 4 ? size - 4 : 0];
     return key;
 }
 
@@ -95,12 +103,6 @@ private:
 
 extern const KeywordTable keyword_table;
 
-// The keyword a word spells, in any letter case; nullptr for every other word.
-inline const Keyword* find_keyword(std::string_view word) { return keyword_table.find(pack_word(word)); }
-// The same for a word that the text goes on after by at least 8 bytes from its start.
-inline const Keyword* find_keyword_followed(std::string_view word) {
-    return keyword_table.find(pack_word_followed(word.data(), word.size()));
-}
 
 // A string instruction in its operand-less spelling (movsd, rep stosb ...): the instruction and
 // the element size. Only the operand-less forms; "movsd xmm0, xmm1" is the SSE instruction.
@@ -111,7 +113,8 @@ struct StringInstruction {
 std::optional<StringInstruction> find_string_instruction(std::string_view lower_mnemonic);
 
 // The instruction of a mnemonic in any letter case, by asmjit's own table plus the spellings
-// disassemblers print that the table lacks. kIdNone when unknown.
-asmjit::InstId find_instruction(std::string_view lower_mnemonic);
+// disassemblers print that the table lacks. kIdNone when unknown. `packed` is the mnemonic's
+// packed form (empty for one of more than 8 characters, which is then packed here).
+asmjit::InstId find_instruction(std::string_view mnemonic, PackedWord packed);
 
 }  // namespace vesk2::asm_text

@@ -374,7 +374,7 @@ struct LineParser {
                 return string_instruction(*s);
             }
         }
-        asmjit::InstId id = find_instruction(mnemonic);
+        asmjit::InstId id = find_instruction(mnemonic, first->packed);
         if (id == x86::Inst::kIdNone) return asmjit::kErrorInvalidInstruction;
         if (count == 2 && is_st(ops[0]) && is_st(ops[1]) && !has_two_register_x87_form(id)) {
             // ffree has no ST0 operand: with two registers it would not say which one it frees.
@@ -419,11 +419,13 @@ Error AsmTextParser::parse(std::string_view text) {
     const char* const end = begin + text.size();
     const char* cur = begin;
     while (cur != end) {
-        while (cur != end && (*cur == ' ' || *cur == '\t')) ++cur;
-        const size_t line_start = static_cast<size_t>(cur - begin);
+        const char* const line = cur;
         LineParser parser{*this, a_, Lexer(line_tokens_.scan(cur, end))};
         if (Error err = parser.run()) {
-            error_offset_ = line_start;
+            // The lexer skips blanks on its own; the first non-blank is needed only for the error.
+            const char* first = line;
+            while (first != end && (*first == ' ' || *first == '\t')) ++first;
+            error_offset_ = static_cast<size_t>(first - begin);
             return err;
         }
     }

@@ -4,10 +4,10 @@
 #include "host/character_routines.h"
 #include "host/characters/bessa.h"
 #include "host/object_fields.h"
+#include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/character_installers.h"
 #include "nextvesk/balance/derived_cells.h"
 #include "nextvesk/balance/override_objects.h"
-#include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/patch_rows.h"
 
 namespace nextvesk::balance {

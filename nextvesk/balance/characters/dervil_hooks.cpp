@@ -7,8 +7,8 @@
 #include "host/balance_routines.h"
 #include "host/characters/dervil.h"
 #include "host/object_fields.h"
-#include "nextvesk/balance/character_installers.h"
 #include "nextvesk/balance/body_support.h"
+#include "nextvesk/balance/character_installers.h"
 #include "nextvesk/balance/patch_rows.h"
 #include "nextvesk/balance/replayed_code.h"
 

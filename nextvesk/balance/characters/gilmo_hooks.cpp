@@ -7,9 +7,9 @@
 #include "host/character_routines.h"
 #include "host/characters/gilmo.h"
 #include "host/object_fields.h"
+#include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/character_installers.h"
 #include "nextvesk/balance/override_objects.h"
-#include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/patch_rows.h"
 #include "nextvesk/balance/replayed_code.h"
 

@@ -4,9 +4,9 @@
 #include "host/character_routines.h"
 #include "host/characters/hobra.h"
 #include "host/object_fields.h"
+#include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/character_installers.h"
 #include "nextvesk/balance/derived_cells.h"
-#include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/patch_rows.h"
 #include "nextvesk/balance/replayed_code.h"
 

@@ -2,8 +2,8 @@
 #include "nextvesk/balance/characters/sotka_hooks.h"
 
 #include "host/object_fields.h"
-#include "nextvesk/balance/character_installers.h"
 #include "nextvesk/balance/body_support.h"
+#include "nextvesk/balance/character_installers.h"
 #include "nextvesk/balance/derived_cells.h"
 #include "nextvesk/balance/patch_rows.h"
 #include "nextvesk/balance/replayed_code.h"

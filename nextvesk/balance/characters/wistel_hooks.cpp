@@ -1,7 +1,7 @@
 // Wistel's hook set: the table in the order it is written, then the bodies. These keys are read
-// but change no host byte: the attack, wind and onbashira deltas and level-0 values beyond the
-// attack's, the shield's and iron ring's multipliers, the iron ring's and trap's level-0 values and
-// the trap's multiplier.
+// but change no host byte: the three sky summons' deltas, the wind's and onbashira's level-0
+// values, the shield's, iron ring's and trap's multipliers, and the iron ring's and trap's level-0
+// values.
 #include "nextvesk/balance/characters/wistel_hooks.h"
 
 #include <cmath>

@@ -217,13 +217,23 @@ protected:
     }
     static void expect_kept(const sim::SiteResult& r, std::initializer_list<const char*> except) {
         auto named = [&](const char* n) { return std::find_if(except.begin(), except.end(), [&](const char* e) { return std::strcmp(e, n) == 0; }) != except.end(); };
-        if (!named("eax")) EXPECT_EQ(r.regs.eax, 0xA0A0A0A0u);
-        if (!named("ebx")) EXPECT_EQ(r.regs.ebx, 0xB0B0B0B0u);
-        if (!named("ecx")) EXPECT_EQ(r.regs.ecx, 0xC0C0C0C0u);
+        if (!named("eax")) {
+            EXPECT_EQ(r.regs.eax, 0xA0A0A0A0u);
+        }
+        if (!named("ebx")) {
+            EXPECT_EQ(r.regs.ebx, 0xB0B0B0B0u);
+        }
+        if (!named("ecx")) {
+            EXPECT_EQ(r.regs.ecx, 0xC0C0C0C0u);
+        }
         EXPECT_EQ(r.regs.edx, 0xD0D0D0D0u);
-        if (!named("edi")) EXPECT_EQ(r.regs.edi, 0xD1D1D1D1u);
+        if (!named("edi")) {
+            EXPECT_EQ(r.regs.edi, 0xD1D1D1D1u);
+        }
         EXPECT_EQ(r.regs.ebp, 0xBBBB0000u);
-        if (!named("esp")) EXPECT_EQ(r.regs.esp, r.entry_esp);
+        if (!named("esp")) {
+            EXPECT_EQ(r.regs.esp, r.entry_esp);
+        }
     }
 };
 BALANCE_MISALIGNED(VornaDollSkillHook);
@@ -272,7 +282,9 @@ TEST_P(VornaDollSkillHook, WireAirUsableAnswersItselfOrAsksTheHost) {
         EXPECT_EQ(r.regs.eax, c.result);
         EXPECT_EQ(nb::vorna_wire_reverse_flag, c.reverse_flag);
         EXPECT_EQ(sim::fake_host().calls_to("game_routine_463530").size(), c.asks_host ? 1u : 0u);
-        if (c.asks_host) EXPECT_EQ(sim::fake_host().calls_to("game_routine_463530")[0].self, p.address());
+        if (c.asks_host) {
+            EXPECT_EQ(sim::fake_host().calls_to("game_routine_463530")[0].self, p.address());
+        }
         EXPECT_EQ(p.get<uint32_t>(vo::wire_air_state), c.asks_host ? 0u : 0x99u);
         expect_kept(r, {"eax"});
     }
@@ -518,7 +530,7 @@ TEST_P(VornaDollSkillHook, HpLimitsComputeWideAndCompareInSixteenBits) {
             auto r = run(c.site, c.resume, regs(doll.address()));
             ASSERT_TRUE(r.reached) << r.describe();
             EXPECT_EQ((r.flags() & hook::flags::zero) != 0, hp == c.limit) << hp;
-            bool less = (r.flags() & hook::flags::sign) != 0 != ((r.flags() & hook::flags::overflow) != 0);
+            bool less = ((r.flags() & hook::flags::sign) != 0) != ((r.flags() & hook::flags::overflow) != 0);
             EXPECT_EQ(less, hp < c.limit) << hp;
             expect_kept(r, {});
         }

@@ -1,6 +1,6 @@
-// Vorna's doll-skill options through the whole start-up: the shipped NextVesk.dat reads an
-// init.lua that turns them on, and the demo's --diff shows exactly the group's gated rows beside
-// what a run with only a patch level writes.
+// Vorna's groups' options through the whole start-up: the shipped NextVesk.dat reads an init.lua
+// that turns a group's options on, and the demo's --diff shows exactly the group's gated rows
+// beside what a run with only a patch level writes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -40,8 +40,37 @@ demo_test::DemoRun run_with(const kr_test::TempFolder& dir, const std::string& n
     return demo_test::run_demo({"--diff", folder.string()});
 }
 
-TEST(VornaDollSkillsDemo, TheOptionsChangeExactlyTheirRows) {
+using Rows = std::vector<std::pair<uint32_t, uint32_t>>;  // (site, length) of each store
+
+// `options` turned on beside a patch level change exactly `rows` (and stop writing `given_way`).
+void expect_demo_writes(const std::string& options, const Rows& rows, const std::set<uint32_t>& given_way) {
     kr_test::TempFolder dir;
+    auto plain = run_with(dir, "plain", "");
+    auto set = run_with(dir, "set", options);
+    ASSERT_EQ(plain.exit_code, 0) << plain.output;
+    ASSERT_EQ(set.exit_code, 0) << set.output;
+    std::set<uint32_t> gated;
+    for (auto [site, length] : rows)
+        for (uint32_t i = 0; i < length; ++i) gated.insert(site + i);
+    const std::set<uint32_t> before = bytes_changed_at_start_up(plain), after = bytes_changed_at_start_up(set);
+    for (uint32_t b : after)
+        if (!before.count(b)) {
+            EXPECT_TRUE(gated.count(b)) << std::hex << "a byte no row of the options writes: 0x" << b;
+        }
+    // Jumps, calls and addresses always differ from the host's bytes (a call's E8 may not).
+    for (auto [site, length] : rows) {
+        if (length < 4) continue;
+        bool shown = false;
+        for (uint32_t i = 0; i < length; ++i) shown = shown || (after.count(site + i) && !before.count(site + i));
+        EXPECT_TRUE(shown) << std::hex << "row not in the diff: 0x" << site;
+    }
+    for (uint32_t b : before)
+        if (!after.count(b)) {
+            EXPECT_TRUE(given_way.count(b)) << std::hex << "no longer written: 0x" << b;
+        }
+}
+
+TEST(VornaSetsDemo, DollSkillOptionsChangeExactlyTheirRows) {
     const char* options = R"(
 set_config_option("vorna_seeker_wire_set_air_usable", true)
 set_config_option("vorna_seeker_wire_enable_graze_tolerance", true)
@@ -66,12 +95,7 @@ set_config_option("vorna_qev_multiple_instances", true)
 set_config_option("vorna_qev_persist_on_hit", 1)
 set_config_option("vorna_qev_persist_on_creation", 2)
 )";
-    auto plain = run_with(dir, "plain", "");
-    auto set = run_with(dir, "set", options);
-    ASSERT_EQ(plain.exit_code, 0) << plain.output;
-    ASSERT_EQ(set.exit_code, 0) << set.output;
-    // The gated rows: (site, length) of each store the options add.
-    const std::pair<uint32_t, uint32_t> rows[] = {
+    const Rows rows = {
         {0x524A65, 5}, {0x525CC8, 5}, {0x519B73, 7}, {0x52D9D9, 9}, {0x52DA40, 5}, {0x52C518, 10},
         {0x518077, 4}, {0x5180E2, 4}, {0x51814F, 4}, {0x5185BF, 4}, {0x51862A, 4}, {0x518697, 4},
         {0x518350, 4}, {0x5183BD, 4}, {0x51842A, 4}, {0x51892C, 4}, {0x518999, 4}, {0x518A06, 4},
@@ -83,22 +107,23 @@ set_config_option("vorna_qev_persist_on_creation", 2)
         {0x52B7C3, 4}, {0x52B8FE, 4}, {0x52BD1E, 4}, {0x52C11D, 4}, {0x52C20D, 4},
         {0x52B950, 1}, {0x52BD4D, 1}, {0x52BF38, 1}, {0x52C23C, 1}, {0x52B815, 1}, {0x52C14C, 1},
     };
-    std::set<uint32_t> gated;
-    for (auto [site, length] : rows)
-        for (uint32_t i = 0; i < length; ++i) gated.insert(site + i);
-    const std::set<uint32_t> before = bytes_changed_at_start_up(plain), after = bytes_changed_at_start_up(set);
-    for (uint32_t b : after)
-        if (!before.count(b)) EXPECT_TRUE(gated.count(b)) << std::hex << "a byte no row of the options writes: 0x" << b;
-    // Jumps, calls and addresses always differ from the host's bytes (a call's E8 may not).
-    for (auto [site, length] : rows) {
-        if (length < 4) continue;
-        bool shown = false;
-        for (uint32_t i = 0; i < length; ++i) shown = shown || (after.count(site + i) && !before.count(site + i));
-        EXPECT_TRUE(shown) << std::hex << "row not in the diff: 0x" << site;
-    }
     // Only the sticky level's immediate gives way, to the invincibility stub.
-    for (uint32_t b : before)
-        if (!after.count(b)) EXPECT_EQ(b, 0x53DB6Bu) << std::hex << "0x" << b;
+    expect_demo_writes(options, rows, {0x53DB6B});
+}
+
+TEST(VornaSetsDemo, BSeriesOptionsChangeExactlyTheirRows) {
+    const char* options = R"(
+set_config_option("vorna_b_series_extend_jb_recovery", true)
+set_config_option("vorna_b_series_enable_fast_5b", true)
+set_config_option("vorna_b_series_enable_fast_jb", true)
+set_config_option("vorna_b_series_disable_return_on_cancel", true)
+set_config_option("vorna_b_series_jb_bullets_while_landing", true)
+set_config_option("vorna_b_series_qel_bullet_pattern", true)
+)";
+    const Rows rows = {{0x514559, 1}, {0x513FE4, 4}, {0x513FA7, 5}, {0x514410, 5}, {0x51479C, 5},
+                       {0x528677, 2}, {0x528680, 2}, {0x528820, 5}, {0x5272E0, 31}, {0x528EFD, 31},
+                       {0x528C16, 31}, {0x5286E0, 1}};
+    expect_demo_writes(options, rows, {});
 }
 
 }  // namespace
