@@ -42,6 +42,13 @@ inline Expect fixed(uint32_t site, std::vector<uint8_t> bytes) { return {Expect:
 // A slot or cell that holds a routine of this module (a stub the writer made for the row).
 inline Expect module_pointer(uint32_t site) { return {Expect::pointer_to_module, site, {}}; }
 
+// The low n bytes of v as the host stores them (an immediate, or an address inside fixed bytes).
+inline std::vector<uint8_t> le(uint32_t v, size_t n) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return out;
+}
+
 inline uint32_t read32(uint32_t address) {
     uint32_t v;
     std::memcpy(&v, host::at<void>(address), 4);

@@ -21,12 +21,6 @@ namespace off = host::offsets;
 namespace vo = host::offsets::vorna;
 using S = BalanceSettings;
 
-std::vector<uint8_t> le(uint32_t v, size_t n) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return out;
-}
-
 std::vector<Expect> vorna_b_series_writes(const BalanceSettings& s) {
     if (s.vorna_patch_level.empty()) return {};
     const auto delay = le(static_cast<uint32_t>(s.vorna_spirit_sp_delay_b), 1);

@@ -25,11 +25,6 @@ namespace off = host::offsets;
 namespace vo = host::offsets::vorna;
 using S = BalanceSettings;
 
-std::vector<uint8_t> le(uint32_t v, size_t n) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return out;
-}
 Expect imm8(uint32_t site, int32_t v) { return fixed(site, le(static_cast<uint32_t>(v), 1)); }
 Expect imm16(uint32_t site, int32_t v) { return fixed(site, le(static_cast<uint32_t>(v), 2)); }
 Expect imm32(uint32_t site, int32_t v) { return fixed(site, le(static_cast<uint32_t>(v), 4)); }
