@@ -129,6 +129,23 @@ inline constexpr uint32_t launch_alt_5c_resume = 0x514CFA;
 inline constexpr uint32_t alt_3c_resume = 0x51552F;
 }  // namespace c_series
 }  // namespace host::sites::vorna
+// --- doll -----------------------------------------------------------------------------------------
+// The C doll shares the B launcher's bullet count (bullets_fired), last aim angle (last_aim_angle),
+// colour or owner's sequence (owner_sequence_at_creation) and parameter pointer (parameters); its
+// target is the field attacks::target and its spirit damage sits in the frame record as
+// attacks::frame_spirit_damage. The owner counts its dolls in dolls_out (read as u16 here).
+namespace host::offsets::vorna {
+namespace c_doll {
+inline constexpr uint32_t slot = 0x3AC;             // i16 doll: its index among the owner's doll slots
+// Player.
+inline constexpr uint32_t palette = 0x351;          // u8: the player's colour palette
+inline constexpr uint32_t round_state = 0x573;      // u8: at 2 a doll whose target is down goes
+inline constexpr uint32_t doll_slots = 0x8BD;       // u8 each: cleared when the slot's doll goes
+// One slot per entry of the owner's two doll order arrays (+0x89C and +0x8AC, four each): the host
+// keeps the order of every doll it counts in dolls_out, so no doll index reaches past them.
+inline constexpr int doll_slot_count = 4;
+}  // namespace c_doll
+}  // namespace host::offsets::vorna
 
 // =================================================================================================
 // Doll skills: seeker wire, doll arrangement, 1000 spear dolls, doll archers, doll placement,
