@@ -38,11 +38,11 @@ void place_vorna_c_doll_sites() {
         a.cmp(x86::dword_ptr(x86::esi, off::sequence_tick), kHostExpiry);
         a.jg(asmjit::imm(0x529AB6));
     });
-    // Broken down past its hit-point floor (the word at 0x529025) the doll is sent away through
+    // Broken below its hit-point floor (the word at 0x529025) the doll is sent away through
     // entry 3 of its vtable at 0x52903D; otherwise the host goes on at 0x529043.
     place_code(0x52901E, [](x86::Assembler& a) {
         a.cmp(x86::word_ptr(x86::esi, off::hp), kHostDollHpFloor);
-        a.jg(asmjit::imm(0x529043));
+        a.jge(asmjit::imm(0x529043));
         a.mov(x86::edx, x86::dword_ptr(x86::esi));
         a.mov(x86::eax, x86::dword_ptr(x86::edx, 3 * 4));
         a.jmp(asmjit::imm(0x52903D));

@@ -52,12 +52,14 @@ struct Scene {
 class VornaCDoll : public BalanceHookTest {
 protected:
     void SetUp() override { install(true); }
-    void install(bool early_turn) {
+    void install(bool early_turn, bool explode = true) {
         reset_balance_world();
         auto& s = balance_settings;
         s.global_crushed_orb_regen_lv_4 = 0;
         s.vorna_patch_level = "i";
-        s.vorna_c_series_auto_turn = s.vorna_c_series_wall_bounce = s.vorna_c_series_explode_on_contact = true;
+        s.vorna_c_series_auto_turn = s.vorna_c_series_wall_bounce = true;
+        s.vorna_c_series_explode_on_contact = explode;
+        s.vorna_c_series_doll_hp_base = 700;
         s.vorna_c_series_early_turn = early_turn;
         s.vorna_c_series_retain_on_win = true;
         s.vorna_c_series_firing_delay = 50;
@@ -547,6 +549,22 @@ TEST_P(VornaCDoll, ExplosionNearTheOpponent) {
     alone.doll.set<int16_t>(off::hp, -1000);
     ASSERT_TRUE(run(kExplode, kKept, regs(alone.doll.address())).reached);
     EXPECT_EQ(nb::vorna_c_explode_flag, 0u);
+}
+
+// Without the explosion the host's own test decides, against the installed hit-point floor, and
+// sends the doll away through the same loads the explosion tail makes.
+TEST_P(VornaCDoll, WithoutExplosionTheHostsHitPointFloorDecides) {
+    install(true, false);
+    for (auto [hp, resume] : {std::pair<int16_t, uint32_t>{-701, kSentAway}, {-700, kKept}, {-650, kKept}}) {
+        SCOPED_TRACE(hp);
+        Scene s;
+        s.doll.set<int16_t>(off::hp, hp);
+        auto r = run(kExplode, resume, regs(s.doll.address()));
+        ASSERT_TRUE(r.reached) << r.describe();
+        if (resume == kSentAway) {
+            EXPECT_EQ(r.regs.eax, host::addr::game_object_base_slot3);
+        }
+    }
 }
 
 }  // namespace
