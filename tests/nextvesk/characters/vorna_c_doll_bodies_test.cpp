@@ -51,6 +51,7 @@ struct Scene {
 
 class VornaCDoll : public BalanceHookTest {
 protected:
+    static constexpr uint32_t kHostFlags = 0x0081;  // carry and sign
     void SetUp() override { install(true); }
     void install(bool early_turn, bool explode = true) {
         reset_balance_world();
@@ -68,10 +69,14 @@ protected:
     }
     static sim::Registers regs(uint32_t esi) {
         return {.eax = 0xA0A0A0A0, .ecx = 0xC0C0C0C0, .edx = 0xD0D0D0D0, .ebx = 0xB0B0B0B0, .ebp = 0xBBBB0000, .esi = esi,
-                .edi = 0xD1D1D1D1, .eflags = 0x202};
+                .edi = 0xD1D1D1D1, .eflags = 0x202 | kHostFlags};
     }
-    // Every register the stub does not name as it went in, and the stack as it was.
-    static void expect_kept(const sim::SiteResult& r, bool eax = true, bool ecx = true, bool edx = true) {
+    // Every register the stub does not name as it went in, the host's flags, and the stack as it was.
+    static void expect_kept(const sim::SiteResult& r, bool eax = true, bool ecx = true, bool edx = true,
+                            bool flags = true) {
+        if (flags) {
+            EXPECT_EQ(r.flags(), kHostFlags);
+        }
         if (eax) {
             EXPECT_EQ(r.regs.eax, 0xA0A0A0A0u);
         }
@@ -363,7 +368,7 @@ TEST_P(VornaCDoll, EarlyTurnIsEnteredOnTheHostsFlags) {
             s.target.set<float>(off::position_x, 300.0f);
             auto r = run(kDelayTest, c.resume, regs(s.doll.address()));
             ASSERT_TRUE(r.reached) << r.describe();
-            expect_kept(r);
+            expect_kept(r, true, true, true, false);  // the flags are the compare's, held below
             if (!early) {
                 host_flags = r.flags();
                 EXPECT_EQ(s.doll.get<int8_t>(off::direction), 1);
@@ -525,7 +530,7 @@ TEST_P(VornaCDoll, ExplosionNearTheOpponent) {
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(nb::vorna_c_explode_flag, c.sent ? 1u : 0u);
         EXPECT_EQ(r.regs.esp, r.entry_esp);
-        expect_kept(r, !c.sent, true, !c.sent);
+        expect_kept(r, !c.sent, true, !c.sent, false);  // the tail tests the flag cell
         if (c.sent) {
             EXPECT_EQ(r.regs.edx, sim::kBaseObjectVtable);
             EXPECT_EQ(r.regs.eax, host::addr::game_object_base_slot3);
