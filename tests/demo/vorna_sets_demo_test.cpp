@@ -126,4 +126,28 @@ set_config_option("vorna_b_series_qel_bullet_pattern", true)
     expect_demo_writes(options, rows, {});
 }
 
+TEST(VornaSetsDemo, CSeriesOptionsChangeExactlyTheirRows) {
+    const char* options = R"(
+set_config_option("vorna_c_series_alt_5c", true)
+set_config_option("vorna_c_series_bullet_colors", "durn")
+set_config_option("vorna_c_series_fire_when_off_screen", true)
+set_config_option("vorna_c_series_early_turn", true)
+set_config_option("vorna_c_series_retain_on_win", true)
+set_config_option("vorna_c_series_explode_on_contact", true)
+set_config_option("vorna_c_series_retain_momentum", true)
+set_config_option("vorna_c_series_land_cancel_delay", true)
+set_config_option("vorna_c_series_auto_turn", true)
+set_config_option("vorna_c_series_wall_bounce", true)
+)";
+    const Rows rows = {{0x526E18, 4}, {0x5299B8, 16}, {0x5293F7, 4}, {0x52940E, 4}, {0x529A3E, 4}, {0x5299F9, 4},
+                       {0x529A16, 4}, {0x529A2D, 4}, {0x52920F, 5}, {0x5297A1, 5}, {0x52901E, 5}, {0x523986, 6},
+                       {0x52398E, 6}, {0x52399A, 34}, {0x514FEC, 5}, {0x51521C, 5}, {0x5153EB, 5}, {0x529436, 5},
+                       {0x52929B, 5}, {0x52907C, 5},
+                       // The diff shows changes less than 8 bytes apart on one line, the bytes between
+                       // them included: between the momentum runs, and between the explosion jump and
+                       // the hit-point immediate.
+                       {0x52398C, 2}, {0x523994, 6}, {0x529023, 2}};
+    expect_demo_writes(options, rows, {});
+}
+
 }  // namespace

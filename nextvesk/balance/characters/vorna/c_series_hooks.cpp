@@ -296,15 +296,15 @@ void clear_move_end(void* p) {
 // j2C's bounce: a hop back on its first tick, falling by its gravity until it lands, and no more
 // drift from frame 12 on.
 void j2c_bounce(void* p) {
-    const bool first_tick_of = host::sequence_tick(p) == 0;
+    const bool first_tick = host::sequence_tick(p) == 0;
     const uint16_t sub = host::subsequence(p), frame = host::frame_index(p);
-    if (sub == 0 && frame == 0 && first_tick_of) {
+    if (sub == 0 && frame == 0 && first_tick) {
         host::set_speed_x(p, -4.5f);
         host::set_speed_y(p, 4.5f);
         host::set_gravity(p, 0.5f);
     }
     if (sub != 1) host::set_speed_y(p, host::speed_y(p) - host::gravity(p));
-    if (sub == 0 && frame == 12 && first_tick_of) host::set_speed_x(p, 0.0f);
+    if (sub == 0 && frame == 12 && first_tick) host::set_speed_x(p, 0.0f);
 }
 
 }  // namespace
