@@ -201,7 +201,7 @@ protected:
         const sim::Registers in = marked_registers(v.player.address());
         auto r = run(kPlayerA, resume, in);
         EXPECT_TRUE(r.reached) << r.describe();
-        expect_registers_kept(r, in, {&sim::Registers::eax}, true);
+        expect_registers_kept(r, in, {&sim::Registers::eax});
         EXPECT_EQ(r.regs.eax, static_cast<uint32_t>(static_cast<int32_t>(host::sequence_id(v.player.bytes))));
         for (const auto& c : sim::fake_host().calls)
             if (c.routine != "game_routine_409760") {
@@ -517,7 +517,7 @@ TEST_P(VornaDirectShots, AlternativeSixBEnds) {
         const sim::Registers in = marked_registers(v.player.address());
         auto r = run(kPlayerB, kPlayerBHandled, in);
         ASSERT_TRUE(r.reached) << r.describe();
-        expect_registers_kept(r, in, {&sim::Registers::eax}, true);
+        expect_registers_kept(r, in, {&sim::Registers::eax});
         const bool air = sequence == 455;
         EXPECT_EQ(trace(), air ? Trace{} : Trace{"game_routine_4636b0"});
         EXPECT_EQ(v.player.get<uint32_t>(off::object_state), 0u);

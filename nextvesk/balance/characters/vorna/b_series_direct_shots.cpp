@@ -3,7 +3,7 @@
 #include "nextvesk/balance/characters/vorna/b_series_direct_shots.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <iterator>
 
 #include "host/balance_routines.h"
