@@ -194,8 +194,8 @@ protected:
         nb::vorna_b_shot_counter[0] = nb::vorna_b_shot_counter[1] = 0;
         BalanceHookTest::TearDown();
     }
-    // One pass of the player dispatcher for `v`; the extra call keeps every register but the eax
-    // the dispatcher's replay reloads.
+    // One pass of the player dispatcher for `v`, through its handler and extra call: every register
+    // and flag comes back as it went in but the eax the dispatcher's replay reloads.
     sim::SiteResult pass(Vorna& v, uint32_t resume = kPlayerAFlag) {
         sim::fake_host().reset();
         const sim::Registers in = marked_registers(v.player.address());
