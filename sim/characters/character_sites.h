@@ -11,9 +11,11 @@ void place_character_sites();
 
 void place_vorna_movement_sites();
 void place_vorna_c_series_sites();
+void place_vorna_c_doll_sites();
 void place_vorna_doll_skills_sites();
 void place_vorna_attacks_sites();
 void place_vorna_b_series_sites();
+void place_vorna_b_direct_shots_sites();  // called by place_vorna_b_series_sites
 void place_vorna_special_moves_sites();
 void place_nadro_sites();
 void place_pelvo_sites();
