@@ -146,9 +146,8 @@ TEST_P(VornaBOrbits, The5bPathPushes402AndChoosesIt) {
     EXPECT_EQ(r.regs.esp, r.entry_esp - 4);
     EXPECT_EQ(nb::vorna_pushed_sequence, 402u);
     EXPECT_EQ(nb::vorna_variant_sequence, 402u);
-    EXPECT_EQ(r.regs.eax, in.eax);
-    EXPECT_EQ(r.regs.edi, in.edi);
-    EXPECT_EQ(r.flags() & kArithmetic, in.eflags & kArithmetic);
+    r.regs.esp += 4;  // the push undone: every register and flag as it was
+    expect_registers_kept(r, in);
 }
 
 nb::VornaBOrbit sample_orbit(uint32_t move) {
