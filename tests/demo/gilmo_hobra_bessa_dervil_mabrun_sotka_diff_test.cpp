@@ -85,10 +85,7 @@ std::set<uint32_t> startup_changes(const std::string& init_lua) {
         uint32_t address = static_cast<uint32_t>(std::stoul(line.substr(9, 8), nullptr, 16));
         // A printed range may hold unchanged bytes between two changed ones.
         size_t arrow = line.find(" -> ");
-        std::istringstream before(line.substr(19, arrow - 19)), after(line.substr(arrow + 4));
-        std::string old_byte, new_byte;
-        for (uint32_t i = 0; before >> old_byte && after >> new_byte; ++i)
-            if (old_byte != new_byte) changed.insert(address + i);
+        for (uint32_t i : demo_test::written_offsets(address, line.substr(19, arrow - 19), line.substr(arrow + 4))) changed.insert(address + i);
     }
     EXPECT_FALSE(changed.empty()) << run.output;
     return changed;

@@ -21,9 +21,8 @@ std::set<uint32_t> changed_by_start_up(const demo_test::DemoRun& run) {
         if (line.rfind("  host 0x", 0) != 0 || line.find("  (host start-up block)") == std::string::npos) continue;
         uint32_t address = std::stoul(line.substr(9, 8), nullptr, 16);
         size_t arrow = line.find(" -> "), tag = line.rfind("  (");
-        std::istringstream before(line.substr(19, arrow - 19)), after(line.substr(arrow + 4, tag - arrow - 4));
-        for (std::string b, a; before >> b && after >> a; ++address)
-            if (b != a) out.insert(address);
+        for (uint32_t i : demo_test::written_offsets(address, line.substr(19, arrow - 19), line.substr(arrow + 4, tag - arrow - 4)))
+            out.insert(address + i);
     }
     return out;
 }
