@@ -80,6 +80,18 @@ inline constexpr uint32_t fast_jb_exit_5147d7 = 0x5147D7;
 inline constexpr uint32_t qel_continue = 0x5289A5;
 }  // namespace host::sites::vorna
 
+// --- B series: direct 5B/j5B and the alternative 6B/j6B ------------------------------------------
+namespace host::offsets::vorna::direct_shots {
+// Player u8: non-zero while the charge button is held.
+inline constexpr uint32_t charge_held = 0x760;
+// Player u8 the charged 5B/j5B clears while the button is up (the host's move flag at +0x7F4).
+inline constexpr uint32_t charge_mark = 0x7F4;
+// Player fields the alternative 6B/j6B clears when it ends: u32, u32, u8.
+inline constexpr uint32_t end_7d0 = 0x7D0;
+inline constexpr uint32_t end_7d6 = 0x7D6;
+inline constexpr uint32_t end_8bc = 0x8BC;
+}  // namespace host::offsets::vorna::direct_shots
+
 // --- B series: j2B/j8B orbits and the B-series installer ----------------------------------------
 // (The player's move-end fields move_end_7d0, move_end_7d6 and move_flag_7f4 are in the doll-skill
 // section.)

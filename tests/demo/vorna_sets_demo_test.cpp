@@ -126,6 +126,20 @@ set_config_option("vorna_b_series_qel_bullet_pattern", true)
     expect_demo_writes(options, rows, {});
 }
 
+// The direct 5B/j5B and their charges fill only handler-table entries; the alternative 6B/j6B
+// also rewrites the sequences its inputs push.
+TEST(VornaSetsDemo, BSeriesDirectShotAndAlternative6BOptionsChangeExactlyTheirRows) {
+    const char* options = R"(
+set_config_option("vorna_b_series_enable_direct_5b", true)
+set_config_option("vorna_b_series_enable_direct_j5b", true)
+set_config_option("vorna_b_series_enable_5b_charge", true)
+set_config_option("vorna_b_series_enable_j5b_charge", true)
+set_config_option("vorna_b_series_alt_6b_j6b", true)
+)";
+    const Rows rows = {{0x526A5C, 4}, {0x526A77, 4}, {0x526B6A, 4}, {0x526B85, 4}};
+    expect_demo_writes(options, rows, {});
+}
+
 // Either move brings the B-series installer's rows; with both, 0x526B1B ends as j2B's sequence.
 TEST(VornaSetsDemo, J2bAndJ8bOptionsChangeExactlyTheInstallersRows) {
     const char* options = R"(

@@ -11,6 +11,7 @@
 #include "host/object_fields.h"
 #include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/character_installers.h"
+#include "nextvesk/balance/characters/vorna/b_series_direct_shots.h"
 #include "nextvesk/balance/dispatch_tables.h"
 #include "nextvesk/balance/characters/vorna/b_series_orbits.h"
 #include "nextvesk/balance/characters/vorna/vorna_shared.h"
@@ -72,6 +73,11 @@ const Row kVornaBSeriesRows[] = {
     {0x528C51, Kind::op,       always,                                           cell(vorna_b_slow_speed_cell)},
     {0x528CAE, Kind::op,       always,                                           cell(vorna_b_slow_speed_cell)},
     {0x514559, Kind::u8,       on(&S::vorna_b_series_extend_jb_recovery),        constant(40)},
+    {0,        Kind::routine,  on(&S::vorna_b_series_enable_direct_5b),          routine_into(vorna_5b_routine_entry, vorna_5b_routine)},
+    {0,        Kind::entry,    on(&S::vorna_b_series_enable_direct_5b),          entry(player_handlers_a, 400, vorna_direct_5b_handler)},
+    {0,        Kind::routine,  on(&S::vorna_b_series_enable_direct_j5b),         routine_into(vorna_j5b_routine_entry, vorna_j5b_routine)},
+    {0,        Kind::entry,    on(&S::vorna_b_series_enable_direct_j5b),         entry(player_handlers_a, 404, vorna_direct_j5b_handler)},
+    {0,        Kind::entry,    on(&S::vorna_b_series_enable_direct_j5b),         entry(player_handlers_a, 406, vorna_direct_j5b_handler)},
     {0x513FE4, Kind::op,       fast_5b,                                          cell(vorna_fast_5b_speed)},
     {0x513FA7, Kind::jump_out, fast_5b,                                          body_stub(vorna_fast_5b_body, edi_one),                   via(&vorna_b_continuation)},
     {0,        Kind::step,     fast_jb,                                          store_into(vorna_fast_jb_subsequence, constant(0))},
@@ -98,6 +104,14 @@ const Row kVornaBSeriesRows[] = {
     {0x528C16, Kind::nop,      qel,                                              nops(31)},
     {0,        Kind::entry,    qel,                                              entry(object_handlers_b, 803, vorna_remember_owner_sequence)},
     {0x5286E0, Kind::u8,       on(&S::vorna_b_series_jb_bullets_while_landing),  constant(9)},
+    {0x526A5C, Kind::u32,      on(&S::vorna_b_series_alt_6b_j6b),                constant(451)},
+    {0x526A77, Kind::u32,      on(&S::vorna_b_series_alt_6b_j6b),                constant(451)},
+    {0x526B6A, Kind::u32,      on(&S::vorna_b_series_alt_6b_j6b),                constant(455)},
+    {0x526B85, Kind::u32,      on(&S::vorna_b_series_alt_6b_j6b),                constant(455)},
+    {0,        Kind::entry,    on(&S::vorna_b_series_alt_6b_j6b),                entry(player_handlers_b, 451, vorna_alt_6b_end_ground)},
+    {0,        Kind::entry,    on(&S::vorna_b_series_alt_6b_j6b),                entry(player_handlers_b, 455, vorna_alt_6b_end_air)},
+    {0,        Kind::entry,    on(&S::vorna_b_series_alt_6b_j6b),                entry(player_handlers_a, 451, vorna_alt_6b_ground)},
+    {0,        Kind::entry,    on(&S::vorna_b_series_alt_6b_j6b),                entry(player_handlers_a, 455, vorna_alt_6b_air)},
 };
 
 // The side's entry, whatever index the host gives: side = index mod 2.
