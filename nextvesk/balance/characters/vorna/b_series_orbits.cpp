@@ -21,7 +21,6 @@ namespace nextvesk::balance {
 namespace x86 = asmjit::x86;
 namespace vorna = host::offsets::vorna;
 namespace site = host::sites::vorna;
-using host::read_field;
 using host::write_field;
 
 VornaBOrbit vorna_b_orbit[2] = {};
@@ -32,6 +31,7 @@ uint32_t vorna_j8b_air_routine_entry = 0;
 namespace {
 
 constexpr uint32_t kSequence402 = 402;
+constexpr uint32_t kJ5b404 = 404;
 constexpr uint32_t kJ2b = 456;
 constexpr uint32_t kJ8b = 457;
 
@@ -49,12 +49,14 @@ const Row kVornaBSeriesInstallerRows[] = {
     {0,        Kind::step,     always, store_into(vorna_b_series_installed, constant(1))},
     {0x527C2D, Kind::jump_out, always, replay_first(replay::pop_fpu_to_scratch(), vorna_b_orbit_body),     at(site::b_orbit_continue)},
     {0x527B4E, Kind::jump_out, always, body_stub(vorna_b_object_route_body),                               via(&vorna_b_object_continuation)},
-    {0x526B1B, Kind::u32,      always, constant(404)},
+    {0x526B1B, Kind::u32,      always, constant(kJ5b404)},
     {0x5269EE, Kind::jump_out, always, assembly(choose_and_push_402),                                       at(site::b_input_continue)},
     {0,        Kind::entry,    always, entry(player_handlers_a, kSequence402, vorna_b_402_handler)},
 };
 
 float as_float(int d) { return static_cast<float>(d); }
+
+VornaBOrbit& vorna_b_orbit_of(const void* player) { return vorna_b_orbit[host::side(player)]; }
 
 void own_slot(void* object, int slot, int value) {
     host::routine<host::SlotIntFn>(host::virtual_slot(object, slot))(object, value);
@@ -75,8 +77,6 @@ void follow(const void* player, VornaBOrbit& r, float above) {
 }  // namespace
 
 void install_vorna_b_series_patches() { write_rows(kVornaBSeriesInstallerRows, balance_settings); }
-
-VornaBOrbit& vorna_b_orbit_of(const void* player) { return vorna_b_orbit[host::side(player)]; }
 
 void vorna_b_orbit_start(const void* player, VornaBOrbit& r, uint32_t sequence, float radius, float a0,
                          float y_scale) noexcept {
@@ -208,8 +208,8 @@ void vorna_b_object_route_body(hook::RegFrame* f) noexcept {
     const void* owner = host::owner(bullet);
     bool follows = subsequence_of(bullet) > 9;
     if (!follows && owner) {
-        const int16_t s = host::sequence_id(owner);
-        follows = (s == 402 || s == 404 || s == 456 || s == 457) && host::subsequence(owner) != 5;
+        const auto s = static_cast<uint32_t>(host::sequence_id(owner));
+        follows = (s == kSequence402 || s == kJ5b404 || s == kJ2b || s == kJ8b) && host::subsequence(owner) != 5;
     }
     vorna_b_object_continuation = follows ? site::b_object_follows_move : site::b_object_host_route;
 }

@@ -15,10 +15,8 @@ struct VornaBOrbit {
     uint32_t move_id;
     float vx, vy, angle, angle0, step, y_scale, radius, centre_x, centre_y;
 };
-// Per side (player_index mod 2).
+// Per side (player_index mod 2): any index the host gives lands inside the array.
 extern VornaBOrbit vorna_b_orbit[2];
-// The record of the side `player` plays on; any index the host gives lands inside the array.
-VornaBOrbit& vorna_b_orbit_of(const void* player);
 
 // Set by the installer's first step: j2B and j8B both ask for it, it runs once.
 extern OnceFlag vorna_b_series_installed;
