@@ -123,7 +123,8 @@ protected:
 };
 BALANCE_MISALIGNED(VornaBOrbits);
 
-// Both moves installed: the B inputs start them from the cells the installer's rows set.
+// Both moves installed: the B inputs start them from the cells their rows set, j8B on an upward
+// input when the host's level of 404 is not 0.
 TEST_P(VornaBOrbits, TheBInputsStartJ2bAndJ8b) {
     sim::balance_host_answers().routine_489610 = 1;
     HostObject p;
@@ -131,9 +132,13 @@ TEST_P(VornaBOrbits, TheBInputsStartJ2bAndJ8b) {
     auto r = run(0x526B35, 0x526536, marked_registers(p.address()));
     ASSERT_TRUE(r.reached) << r.describe();
     EXPECT_EQ(r.stack_word(0), 456u);
+    sim::fake_host().reset();
     r = run(0x526BD6, 0x526536, marked_registers(p.address()));
     ASSERT_TRUE(r.reached) << r.describe();
     EXPECT_EQ(r.stack_word(0), 457u);
+    auto asked = sim::fake_host().calls_to("game_routine_489610");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].args, std::vector<uint32_t>{404});
 }
 
 TEST_P(VornaBOrbits, The5bPathPushes402AndChoosesIt) {
