@@ -92,6 +92,18 @@ inline constexpr uint32_t end_7d6 = 0x7D6;
 inline constexpr uint32_t end_8bc = 0x8BC;
 }  // namespace host::offsets::vorna::direct_shots
 
+// --- B series: j2B/j8B orbits and the B-series installer ----------------------------------------
+// (The player's move-end fields move_end_7d0, move_end_7d6 and move_flag_7f4 are in the doll-skill
+// section.)
+namespace host::sites::vorna {
+// Past the host's own motion of a B bullet: the orbit body has moved it.
+inline constexpr uint32_t b_orbit_continue = 0x527F9E;
+// The B bullet's route: the way the host takes for a bullet that keeps following its owner's move,
+// or its own way on.
+inline constexpr uint32_t b_object_follows_move = 0x527BBD;
+inline constexpr uint32_t b_object_host_route = 0x527B59;
+}  // namespace host::sites::vorna
+
 // =================================================================================================
 // C series
 // =================================================================================================

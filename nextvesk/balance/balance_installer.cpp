@@ -18,8 +18,6 @@ namespace balance {
 
 namespace {
 
-OnceFlag vorna_b_series_installed = 0;
-
 // The vorna block's steps, in their order: the shared steps around vorna's own patch groups.
 constexpr VornaStep kVornaBlock[] = {
     install_dispatchers,                   // 1, 2: dispatch stubs, the wrapper slot
@@ -82,12 +80,6 @@ void report_install_faults() {
 }  // namespace
 
 std::span<const VornaStep> vorna_block_steps() { return kVornaBlock; }
-
-void request_vorna_b_series_patches() {
-    if (vorna_b_series_installed) return;
-    vorna_b_series_installed = 1;
-    install_vorna_b_series_patches();
-}
 
 }  // namespace balance
 

@@ -34,11 +34,9 @@ void install_zandu_block_patches();
 void install_vorna_movement_patches();
 void install_vorna_doll_skill_patches();
 void install_vorna_attack_patches();
-// The B-series installer is requested from this group through request_vorna_b_series_patches.
+// The B-series group; its j2B and j8B rows run install_vorna_b_series_patches, at most once.
 void install_vorna_b_series_group_patches();
 void install_vorna_special_move_patches();
-// Runs install_vorna_b_series_patches at most once per process, whichever part asks first.
-void request_vorna_b_series_patches();
 
 // The vorna block's steps in the order it runs them (shared steps and vorna's own groups).
 using VornaStep = void (*)();

@@ -16,6 +16,7 @@ void place_vorna_doll_skills_sites();
 void place_vorna_attacks_sites();
 void place_vorna_b_series_sites();
 void place_vorna_b_direct_shots_sites();  // called by place_vorna_b_series_sites
+void place_vorna_b_orbits_sites();  // called by place_vorna_b_series_sites
 void place_vorna_special_moves_sites();
 void place_nadro_sites();
 void place_pelvo_sites();

@@ -24,6 +24,7 @@ void place_vorna_b_series_sites() {
     place_code(0x513FA7, [](x86::Assembler& a) { a.mov(x86::edi, 1); });
     for (uint32_t site : {0x514410u, 0x51479Cu}) place_code(site, [](x86::Assembler& a) { a.mov(x86::ebx, 1); });
     place_vorna_b_direct_shots_sites();
+    place_vorna_b_orbits_sites();
 }
 
 }  // namespace sim

@@ -152,4 +152,14 @@ set_config_option("vorna_b_series_alt_6b_j6b", true)
     expect_demo_writes(options, rows, {});
 }
 
+// Either move brings the B-series installer's rows; with both, 0x526B1B ends as j2B's sequence.
+TEST(VornaSetsDemo, J2bAndJ8bOptionsChangeExactlyTheInstallersRows) {
+    const char* options = R"(
+set_config_option("vorna_b_series_enable_j2b", true)
+set_config_option("vorna_b_series_enable_j8b", true)
+)";
+    const Rows rows = {{0x527C2D, 5}, {0x527B4E, 5}, {0x526B1B, 4}, {0x5269EE, 5}};
+    expect_demo_writes(options, rows, {});
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "nextvesk/balance/character_installers.h"
 #include "nextvesk/balance/characters/vorna/b_series_direct_shots.h"
 #include "nextvesk/balance/dispatch_tables.h"
+#include "nextvesk/balance/characters/vorna/b_series_orbits.h"
 #include "nextvesk/balance/characters/vorna/vorna_shared.h"
 #include "nextvesk/balance/patch_rows.h"
 #include "nextvesk/balance/replayed_code.h"
@@ -48,6 +49,12 @@ const Gate fast_5b = on(&S::vorna_b_series_enable_fast_5b);
 const Gate fast_jb = on(&S::vorna_b_series_enable_fast_jb);
 const Gate return_on_cancel_gate = on(&S::vorna_b_series_disable_return_on_cancel);
 const Gate qel = on(&S::vorna_b_series_qel_bullet_pattern);
+// j2B and j8B each ask for the B-series installer; whichever comes first runs it.
+bool b_series_not_installed(const S&) { return vorna_b_series_installed == 0; }
+const Gate j2b = on(&S::vorna_b_series_enable_j2b);
+const Gate j8b = on(&S::vorna_b_series_enable_j8b);
+const Gate j2b_installs = all_of(on(&S::vorna_b_series_enable_j2b), when(b_series_not_installed));
+const Gate j8b_installs = all_of(on(&S::vorna_b_series_enable_j8b), when(b_series_not_installed));
 
 const Row kVornaBSeriesRows[] = {
     // site    kind            gate                                              value or stub                                             continues at
@@ -78,6 +85,17 @@ const Row kVornaBSeriesRows[] = {
     {0,        Kind::step,     fast_jb,                                          store_into(vorna_fast_jb_tick, constant(2))},
     {0x514410, Kind::jump_out, fast_jb,                                          body_stub(vorna_fast_jb_body_51444b, ebx_one),            via(&vorna_b_continuation)},
     {0x51479C, Kind::jump_out, fast_jb,                                          body_stub(vorna_fast_jb_body_5147d7, ebx_one),            via(&vorna_b_continuation)},
+    {0,        Kind::step,     j2b_installs,                                     run(install_vorna_b_series_patches)},
+    {0,        Kind::routine,  j2b,                                              routine_into(vorna_j2b_air_routine_entry, vorna_j2b_air_routine)},
+    {0,        Kind::entry,    j2b,                                              entry(player_handlers_a, 456, vorna_j2b_handler)},
+    {0,        Kind::entry,    j2b,                                              entry(player_handlers_b, 456, vorna_b_orbit_end_handler)},
+    {0x526B1B, Kind::u32,      j2b,                                              constant(456)},
+    {0,        Kind::step,     j2b,                                              store_into(vorna_j2b_enabled, constant(1))},
+    {0,        Kind::step,     j8b_installs,                                     run(install_vorna_b_series_patches)},
+    {0,        Kind::routine,  j8b,                                              routine_into(vorna_j8b_air_routine_entry, vorna_j8b_air_routine)},
+    {0,        Kind::entry,    j8b,                                              entry(player_handlers_a, 457, vorna_j8b_handler)},
+    {0,        Kind::entry,    j8b,                                              entry(player_handlers_b, 457, vorna_b_orbit_end_handler)},
+    {0,        Kind::step,     j8b,                                              store_into(vorna_j8b_enabled, constant(1))},
     {0x528677, Kind::u16,      return_on_cancel_gate,                            constant(0xFFFF)},
     {0x528680, Kind::u16,      return_on_cancel_gate,                            computed(return_on_cancel)},
     {0x528820, Kind::jump_out, qel,                                              body_stub(vorna_b_qel_pattern_body),                      at(site::qel_continue)},
@@ -126,8 +144,6 @@ void fast_jb_test(hook::RegFrame* f, uint32_t exit) {
 }  // namespace
 
 void install_vorna_b_series_group_patches() { write_rows(kVornaBSeriesRows, balance_settings); }
-// The j2B/j8B installer's rows come with those groups; until then it writes nothing.
-void install_vorna_b_series_patches() {}
 
 void vorna_b_input_400(hook::RegFrame* f) noexcept {
     void* p = object_in(f);
