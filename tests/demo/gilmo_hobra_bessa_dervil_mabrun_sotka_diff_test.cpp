@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <set>
-#include <sstream>
 
 #include "../support/temp_folder.h"
 #include "demo_run.h"
@@ -69,8 +68,7 @@ for _, key in ipairs({
 set_config_option("bessa_backdash_initial_displacement", 40.0)
 )";
 
-// The host bytes the start-up block step changed, byte by byte, from the demo's --diff lines
-// ("  host 0x00467A81: 5B 57 -> 4B EF  (host start-up block)").
+// The host bytes the start-up block step changed.
 std::set<uint32_t> startup_changes(const std::string& init_lua) {
     kr_test::TempFolder dir;
     fs::path folder = dir.host("mods");
@@ -79,17 +77,7 @@ std::set<uint32_t> startup_changes(const std::string& init_lua) {
     dir.write("mods/config/init.lua", init_lua);
     auto run = demo_test::run_demo({"--diff", folder.string()});
     EXPECT_EQ(run.exit_code, 0) << run.output;
-    std::set<uint32_t> changed;
-    for (const std::string& line : run.lines) {
-        if (line.rfind("  host 0x", 0) != 0 || line.find("  (host start-up block)") == std::string::npos) continue;
-        uint32_t address = static_cast<uint32_t>(std::stoul(line.substr(9, 8), nullptr, 16));
-        // A printed range may hold unchanged bytes between two changed ones.
-        size_t arrow = line.find(" -> ");
-        std::istringstream before(line.substr(19, arrow - 19)), after(line.substr(arrow + 4));
-        std::string old_byte, new_byte;
-        for (uint32_t i = 0; before >> old_byte && after >> new_byte; ++i)
-            if (old_byte != new_byte) changed.insert(address + i);
-    }
+    std::set<uint32_t> changed = demo_test::bytes_changed_by(run, "host start-up block");
     EXPECT_FALSE(changed.empty()) << run.output;
     return changed;
 }
@@ -101,9 +89,13 @@ TEST(HookSetDiff, TheSixSetsOptionsChangeExactlyTheirRows) {
     for (const Range& r : kGatedRows)
         for (uint32_t i = 0; i < r.length; ++i) rows.insert(r.site + i);
     for (uint32_t a : on)
-        if (!plain.count(a)) EXPECT_TRUE(rows.count(a)) << std::hex << "a byte outside the rows: 0x" << a;
+        if (!plain.count(a)) {
+            EXPECT_TRUE(rows.count(a)) << std::hex << "a byte outside the rows: 0x" << a;
+        }
     for (uint32_t a : plain)
-        if (!on.count(a)) EXPECT_TRUE(rows.count(a)) << std::hex << "a default byte the options took away: 0x" << a;
+        if (!on.count(a)) {
+            EXPECT_TRUE(rows.count(a)) << std::hex << "a default byte the options took away: 0x" << a;
+        }
     for (const Range& r : kGatedRows) {
         bool touched = false;
         for (uint32_t i = 0; i < r.length; ++i) touched |= on.count(r.site + i) > 0;

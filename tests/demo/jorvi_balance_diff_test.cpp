@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
-#include <sstream>
 
 #include "../support/temp_folder.h"
 #include "demo_run.h"
@@ -14,27 +13,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The host bytes the balance installer (run in the host start-up block) left other than they were, from a --diff run.
-std::set<uint32_t> changed_by_start_up(const demo_test::DemoRun& run) {
-    std::set<uint32_t> out;
-    for (const std::string& line : run.lines) {
-        if (line.rfind("  host 0x", 0) != 0 || line.find("  (host start-up block)") == std::string::npos) continue;
-        uint32_t address = std::stoul(line.substr(9, 8), nullptr, 16);
-        size_t arrow = line.find(" -> "), tag = line.rfind("  (");
-        std::istringstream before(line.substr(19, arrow - 19)), after(line.substr(arrow + 4, tag - arrow - 4));
-        for (std::string b, a; before >> b && after >> a; ++address)
-            if (b != a) out.insert(address);
-    }
-    return out;
-}
-
 std::set<uint32_t> changed_with(const std::string& init_lua) {
     kr_test::TempFolder dir;
     fs::copy(fs::path(KR_SOURCE_DIR) / "examples", dir.host("mods"), fs::copy_options::recursive);
     dir.write("mods/config/init.lua", init_lua);
     auto run = demo_test::run_demo({"--diff", dir.host("mods").string()});
     EXPECT_EQ(run.exit_code, 0) << run.output;
-    return changed_by_start_up(run);
+    return demo_test::bytes_changed_by(run, "host start-up block");
 }
 
 std::string options(const std::vector<std::pair<const char*, const char*>>& keys) {
