@@ -18,9 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every host byte the start-up block changed, from the "--diff" lines tagged with it.
+// Every host byte the start-up block changed, from the "--diff" lines tagged with it: each printed
+// range whole, and each write of a module address whole even where one of its bytes happens to
+// equal the host's.
 std::set<uint32_t> bytes_changed_at_start_up(const demo_test::DemoRun& run) {
-    std::set<uint32_t> out;
+    std::set<uint32_t> out = demo_test::bytes_changed_by(run, "host start-up block");
     for (const std::string& line : run.lines) {
         if (line.rfind("  host 0x", 0) != 0 || line.find("  (host start-up block)") == std::string::npos) continue;
         uint32_t address = static_cast<uint32_t>(std::stoul(line.substr(9, 8), nullptr, 16));
