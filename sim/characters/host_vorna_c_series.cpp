@@ -47,8 +47,8 @@ void place_launch_operands() {
 }
 
 void place_doll_timings() {
-    // The doll's compares of its tick and bullet count with the host's own numbers.
-    place_with_imm8(0x52920E, 7, [](x86::Assembler& a) { a.cmp(x86::dword_ptr(x86::esi, off::sequence_tick), 60); });
+    // The doll's compares of its tick and bullet count with the host's own numbers (the firing
+    // delay's compare at 0x529208 is placed with the doll's early-turn site).
     place_with_imm8(0x5293EE, 8, [](x86::Assembler& a) {
         a.cmp(x86::word_ptr(x86::esi, host::offsets::vorna::bullets_fired), 7);
     });

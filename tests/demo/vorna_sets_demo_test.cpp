@@ -18,19 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every host byte the start-up block changed, from the "--diff" lines tagged with it: each printed
-// range whole, and each write of a module address whole even where one of its bytes happens to
-// equal the host's.
+// Every host byte the start-up block changed, from the "--diff" lines tagged with it.
 std::set<uint32_t> bytes_changed_at_start_up(const demo_test::DemoRun& run) {
-    std::set<uint32_t> out = demo_test::bytes_changed_by(run, "host start-up block");
-    for (const std::string& line : run.lines) {
-        if (line.rfind("  host 0x", 0) != 0 || line.find("  (host start-up block)") == std::string::npos) continue;
-        uint32_t address = static_cast<uint32_t>(std::stoul(line.substr(9, 8), nullptr, 16));
-        size_t arrow = line.find(" -> ");
-        std::string before = line.substr(19, arrow - 19);  // "CC CC CC": three characters a byte
-        for (uint32_t i = 0; i < (before.size() + 1) / 3; ++i) out.insert(address + i);
-    }
-    return out;
+    return demo_test::bytes_changed_by(run, "host start-up block");
 }
 
 demo_test::DemoRun run_with(const kr_test::TempFolder& dir, const std::string& name, const std::string& options) {
@@ -144,11 +134,7 @@ set_config_option("vorna_c_series_wall_bounce", true)
     const Rows rows = {{0x526E18, 4}, {0x5299B8, 16}, {0x5293F7, 4}, {0x52940E, 4}, {0x529A3E, 4}, {0x5299F9, 4},
                        {0x529A16, 4}, {0x529A2D, 4}, {0x52920F, 5}, {0x5297A1, 5}, {0x52901E, 5}, {0x523986, 6},
                        {0x52398E, 6}, {0x52399A, 34}, {0x514FEC, 5}, {0x51521C, 5}, {0x5153EB, 5}, {0x529436, 5},
-                       {0x52929B, 5}, {0x52907C, 5},
-                       // The diff shows changes less than 8 bytes apart on one line, the bytes between
-                       // them included: between the momentum runs, and between the explosion jump and
-                       // the hit-point immediate.
-                       {0x52398C, 2}, {0x523994, 6}, {0x529023, 2}};
+                       {0x52929B, 5}, {0x52907C, 5}};
     expect_demo_writes(options, rows, {});
 }
 

@@ -254,6 +254,27 @@ TEST(VornaCSeriesImmediates, ComputedImmediatesAreClampedAtInstall) {
     reset_balance_world();
 }
 
+// The host's own instructions take the installed immediates: the pushed spirit delay, card gain,
+// C patch level and alternative 5C sequence, and the compares of the spawn frame and bullet count.
+TEST(VornaCSeriesImmediates, HostInstructionsTakeTheInstalledValues) {
+    prepare_set(kVornaCSeries, true);
+    nextvesk::install_balance_patches();  // delay 50, card gain 40, level 7, 6 bullets, spawn frame 4
+    for (auto [start, pushed] : {std::pair{0x514A9Au, 50u}, {0x515311u, 50u}, {0x514C4Eu, 40u}, {0x5154D4u, 7u}, {0x526E17u, 420u}}) {
+        auto r = run_from(start, start + (pushed == 420 ? 5 : 2), {});
+        ASSERT_TRUE(r.reached) << std::hex << start << r.describe();
+        EXPECT_EQ(r.stack_word(0), pushed) << std::hex << start;
+    }
+    HostObject doll;
+    doll.set<uint16_t>(off::frame_index, 4);
+    doll.set<uint16_t>(vo::bullets_fired, 5);
+    for (uint32_t start : {0x514D40u, 0x5293E7u}) {
+        auto r = run_from(start, start + 8, {.esi = doll.address()});
+        ASSERT_TRUE(r.reached) << std::hex << start << r.describe();
+        EXPECT_NE(r.flags() & fl::zero, 0u) << std::hex << start;  // frame 4 = 4, bullet 5 = the last index 5
+    }
+    reset_balance_world();
+}
+
 // The cells the installer fills, and what the host's own code then reads through them.
 TEST(VornaCSeriesCells, InstallerFillsTheDistanceBoundsAndFunctionCells) {
     prepare_set(kVornaCSeries, true);
@@ -700,7 +721,7 @@ TEST_P(VornaCSeries, DollLimitFollowsTheOwnersSkills) {
 // 0x529117; registers and flags as they were.
 TEST_P(VornaCSeries, DollSequenceSwitchReadsAx) {
     for (auto [eax, fires] : {std::pair{420u, true}, {423u, true}, {410u, true}, {412u, true}, {416u, true},
-                              {0xABCD0000u + 414u, true}, {413u, false}, {417u, false}, {421u, false}, {0x1A4u + 0x10000u * 3 - 1, false}}) {
+                              {0xABCD0000u + 414u, true}, {413u, false}, {417u, false}, {421u, false}, {0x00030000u + 419u, false}}) {
         auto in = marked_registers(0);
         in.eax = eax;
         auto r = run(0x529222, fires ? 0x52924A : 0x529117, in);

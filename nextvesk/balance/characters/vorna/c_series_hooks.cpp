@@ -83,6 +83,7 @@ const hook::Emitter push_sequence = replay::push_cell(vorna_pushed_sequence);
 
 void load_edx_from(x86::Assembler& a, const int32_t& cell) { a.mov(x86::edx, x86::dword_ptr(address_of_object(&cell))); }
 void sub_esp_8(x86::Assembler& a) { a.sub(x86::esp, 8); }
+// The offset and the host's frame reservation in the order the host's own two sites had them.
 void offset_b_then_frame(x86::Assembler& a) {
     load_edx_from(a, vorna_c_offset_b);
     sub_esp_8(a);
@@ -101,7 +102,8 @@ void expiry_compare(x86::Assembler& a) {
     a.jg(asmjit::imm(site::expired));
 }
 
-// The C back input's sequence: the variant is the pushed sequence.
+// The host's own back-C path: it still pushes 419, and the variant the launch handlers and the
+// offsets read must say so, not what an earlier input left there.
 void push_back_c(x86::Assembler& a) {
     a.mov(x86::dword_ptr(address_of_object(&vorna_variant_sequence)), 419);
     a.push(419);
