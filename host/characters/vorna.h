@@ -107,10 +107,69 @@ inline constexpr uint32_t b_object_host_route = 0x527B59;
 // =================================================================================================
 // C series
 // =================================================================================================
+// --- player side: the C inputs, the launch and end handlers, the offsets and the doll limit ---
 namespace host::offsets::vorna {
+namespace c_series {
+// Player (besides the input fields of the B series and the move-end fields of the doll skills).
+inline constexpr uint32_t choice_state = 0x12C;       // u32: cleared when a ground C input starts its move
+inline constexpr uint32_t held_input = 0x764;         // u8: 0 once the C button is let go
+inline constexpr uint32_t slide = 0x49A;              // u8: cleared by the alternative 3C
+inline constexpr uint32_t doll_limit_skill_a = 0x6A7; // i8 skill levels that raise the doll limit
+inline constexpr uint32_t doll_limit_skill_b = 0x6AB; // (counted only with the SP dolls' option)
+inline constexpr uint32_t doll_limit_skill_c = 0x6AF;
+}  // namespace c_series
 }  // namespace host::offsets::vorna
 namespace host::sites::vorna {
+namespace c_series {
+// Where the doll's fire range, expiry and sequence switch go on.
+inline constexpr uint32_t fire_done = 0x5295E7;
+inline constexpr uint32_t expired = 0x529AB6;
+inline constexpr uint32_t not_expired = 0x5299F7;
+inline constexpr uint32_t doll_sequence_fires = 0x52924A;
+inline constexpr uint32_t doll_sequence_other = 0x529117;
+inline constexpr uint32_t early_turn_waits = 0x5287D5;
+inline constexpr uint32_t early_turn_continue = 0x529215;
+inline constexpr uint32_t retain_continue = 0x5297C1;
+inline constexpr uint32_t explosion_removes = 0x52903D;
+inline constexpr uint32_t explosion_keeps = 0x529043;
+inline constexpr uint32_t turn_continue_a = 0x52943C;
+inline constexpr uint32_t turn_continue_b = 0x5292A1;
+inline constexpr uint32_t wall_bounce_continue = 0x529082;
+// Where the C input stubs go on: after the host's push of the sequence, or past its slot-2 call.
+inline constexpr uint32_t air_choice_continue = 0x526F37;
+inline constexpr uint32_t air_down_choice_continue = 0x526E7D;
+inline constexpr uint32_t ground_choice_continue = 0x52653D;
+inline constexpr uint32_t back_c_continue = 0x526DBE;
+inline constexpr uint32_t offset_b_continue = 0x5150B5;
+inline constexpr uint32_t offset_a_continue = 0x514D96;
+inline constexpr uint32_t doll_limit_continue = 0x5291A3;
+// What the object table's handlers 870, 874 and 876 resume at.
+inline constexpr uint32_t object_870_resume = 0x5272B7;
+inline constexpr uint32_t object_874_resume = 0x528BED;
+inline constexpr uint32_t object_876_resume = 0x52998F;
+// What the launch handlers leave in the player table's resume cell.
+inline constexpr uint32_t launch_air_resume = 0x514F9A;
+inline constexpr uint32_t launch_alt_5c_resume = 0x514CFA;
+inline constexpr uint32_t alt_3c_resume = 0x51552F;
+}  // namespace c_series
 }  // namespace host::sites::vorna
+// --- doll -----------------------------------------------------------------------------------------
+// The C doll shares the B launcher's bullet count (bullets_fired), last aim angle (last_aim_angle),
+// colour or owner's sequence (owner_sequence_at_creation) and parameter pointer (parameters); its
+// target is the field attacks::target and its spirit damage sits in the frame record as
+// attacks::frame_spirit_damage. The owner counts its dolls in dolls_out (read as u16 here).
+namespace host::offsets::vorna {
+namespace c_doll {
+inline constexpr uint32_t slot = 0x3AC;             // i16 doll: its index among the owner's doll slots
+// Player.
+inline constexpr uint32_t palette = 0x351;          // u8: the player's colour palette
+inline constexpr uint32_t round_state = 0x573;      // u8: at 2 a doll whose target is down goes
+inline constexpr uint32_t doll_slots = 0x8BD;       // u8 each: cleared when the slot's doll goes
+// One slot per entry of the owner's two doll order arrays (+0x89C and +0x8AC, four each): the host
+// keeps the order of every doll it counts in dolls_out, so no doll index reaches past them.
+inline constexpr int doll_slot_count = 4;
+}  // namespace c_doll
+}  // namespace host::offsets::vorna
 
 // =================================================================================================
 // Doll skills: seeker wire, doll arrangement, 1000 spear dolls, doll archers, doll placement,

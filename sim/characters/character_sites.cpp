@@ -6,6 +6,7 @@ namespace sim {
 void place_character_sites() {
     place_vorna_movement_sites();
     place_vorna_c_series_sites();
+    place_vorna_c_doll_sites();
     place_vorna_doll_skills_sites();
     place_vorna_attacks_sites();
     place_vorna_b_series_sites();

@@ -11,6 +11,7 @@ void place_character_sites();
 
 void place_vorna_movement_sites();
 void place_vorna_c_series_sites();
+void place_vorna_c_doll_sites();
 void place_vorna_doll_skills_sites();
 void place_vorna_attacks_sites();
 void place_vorna_b_series_sites();

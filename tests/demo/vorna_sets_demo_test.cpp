@@ -20,15 +20,7 @@ namespace {
 
 // Every host byte the start-up block changed, from the "--diff" lines tagged with it.
 std::set<uint32_t> bytes_changed_at_start_up(const demo_test::DemoRun& run) {
-    std::set<uint32_t> out;
-    for (const std::string& line : run.lines) {
-        if (line.rfind("  host 0x", 0) != 0 || line.find("  (host start-up block)") == std::string::npos) continue;
-        uint32_t address = static_cast<uint32_t>(std::stoul(line.substr(9, 8), nullptr, 16));
-        size_t arrow = line.find(" -> ");
-        std::string before = line.substr(19, arrow - 19);  // "CC CC CC": three characters a byte
-        for (uint32_t i = 0; i < (before.size() + 1) / 3; ++i) out.insert(address + i);
-    }
-    return out;
+    return demo_test::bytes_changed_by(run, "host start-up block");
 }
 
 demo_test::DemoRun run_with(const kr_test::TempFolder& dir, const std::string& name, const std::string& options) {
@@ -123,6 +115,26 @@ set_config_option("vorna_b_series_qel_bullet_pattern", true)
     const Rows rows = {{0x514559, 1}, {0x513FE4, 4}, {0x513FA7, 5}, {0x514410, 5}, {0x51479C, 5},
                        {0x528677, 2}, {0x528680, 2}, {0x528820, 5}, {0x5272E0, 31}, {0x528EFD, 31},
                        {0x528C16, 31}, {0x5286E0, 1}};
+    expect_demo_writes(options, rows, {});
+}
+
+TEST(VornaSetsDemo, CSeriesOptionsChangeExactlyTheirRows) {
+    const char* options = R"(
+set_config_option("vorna_c_series_alt_5c", true)
+set_config_option("vorna_c_series_bullet_colors", "durn")
+set_config_option("vorna_c_series_fire_when_off_screen", true)
+set_config_option("vorna_c_series_early_turn", true)
+set_config_option("vorna_c_series_retain_on_win", true)
+set_config_option("vorna_c_series_explode_on_contact", true)
+set_config_option("vorna_c_series_retain_momentum", true)
+set_config_option("vorna_c_series_land_cancel_delay", true)
+set_config_option("vorna_c_series_auto_turn", true)
+set_config_option("vorna_c_series_wall_bounce", true)
+)";
+    const Rows rows = {{0x526E18, 4}, {0x5299B8, 16}, {0x5293F7, 4}, {0x52940E, 4}, {0x529A3E, 4}, {0x5299F9, 4},
+                       {0x529A16, 4}, {0x529A2D, 4}, {0x52920F, 5}, {0x5297A1, 5}, {0x52901E, 5}, {0x523986, 6},
+                       {0x52398E, 6}, {0x52399A, 34}, {0x514FEC, 5}, {0x51521C, 5}, {0x5153EB, 5}, {0x529436, 5},
+                       {0x52929B, 5}, {0x52907C, 5}};
     expect_demo_writes(options, rows, {});
 }
 

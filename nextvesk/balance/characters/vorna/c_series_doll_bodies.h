@@ -17,6 +17,10 @@ struct VornaCFireRequest {
 };
 using VornaCFireFunction = void (*)(VornaCFireRequest*) noexcept;
 
+// The fire body's request and the parameters of its two bullets, rewritten on every shot.
+extern VornaCFireRequest vorna_c_fire_request;
+extern float vorna_c_fire_parameters[4];
+
 // Chosen at install by the bullet pattern and bullet colours options; null is not called.
 extern VornaCFireFunction vorna_c_pattern_function;
 extern VornaCFireFunction vorna_c_colour_function;
