@@ -17,7 +17,7 @@ struct Token {
     TokenKind kind;
     std::string_view text;
     const Keyword* keyword;  // words only: registers, size words, prefixes ...
-    PackedWord packed;       // words only: the word lower-cased, if it has at most 8 characters
+    asmjit::InstId inst;     // words only: the instruction of a word of up to 8 characters
 
     bool is(char punct) const { return kind == TokenKind::kPunct && text[0] == punct; }
     bool is(Keyword::Kind k) const { return keyword != nullptr && keyword->kind == k; }
@@ -67,7 +67,7 @@ public:
         Token* out = line_feed ? scan_line<true>(cur, stop, end, tokens_.data())
                                : scan_line<false>(cur, stop, end, tokens_.data());
         line = line_feed ? line_feed + 1 : end;
-        const Token end_token{TokenKind::kEnd, std::string_view(), nullptr, {}};
+        const Token end_token{TokenKind::kEnd, std::string_view(), nullptr, 0};
         *out++ = end_token;
         *out = end_token;
         return tokens_.data();
@@ -90,17 +90,17 @@ private:
             if (c == ';' || (c == '/' && cur + 1 != stop && cur[1] == '/')) break;  // comment to the line end
             const char* start = cur++;
             if (cls < kWordStart) {
-                *out++ = {TokenKind::kPunct, std::string_view(start, 1), nullptr, {}};
+                *out++ = {TokenKind::kPunct, std::string_view(start, 1), nullptr, 0};
                 continue;
             }
             while ((kLineFeedAtStop || cur != stop) && class_of(*cur) >= kWordStart) ++cur;
             std::string_view word(start, static_cast<size_t>(cur - start));
             if (cls == kDigit || is_dollar_hex(word)) {
-                *out++ = {TokenKind::kNumber, word, nullptr, {}};
+                *out++ = {TokenKind::kNumber, word, nullptr, 0};
             } else {
-                // Packed once: the keyword probe and, for a mnemonic, the instruction probe use it.
                 const PackedWord packed = end - start >= 8 ? pack_word_followed(start, word.size()) : pack_word(word);
-                *out++ = {TokenKind::kWord, word, keyword_table.find(packed), packed};
+                const WordMeaning meaning = word_table.find(packed);
+                *out++ = {TokenKind::kWord, word, meaning.keyword, meaning.inst};
             }
         }
         return out;
@@ -128,24 +128,45 @@ private:
 };
 
 namespace detail {
-inline int digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-    return 99;
-}
+// A character's digit value (letters count from 10 in either case); 99 for any other character.
+struct DigitValues {
+    uint8_t of[256] = {};
+    constexpr DigitValues() {
+        for (auto& v : of) v = 99;
+        for (int c = '0'; c <= '9'; ++c) of[c] = static_cast<uint8_t>(c - '0');
+        for (int c = 'a'; c <= 'z'; ++c) of[c] = static_cast<uint8_t>(c - 'a' + 10);
+        for (int c = 'A'; c <= 'Z'; ++c) of[c] = static_cast<uint8_t>(c - 'A' + 10);
+    }
+};
+inline constexpr DigitValues kDigitValues;
 
-inline std::optional<uint64_t> digits_value(const char* p, const char* end, unsigned base) {
-    if (p == end) return std::nullopt;
+// The digits of [p, end) in `kBase`; nothing when one is no digit of the base or the value needs
+// more than 64 bits. Numbers that fit 32 bits (what patch files hold) are summed in a 32-bit
+// register with no overflow test per digit: 64-bit arithmetic is slow on this target, and no
+// count of digits up to kSafe32 can overflow.
+template <unsigned kBase>
+inline std::optional<uint64_t> digits_value(const char* p, const char* end) {
+    constexpr size_t kSafe32 = kBase == 16 ? 8 : kBase == 10 ? 9 : kBase == 8 ? 10 : 32;
+    const size_t n = static_cast<size_t>(end - p);
+    if (n == 0) return std::nullopt;
+    if (n <= kSafe32) {
+        uint32_t value = 0;
+        for (; p != end; ++p) {
+            const uint32_t d = kDigitValues.of[static_cast<uint8_t>(*p)];
+            if (d >= kBase) return std::nullopt;
+            value = value * kBase + d;
+        }
+        return value;
+    }
     // One division per number, none per digit: 64-bit division is a library call on this target.
-    const uint64_t limit = UINT64_MAX / base;
+    constexpr uint64_t kLimit = UINT64_MAX / kBase;
     uint64_t value = 0;
     for (; p != end; ++p) {
-        int d = digit_value(*p);
-        if (d >= static_cast<int>(base) || value > limit) return std::nullopt;
-        value *= base;
-        if (value > UINT64_MAX - static_cast<uint64_t>(d)) return std::nullopt;
-        value += static_cast<uint64_t>(d);
+        const uint64_t d = kDigitValues.of[static_cast<uint8_t>(*p)];
+        if (d >= kBase || value > kLimit) return std::nullopt;
+        value *= kBase;
+        if (value > UINT64_MAX - d) return std::nullopt;
+        value += d;
     }
     return value;
 }
@@ -159,15 +180,15 @@ inline std::optional<uint64_t> number_value(std::string_view text) {
     const char* end = p + text.size();
     const size_t n = text.size();
     const char last = n ? static_cast<char>(end[-1] | 0x20) : 0;
-    if (n > 1 && p[0] == '$') return detail::digits_value(p + 1, end, 16);
-    if (n > 2 && p[0] == '0' && (p[1] | 0x20) == 'x') return detail::digits_value(p + 2, end, 16);
-    if (n > 1 && last == 'h') return detail::digits_value(p, end - 1, 16);
+    if (n > 1 && p[0] == '$') return detail::digits_value<16>(p + 1, end);
+    if (n > 2 && p[0] == '0' && (p[1] | 0x20) == 'x') return detail::digits_value<16>(p + 2, end);
+    if (n > 1 && last == 'h') return detail::digits_value<16>(p, end - 1);
     if (n > 2 && p[0] == '0' && (p[1] | 0x20) == 'b')
-        if (auto binary = detail::digits_value(p + 2, end, 2)) return binary;
-    if (n > 1 && last == 'b') return detail::digits_value(p, end - 1, 2);
-    if (n > 1 && (last == 'o' || last == 'q')) return detail::digits_value(p, end - 1, 8);
-    if (n > 1 && p[0] == '0') return detail::digits_value(p + 1, end, 8);
-    return detail::digits_value(p, end, 10);
+        if (auto binary = detail::digits_value<2>(p + 2, end)) return binary;
+    if (n > 1 && last == 'b') return detail::digits_value<2>(p, end - 1);
+    if (n > 1 && (last == 'o' || last == 'q')) return detail::digits_value<8>(p, end - 1);
+    if (n > 1 && p[0] == '0') return detail::digits_value<8>(p + 1, end);
+    return detail::digits_value<10>(p, end);
 }
 
 // A lower-case copy of a mnemonic; a word too long for any mnemonic comes back empty.

@@ -374,7 +374,7 @@ struct LineParser {
                 return string_instruction(*s);
             }
         }
-        asmjit::InstId id = find_instruction(mnemonic, first->packed);
+        asmjit::InstId id = mnemonic.size() <= 8 ? first->inst : find_long_instruction(mnemonic);
         if (id == x86::Inst::kIdNone) return asmjit::kErrorInvalidInstruction;
         if (count == 2 && is_st(ops[0]) && is_st(ops[1]) && !has_two_register_x87_form(id)) {
             // ffree has no ST0 operand: with two registers it would not say which one it frees.
