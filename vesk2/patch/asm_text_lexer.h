@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,12 +26,16 @@ struct Token {
 };
 
 namespace detail {
-enum CharClass : uint8_t { kOther, kSpace, kLineFeed, kWordStart, kDigit };
+// The classes in the order the lexer tests them: word characters first (the most frequent start
+// of a token), then blanks, then punctuation.
+enum CharClass : uint8_t { kPunct, kSlash, kSemicolon, kLineFeed, kSpace, kWordStart, kDigit };
 struct CharClasses {
     CharClass of[256] = {};
     constexpr CharClasses() {
         for (char c : {' ', '\t', '\r', '\v', '\f'}) of[static_cast<uint8_t>(c)] = kSpace;
         of[static_cast<uint8_t>('\n')] = kLineFeed;
+        of[static_cast<uint8_t>(';')] = kSemicolon;
+        of[static_cast<uint8_t>('/')] = kSlash;
         for (int c = 'a'; c <= 'z'; ++c) of[c] = kWordStart;
         for (int c = 'A'; c <= 'Z'; ++c) of[c] = kWordStart;
         for (char c : {'_', '.', '@', '$', '?'}) of[static_cast<uint8_t>(c)] = kWordStart;
@@ -55,58 +60,88 @@ inline bool is_dollar_hex(std::string_view word) {
 // look one token past the next without a bounds check.
 class LineTokens {
 public:
-    // Scans the line that starts at `line`, up to its line feed or `end`, and moves `line` past
-    // the line feed. Returns the line's first token.
-    const Token* scan(const char*& line, const char* end) {
-        const char* cur = line;  // a local cursor: the token stores below cannot alias it
-        const auto* line_feed = static_cast<const char*>(std::memchr(cur, '\n', static_cast<size_t>(end - cur)));
-        const char* const stop = line_feed ? line_feed : end;
-        // Every token takes at least one character: no bounds check while the line is scanned.
-        const size_t most = static_cast<size_t>(stop - cur) + 2;
-        if (tokens_.size() < most) tokens_.resize(most);
-        Token* out = line_feed ? scan_line<true>(cur, stop, end, tokens_.data())
-                               : scan_line<false>(cur, stop, end, tokens_.data());
-        line = line_feed ? line_feed + 1 : end;
-        const Token end_token{TokenKind::kEnd, std::string_view(), nullptr, 0};
-        *out++ = end_token;
-        *out = end_token;
+    // Readies the scan of `text`: every line but one without a line feed at its end is scanned in
+    // place, up to its line feed; that last one is scanned from a copy that ends in one.
+    void start(std::string_view text) {
+        const char* p = text.data() + text.size();
+        while (p != text.data() && p[-1] != '\n') --p;
+        in_place_end_ = p;
+        text_end_ = text.data() + text.size();
+    }
+
+    // Scans the line that starts at `line` (in the text given to start()) and moves `line` past
+    // its line feed, or to the end of the text. Returns the line's first token.
+    const Token* scan(const char*& line) {
+        if (line != in_place_end_) {
+            line = scan_line(line, text_end_);
+            return tokens_.data();
+        }
+        // The last line, which has no line feed: from a copy that has one, with room for the
+        // 8-byte loads of words near its end.
+        const size_t n = static_cast<size_t>(text_end_ - line);
+        last_line_.assign(line, n);
+        last_line_.append("\n\0\0\0\0\0\0\0\0", 9);
+        scan_line(last_line_.data(), last_line_.data() + last_line_.size());
+        line = text_end_;
         return tokens_.data();
     }
 
 private:
-    // The tokens of [cur, stop) into `out`; returns the end of what it wrote. With a line feed at
-    // `stop`, a word's characters are read up to it with no bounds check: the line feed is no
-    // word character.
-    template <bool kLineFeedAtStop>
-    static Token* scan_line(const char* cur, const char* stop, const char* end, Token* out) {
+    // Writes the tokens of the line at `cur`, which ends in a line feed before `end`, and returns
+    // the start of the next line. The line feed ends every inner loop, so no character read needs
+    // a bounds check; the token array is checked once per token and grown when full.
+    const char* scan_line(const char* cur, const char* end) {
         using namespace detail;
-        while (cur != stop) {
+        if (tokens_.size() < kInitialTokens) tokens_.resize(kInitialTokens);
+        Token* out = tokens_.data();
+        Token* limit = out + tokens_.size() - 2;  // room for the two end tokens
+        for (;;) {
             const char c = *cur;
             const CharClass cls = class_of(c);
             if (cls == kSpace) {
                 ++cur;
                 continue;
             }
-            if (c == ';' || (c == '/' && cur + 1 != stop && cur[1] == '/')) break;  // comment to the line end
+            if (out == limit) grow(out, limit);
             const char* start = cur++;
-            if (cls < kWordStart) {
+            if (cls >= kWordStart) {
+                while (class_of(*cur) >= kWordStart) ++cur;
+                std::string_view word(start, static_cast<size_t>(cur - start));
+                if (cls == kDigit || (c == '$' && is_dollar_hex(word))) {
+                    *out++ = {TokenKind::kNumber, word, nullptr, 0};
+                } else {
+                    const PackedWord packed = end - start >= 8 ? pack_word_followed(start, word.size()) : pack_word(word);
+                    const WordMeaning meaning = word_table.find(packed);
+                    *out++ = {TokenKind::kWord, word, meaning.keyword, meaning.inst};
+                }
+                continue;
+            }
+            if (cls == kPunct || (cls == kSlash && *cur != '/')) {
                 *out++ = {TokenKind::kPunct, std::string_view(start, 1), nullptr, 0};
                 continue;
             }
-            while ((kLineFeedAtStop || cur != stop) && class_of(*cur) >= kWordStart) ++cur;
-            std::string_view word(start, static_cast<size_t>(cur - start));
-            if (cls == kDigit || is_dollar_hex(word)) {
-                *out++ = {TokenKind::kNumber, word, nullptr, 0};
-            } else {
-                const PackedWord packed = end - start >= 8 ? pack_word_followed(start, word.size()) : pack_word(word);
-                const WordMeaning meaning = word_table.find(packed);
-                *out++ = {TokenKind::kWord, word, meaning.keyword, meaning.inst};
-            }
+            // The line feed, or a comment to the line end.
+            if (cls != kLineFeed) cur = static_cast<const char*>(std::memchr(cur, '\n', static_cast<size_t>(end - cur))) + 1;
+            const Token end_token{TokenKind::kEnd, std::string_view(), nullptr, 0};
+            out[0] = end_token;
+            out[1] = end_token;
+            return cur;
         }
-        return out;
     }
 
+    // Doubles the token array, keeping what was written.
+    void grow(Token*& out, Token*& limit) {
+        const size_t written = static_cast<size_t>(out - tokens_.data());
+        tokens_.resize(tokens_.size() * 2);
+        out = tokens_.data() + written;
+        limit = tokens_.data() + tokens_.size() - 2;
+    }
+
+    static constexpr size_t kInitialTokens = 64;
     std::vector<Token> tokens_;
+    std::string last_line_;
+    const char* in_place_end_ = nullptr;
+    const char* text_end_ = nullptr;
 };
 
 // Walks the tokens of one line.

@@ -418,9 +418,10 @@ Error AsmTextParser::parse(std::string_view text) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* cur = begin;
+    line_tokens_.start(text);
     while (cur != end) {
         const char* const line = cur;
-        LineParser parser{*this, a_, Lexer(line_tokens_.scan(cur, end))};
+        LineParser parser{*this, a_, Lexer(line_tokens_.scan(cur))};
         if (Error err = parser.run()) {
             // The lexer skips blanks on its own; the first non-blank is needed only for the error.
             const char* first = line;
