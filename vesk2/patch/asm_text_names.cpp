@@ -66,22 +66,24 @@ void for_each_instruction_name(Visit visit) {
 }  // namespace
 
 WordTable::WordTable() {
-    uint8_t count = 0;
+    size_t count = 0;
     for (auto& [name, keyword] : build_keywords()) {
-        keywords_[count++] = keyword;
-        add(pack_word(name), x86::Inst::kIdNone, count);
+        if (count == kMaxKeywords) break;
+        keywords_[count] = keyword;
+        add(pack_word(name), x86::Inst::kIdNone, &keywords_[count++]);
     }
     for_each_instruction_name([this](std::string_view name, InstId id) {
-        if (name.size() <= 8) add(pack_word(name), id, 0);
+        if (name.size() <= 8) add(pack_word(name), id, nullptr);
     });
 }
 
-void WordTable::add(PackedWord key, InstId inst, uint8_t keyword) {
+void WordTable::add(PackedWord key, InstId inst, const Keyword* keyword) {
     uint32_t slot = hash(key);
     while (!keys_[slot].empty() && !(keys_[slot] == key)) slot = (slot + 1) & (kSlots - 1);
     keys_[slot] = key;
-    if (inst != x86::Inst::kIdNone && meanings_[slot].inst == x86::Inst::kIdNone) meanings_[slot].inst = static_cast<uint16_t>(inst);
-    if (keyword != 0) meanings_[slot].keyword = keyword;
+    WordMeaning& meaning = meanings_[slot];
+    if (inst != x86::Inst::kIdNone && meaning.inst == x86::Inst::kIdNone) meaning.inst = inst;
+    if (keyword != nullptr) meaning.keyword = keyword;
 }
 
 const WordTable word_table;

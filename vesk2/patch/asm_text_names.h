@@ -95,26 +95,19 @@ public:
     WordMeaning find(PackedWord key) const {
         if (key.empty()) return {};
         for (uint32_t slot = hash(key);; slot = (slot + 1) & (kSlots - 1)) {
-            if (keys_[slot] == key) {
-                const Meaning m = meanings_[slot];
-                return {m.keyword != 0 ? &keywords_[m.keyword - 1] : nullptr, m.inst};
-            }
+            if (keys_[slot] == key) return meanings_[slot];
             if (keys_[slot].empty()) return {};
         }
     }
 
 private:
     static constexpr uint32_t kSlots = 4096;  // more than twice the words
-    static constexpr uint32_t kMaxKeywords = 128;
+    static constexpr uint32_t kMaxKeywords = 128;  // more than the keywords
     static uint32_t hash(PackedWord key) { return ((key.lo * 0x9E3779B1u) ^ (key.hi * 0x85EBCA77u)) >> 20; }
-    void add(PackedWord key, asmjit::InstId inst, uint8_t keyword);
-    struct Meaning {
-        uint16_t inst = 0;
-        uint8_t keyword = 0;  // 1 + its index in keywords_, 0 for none
-    };
+    void add(PackedWord key, asmjit::InstId inst, const Keyword* keyword);
     // The keys apart from what they stand for: most probes touch only this array.
     PackedWord keys_[kSlots];
-    Meaning meanings_[kSlots];
+    WordMeaning meanings_[kSlots];
     Keyword keywords_[kMaxKeywords];
 };
 

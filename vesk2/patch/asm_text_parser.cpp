@@ -393,7 +393,9 @@ struct LineParser {
         return a._emit(id, ops[0], ops[1], ops[2], ops + 3);
     }
 
-    Error run() {
+    // Every helper of a command inlined here: the calls between them, with their returns and
+    // arguments, cost more than many of the helpers do.
+    [[gnu::flatten]] Error run() {
         const Token* first = &lex.next();
         if (first->kind == TokenKind::kEnd) return asmjit::kErrorOk;
         if (first->kind != TokenKind::kWord) return kSyntaxError;
