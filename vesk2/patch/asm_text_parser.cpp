@@ -393,9 +393,7 @@ struct LineParser {
         return a._emit(id, ops[0], ops[1], ops[2], ops + 3);
     }
 
-    // Every helper of a command inlined here: the calls between them, with their returns and
-    // arguments, cost more than many of the helpers do.
-    [[gnu::flatten]] Error run() {
+    Error run() {
         const Token* first = &lex.next();
         if (first->kind == TokenKind::kEnd) return asmjit::kErrorOk;
         if (first->kind != TokenKind::kWord) return kSyntaxError;
@@ -416,7 +414,9 @@ AsmTextParser::AsmTextParser(x86::Assembler& assembler)
     a_.addDiagnosticOptions(asmjit::DiagnosticOptions::kValidateAssembler);
 }
 
-Error AsmTextParser::parse(std::string_view text) {
+// The lexer and every helper of a command inlined here: the calls between them, with their returns
+// and arguments, cost more than many of the helpers do.
+[[gnu::flatten]] Error AsmTextParser::parse(std::string_view text) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* cur = begin;
