@@ -110,8 +110,9 @@ private:
                 if (cls == kDigit || (c == '$' && is_dollar_hex(word))) {
                     *out++ = {TokenKind::kNumber, word, nullptr, 0};
                 } else {
-                    const PackedWord packed = end - start >= 8 ? pack_word_followed(start, word.size()) : pack_word(word);
-                    const WordMeaning meaning = word_table.find(packed);
+                    WordMeaning meaning;  // none for a longer word
+                    if (word.size() <= 8)
+                        meaning = word_table.find(end - start >= 8 ? pack_word_followed(start, word.size()) : pack_word(word));
                     *out++ = {TokenKind::kWord, word, meaning.keyword, meaning.inst};
                 }
                 continue;

@@ -67,15 +67,17 @@ inline PackedWord pack_word(std::string_view text) {
     return key;
 }
 
-// The same for a word with at least 8 readable bytes from its start (the text goes on after it):
-// one fixed-size load, then only the word's own bytes are kept.
+// The bytes kept of the high half for a word of `n` (0 to 8) characters.
+inline constexpr uint32_t kKeepHighBytes[9] = {0, 0, 0, 0, 0, 0xFFu, 0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu};
+
+// The same for a word of 1 to 8 characters with at least 8 readable bytes from its start (the
+// text goes on after it): one fixed-size load, then only the word's own bytes are kept.
 inline PackedWord pack_word_followed(const char* word, size_t size) {
-    PackedWord key;
-    if (size == 0 || size > 8) return key;
     uint32_t half[2];
     std::memcpy(half, word, 8);
+    PackedWord key;
     key.lo = fold_four(half[0]) & kKeepBytes[size];
-    key.hi = fold_four(half[1]) & kKeepBytes[size > 4 ? size - 4 : 0];
+    key.hi = fold_four(half[1]) & kKeepHighBytes[size];
     return key;
 }
 
@@ -92,8 +94,8 @@ struct WordMeaning {
 class WordTable {
 public:
     WordTable();
+    // `key` is the packed form of a word of 1 to 8 characters.
     WordMeaning find(PackedWord key) const {
-        if (key.empty()) return {};
         for (uint32_t slot = hash(key);; slot = (slot + 1) & (kSlots - 1)) {
             if (keys_[slot] == key) return meanings_[slot];
             if (keys_[slot].empty()) return {};
