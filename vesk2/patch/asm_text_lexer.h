@@ -27,8 +27,9 @@ struct Token {
 
 namespace detail {
 // The classes in the order the lexer tests them: word characters first (the most frequent start
-// of a token), then blanks, then punctuation.
-enum CharClass : uint8_t { kPunct, kSlash, kSemicolon, kLineFeed, kSpace, kWordStart, kDigit };
+// of a token), then blanks, then punctuation. '$' starts a word, or a number when hexadecimal
+// digits follow it; a digit starts a number.
+enum CharClass : uint8_t { kPunct, kSlash, kSemicolon, kLineFeed, kSpace, kWordStart, kDollar, kDigit };
 struct CharClasses {
     CharClass of[256] = {};
     constexpr CharClasses() {
@@ -38,7 +39,8 @@ struct CharClasses {
         of[static_cast<uint8_t>('/')] = kSlash;
         for (int c = 'a'; c <= 'z'; ++c) of[c] = kWordStart;
         for (int c = 'A'; c <= 'Z'; ++c) of[c] = kWordStart;
-        for (char c : {'_', '.', '@', '$', '?'}) of[static_cast<uint8_t>(c)] = kWordStart;
+        for (char c : {'_', '.', '@', '?'}) of[static_cast<uint8_t>(c)] = kWordStart;
+        of[static_cast<uint8_t>('$')] = kDollar;
         for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
     }
 };
@@ -107,7 +109,7 @@ private:
             if (cls >= kWordStart) {
                 while (class_of(*cur) >= kWordStart) ++cur;
                 std::string_view word(start, static_cast<size_t>(cur - start));
-                if (cls == kDigit || (c == '$' && is_dollar_hex(word))) {
+                if (cls >= kDollar && (cls == kDigit || is_dollar_hex(word))) {
                     *out++ = {TokenKind::kNumber, word, nullptr, 0};
                 } else {
                     WordMeaning meaning;  // none for a longer word
