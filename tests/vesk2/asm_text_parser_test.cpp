@@ -116,6 +116,9 @@ INSTANTIATE_TEST_SUITE_P(Commands, Emits, ::testing::Values(
     BytesCase{"rep stosw", "F3 66 AB"},
     BytesCase{"lodsb", "AC"},
     BytesCase{"movsd xmm0, xmm1", "F2 0F 10 C1"},
+    // more than three operands
+    BytesCase{"vblendvps xmm0, xmm1, xmm2, xmm3", "C4 E3 71 4A C2 30"},
+    BytesCase{"vpblendd xmm0, xmm1, xmm2, 5", "C4 E3 71 02 C2 05"},
     BytesCase{"pushad\npushfd\npopfd\npopad", "60 9C 9D 61"},
     BytesCase{"fnstsw ax", "DF E0"},
     BytesCase{"fcom st0", "D8 D0"},
@@ -183,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, Rejects, ::testing::Values(
     ErrorCase{"nop\n  frob eax\n", asmjit::kErrorInvalidInstruction, 6},
     ErrorCase{"mov [eax], 1", asmjit::kErrorInvalidInstruction, 0},
     ErrorCase{"nop\nmov eax, ebx, ecx, edx", asmjit::kErrorInvalidInstruction, 4},
+    ErrorCase{"vblendvps xmm0, xmm1, xmm2, xmm3, xmm4", asmjit::kErrorInvalidInstruction, 0},
     ErrorCase{"mov eax, [eax*3]", asmjit::kErrorInvalidAddressScale, 0},
     ErrorCase{"mov eax, 19q", asmjit::kErrorInvalidImmediate, 0},
     ErrorCase{"mov eax, 08", asmjit::kErrorInvalidImmediate, 0},
