@@ -85,8 +85,10 @@ INSTANTIATE_TEST_SUITE_P(Commands, Emits, ::testing::Values(
     BytesCase{"mov eax, [$10+eax]", "8B 40 10"},
     BytesCase{".db $7F, 010, 11b", "7F 08 03"},
     BytesCase{"MOV EAX, [EBP+8]", "8B 45 08"},
-    // comments and blank lines
+    // comments and blank lines, with and without a line feed at the end; a lone '/' is no comment
     BytesCase{"  nop ; one\n\n// whole line\nnop // two\n", "90 90"},
+    BytesCase{"nop\nnop ; no line feed after me", "90 90"},
+    BytesCase{"nop\r\n\r\n  \t\r\nnop//", "90 90"},
     // operand spellings: size words with and without ptr, segments before or inside, default segments dropped
     BytesCase{"mov dword ptr [eax], 1", "C7 00 01 00 00 00"},
     BytesCase{"mov dword [eax], 1", "C7 00 01 00 00 00"},
@@ -114,6 +116,9 @@ INSTANTIATE_TEST_SUITE_P(Commands, Emits, ::testing::Values(
     BytesCase{"rep stosw", "F3 66 AB"},
     BytesCase{"lodsb", "AC"},
     BytesCase{"movsd xmm0, xmm1", "F2 0F 10 C1"},
+    // more than three operands
+    BytesCase{"vblendvps xmm0, xmm1, xmm2, xmm3", "C4 E3 71 4A C2 30"},
+    BytesCase{"vpblendd xmm0, xmm1, xmm2, 5", "C4 E3 71 02 C2 05"},
     BytesCase{"pushad\npushfd\npopfd\npopad", "60 9C 9D 61"},
     BytesCase{"fnstsw ax", "DF E0"},
     BytesCase{"fcom st0", "D8 D0"},
@@ -181,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, Rejects, ::testing::Values(
     ErrorCase{"nop\n  frob eax\n", asmjit::kErrorInvalidInstruction, 6},
     ErrorCase{"mov [eax], 1", asmjit::kErrorInvalidInstruction, 0},
     ErrorCase{"nop\nmov eax, ebx, ecx, edx", asmjit::kErrorInvalidInstruction, 4},
+    ErrorCase{"vblendvps xmm0, xmm1, xmm2, xmm3, xmm4", asmjit::kErrorInvalidInstruction, 0},
     ErrorCase{"mov eax, [eax*3]", asmjit::kErrorInvalidAddressScale, 0},
     ErrorCase{"mov eax, 19q", asmjit::kErrorInvalidImmediate, 0},
     ErrorCase{"mov eax, 08", asmjit::kErrorInvalidImmediate, 0},
@@ -213,8 +219,25 @@ INSTANTIATE_TEST_SUITE_P(Commands, Rejects, ::testing::Values(
     ErrorCase{".db 256", asmjit::kErrorInvalidImmediate, 0},
     ErrorCase{".align 3", asmjit::kErrorInvalidArgument, 0},
     ErrorCase{".byte 1", asmjit::kErrorInvalidDirective, 0},
-    ErrorCase{"fld", asmjit::kErrorInvalidInstruction, 0}));
+    ErrorCase{"fld", asmjit::kErrorInvalidInstruction, 0},
+    ErrorCase{"nop\nmov eax, 4/2", asmjit::kErrorInvalidArgument, 4}));
 // clang-format on
+
+// Lines of more tokens than the lexer's first storage holds, in the middle of the text and as the
+// last line without a line feed.
+TEST(AsmText, LongLinesKeepEveryToken) {
+    std::string line = ".db 0";
+    std::string bytes = "00";
+    for (int i = 1; i < 100; ++i) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, " %02X", i);
+        line += ", " + std::to_string(i);
+        bytes += hex;
+    }
+    auto r = assemble(line + "\nnop\n" + line);
+    ASSERT_EQ(r.error, asmjit::kErrorOk) << asmjit::DebugUtils::errorAsString(r.error);
+    EXPECT_EQ(r.hex, bytes + " 90 " + bytes);
+}
 
 TEST(AsmText, UnknownNameBecomesAnUnresolvedLabel) {
     auto r = assemble("jmp nowhere\n");

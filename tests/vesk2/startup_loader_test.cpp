@@ -142,7 +142,15 @@ protected:
         else
             want.push_back(profile::profile_count_byte);
         std::sort(want.begin(), want.end());
-        EXPECT_EQ(diff_addresses(), want);
+        // The deck file operand holds the address of vesk2's own file name: which of its bytes
+        // differ from the host's depends on where the library's data lies (a low byte may match),
+        // so a change anywhere in it counts as the operand's.
+        std::vector<uint32_t> got = diff_addresses();
+        for (uint32_t& address : got)
+            if (address > profile::deck_file_operand && address < profile::deck_file_operand + 4)
+                address = profile::deck_file_operand;
+        got.erase(std::unique(got.begin(), got.end()), got.end());
+        EXPECT_EQ(got, want);
         EXPECT_EQ(hook::read_bytes(sites::deck_choice_jump, 6), (std::vector<uint8_t>{0xE9, 0x37, 0x04, 0x00, 0x00, 0x90}));
         EXPECT_EQ(hook::read_bytes(sites::deck_loop_count, 1), std::vector<uint8_t>{count});
         EXPECT_EQ(load_library_code()[0], 0xE9) << "the LoadLibraryW detour is attached";

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,7 +18,7 @@ struct Token {
     TokenKind kind;
     std::string_view text;
     const Keyword* keyword;  // words only: registers, size words, prefixes ...
-    PackedWord packed;       // words only: the word lower-cased, if it has at most 8 characters
+    asmjit::InstId inst;     // words only: the instruction of a word of up to 8 characters
 
     bool is(char punct) const { return kind == TokenKind::kPunct && text[0] == punct; }
     bool is(Keyword::Kind k) const { return keyword != nullptr && keyword->kind == k; }
@@ -25,15 +26,21 @@ struct Token {
 };
 
 namespace detail {
-enum CharClass : uint8_t { kOther, kSpace, kLineFeed, kWordStart, kDigit };
+// The classes in the order the lexer tests them: word characters first (the most frequent start
+// of a token), then blanks, then punctuation. '$' starts a word, or a number when hexadecimal
+// digits follow it; a digit starts a number.
+enum CharClass : uint8_t { kPunct, kSlash, kSemicolon, kLineFeed, kSpace, kWordStart, kDollar, kDigit };
 struct CharClasses {
     CharClass of[256] = {};
     constexpr CharClasses() {
         for (char c : {' ', '\t', '\r', '\v', '\f'}) of[static_cast<uint8_t>(c)] = kSpace;
         of[static_cast<uint8_t>('\n')] = kLineFeed;
+        of[static_cast<uint8_t>(';')] = kSemicolon;
+        of[static_cast<uint8_t>('/')] = kSlash;
         for (int c = 'a'; c <= 'z'; ++c) of[c] = kWordStart;
         for (int c = 'A'; c <= 'Z'; ++c) of[c] = kWordStart;
-        for (char c : {'_', '.', '@', '$', '?'}) of[static_cast<uint8_t>(c)] = kWordStart;
+        for (char c : {'_', '.', '@', '?'}) of[static_cast<uint8_t>(c)] = kWordStart;
+        of[static_cast<uint8_t>('$')] = kDollar;
         for (int c = '0'; c <= '9'; ++c) of[c] = kDigit;
     }
 };
@@ -55,58 +62,89 @@ inline bool is_dollar_hex(std::string_view word) {
 // look one token past the next without a bounds check.
 class LineTokens {
 public:
-    // Scans the line that starts at `line`, up to its line feed or `end`, and moves `line` past
-    // the line feed. Returns the line's first token.
-    const Token* scan(const char*& line, const char* end) {
-        const char* cur = line;  // a local cursor: the token stores below cannot alias it
-        const auto* line_feed = static_cast<const char*>(std::memchr(cur, '\n', static_cast<size_t>(end - cur)));
-        const char* const stop = line_feed ? line_feed : end;
-        // Every token takes at least one character: no bounds check while the line is scanned.
-        const size_t most = static_cast<size_t>(stop - cur) + 2;
-        if (tokens_.size() < most) tokens_.resize(most);
-        Token* out = line_feed ? scan_line<true>(cur, stop, end, tokens_.data())
-                               : scan_line<false>(cur, stop, end, tokens_.data());
-        line = line_feed ? line_feed + 1 : end;
-        const Token end_token{TokenKind::kEnd, std::string_view(), nullptr, {}};
-        *out++ = end_token;
-        *out = end_token;
+    // Readies the scan of `text`: every line but one without a line feed at its end is scanned in
+    // place, up to its line feed; that last one is scanned from a copy that ends in one.
+    void start(std::string_view text) {
+        const char* p = text.data() + text.size();
+        while (p != text.data() && p[-1] != '\n') --p;
+        in_place_end_ = p;
+        text_end_ = text.data() + text.size();
+    }
+
+    // Scans the line that starts at `line` (in the text given to start()) and moves `line` past
+    // its line feed, or to the end of the text. Returns the line's first token.
+    const Token* scan(const char*& line) {
+        if (line != in_place_end_) {
+            line = scan_line(line, text_end_);
+            return tokens_.data();
+        }
+        // The last line, which has no line feed: from a copy that has one, with room for the
+        // 8-byte loads of words near its end.
+        const size_t n = static_cast<size_t>(text_end_ - line);
+        last_line_.assign(line, n);
+        last_line_.append("\n\0\0\0\0\0\0\0\0", 9);
+        scan_line(last_line_.data(), last_line_.data() + last_line_.size());
+        line = text_end_;
         return tokens_.data();
     }
 
 private:
-    // The tokens of [cur, stop) into `out`; returns the end of what it wrote. With a line feed at
-    // `stop`, a word's characters are read up to it with no bounds check: the line feed is no
-    // word character.
-    template <bool kLineFeedAtStop>
-    static Token* scan_line(const char* cur, const char* stop, const char* end, Token* out) {
+    // Writes the tokens of the line at `cur`, which ends in a line feed before `end`, and returns
+    // the start of the next line. The line feed ends every inner loop, so no character read needs
+    // a bounds check; the token array is checked once per token and grown when full.
+    const char* scan_line(const char* cur, const char* end) {
         using namespace detail;
-        while (cur != stop) {
+        if (tokens_.size() < kInitialTokens) tokens_.resize(kInitialTokens);
+        Token* out = tokens_.data();
+        Token* limit = out + tokens_.size() - 2;  // room for the two end tokens
+        for (;;) {
             const char c = *cur;
             const CharClass cls = class_of(c);
             if (cls == kSpace) {
                 ++cur;
                 continue;
             }
-            if (c == ';' || (c == '/' && cur + 1 != stop && cur[1] == '/')) break;  // comment to the line end
+            if (out == limit) grow(out, limit);
             const char* start = cur++;
-            if (cls < kWordStart) {
-                *out++ = {TokenKind::kPunct, std::string_view(start, 1), nullptr, {}};
+            if (cls >= kWordStart) {
+                while (class_of(*cur) >= kWordStart) ++cur;
+                std::string_view word(start, static_cast<size_t>(cur - start));
+                if (cls >= kDollar && (cls == kDigit || is_dollar_hex(word))) {
+                    *out++ = {TokenKind::kNumber, word, nullptr, 0};
+                } else {
+                    WordMeaning meaning;  // none for a longer word
+                    if (word.size() <= 8)
+                        meaning = word_table.find(end - start >= 8 ? pack_word_followed(start, word.size()) : pack_word(word));
+                    *out++ = {TokenKind::kWord, word, meaning.keyword, meaning.inst};
+                }
                 continue;
             }
-            while ((kLineFeedAtStop || cur != stop) && class_of(*cur) >= kWordStart) ++cur;
-            std::string_view word(start, static_cast<size_t>(cur - start));
-            if (cls == kDigit || is_dollar_hex(word)) {
-                *out++ = {TokenKind::kNumber, word, nullptr, {}};
-            } else {
-                // Packed once: the keyword probe and, for a mnemonic, the instruction probe use it.
-                const PackedWord packed = end - start >= 8 ? pack_word_followed(start, word.size()) : pack_word(word);
-                *out++ = {TokenKind::kWord, word, keyword_table.find(packed), packed};
+            if (cls == kPunct || (cls == kSlash && *cur != '/')) {
+                *out++ = {TokenKind::kPunct, std::string_view(start, 1), nullptr, 0};
+                continue;
             }
+            // The line feed, or a comment to the line end.
+            if (cls != kLineFeed) cur = static_cast<const char*>(std::memchr(cur, '\n', static_cast<size_t>(end - cur))) + 1;
+            const Token end_token{TokenKind::kEnd, std::string_view(), nullptr, 0};
+            out[0] = end_token;
+            out[1] = end_token;
+            return cur;
         }
-        return out;
     }
 
+    // Doubles the token array, keeping what was written.
+    void grow(Token*& out, Token*& limit) {
+        const size_t written = static_cast<size_t>(out - tokens_.data());
+        tokens_.resize(tokens_.size() * 2);
+        out = tokens_.data() + written;
+        limit = tokens_.data() + tokens_.size() - 2;
+    }
+
+    static constexpr size_t kInitialTokens = 64;
     std::vector<Token> tokens_;
+    std::string last_line_;
+    const char* in_place_end_ = nullptr;
+    const char* text_end_ = nullptr;
 };
 
 // Walks the tokens of one line.
@@ -128,24 +166,45 @@ private:
 };
 
 namespace detail {
-inline int digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-    return 99;
-}
+// A character's digit value (letters count from 10 in either case); 99 for any other character.
+struct DigitValues {
+    uint8_t of[256] = {};
+    constexpr DigitValues() {
+        for (auto& v : of) v = 99;
+        for (int c = '0'; c <= '9'; ++c) of[c] = static_cast<uint8_t>(c - '0');
+        for (int c = 'a'; c <= 'z'; ++c) of[c] = static_cast<uint8_t>(c - 'a' + 10);
+        for (int c = 'A'; c <= 'Z'; ++c) of[c] = static_cast<uint8_t>(c - 'A' + 10);
+    }
+};
+inline constexpr DigitValues kDigitValues;
 
-inline std::optional<uint64_t> digits_value(const char* p, const char* end, unsigned base) {
-    if (p == end) return std::nullopt;
+// The digits of [p, end) in `kBase`; nothing when one is no digit of the base or the value needs
+// more than 64 bits. Numbers that fit 32 bits (what patch files hold) are summed in a 32-bit
+// register with no overflow test per digit: 64-bit arithmetic is slow on this target, and no
+// count of digits up to kSafe32 can overflow.
+template <unsigned kBase>
+inline std::optional<uint64_t> digits_value(const char* p, const char* end) {
+    constexpr size_t kSafe32 = kBase == 16 ? 8 : kBase == 10 ? 9 : kBase == 8 ? 10 : 32;
+    const size_t n = static_cast<size_t>(end - p);
+    if (n == 0) return std::nullopt;
+    if (n <= kSafe32) {
+        uint32_t value = 0;
+        for (; p != end; ++p) {
+            const uint32_t d = kDigitValues.of[static_cast<uint8_t>(*p)];
+            if (d >= kBase) return std::nullopt;
+            value = value * kBase + d;
+        }
+        return value;
+    }
     // One division per number, none per digit: 64-bit division is a library call on this target.
-    const uint64_t limit = UINT64_MAX / base;
+    constexpr uint64_t kLimit = UINT64_MAX / kBase;
     uint64_t value = 0;
     for (; p != end; ++p) {
-        int d = digit_value(*p);
-        if (d >= static_cast<int>(base) || value > limit) return std::nullopt;
-        value *= base;
-        if (value > UINT64_MAX - static_cast<uint64_t>(d)) return std::nullopt;
-        value += static_cast<uint64_t>(d);
+        const uint64_t d = kDigitValues.of[static_cast<uint8_t>(*p)];
+        if (d >= kBase || value > kLimit) return std::nullopt;
+        value *= kBase;
+        if (value > UINT64_MAX - d) return std::nullopt;
+        value += d;
     }
     return value;
 }
@@ -159,15 +218,15 @@ inline std::optional<uint64_t> number_value(std::string_view text) {
     const char* end = p + text.size();
     const size_t n = text.size();
     const char last = n ? static_cast<char>(end[-1] | 0x20) : 0;
-    if (n > 1 && p[0] == '$') return detail::digits_value(p + 1, end, 16);
-    if (n > 2 && p[0] == '0' && (p[1] | 0x20) == 'x') return detail::digits_value(p + 2, end, 16);
-    if (n > 1 && last == 'h') return detail::digits_value(p, end - 1, 16);
+    if (n > 1 && p[0] == '$') return detail::digits_value<16>(p + 1, end);
+    if (n > 2 && p[0] == '0' && (p[1] | 0x20) == 'x') return detail::digits_value<16>(p + 2, end);
+    if (n > 1 && last == 'h') return detail::digits_value<16>(p, end - 1);
     if (n > 2 && p[0] == '0' && (p[1] | 0x20) == 'b')
-        if (auto binary = detail::digits_value(p + 2, end, 2)) return binary;
-    if (n > 1 && last == 'b') return detail::digits_value(p, end - 1, 2);
-    if (n > 1 && (last == 'o' || last == 'q')) return detail::digits_value(p, end - 1, 8);
-    if (n > 1 && p[0] == '0') return detail::digits_value(p + 1, end, 8);
-    return detail::digits_value(p, end, 10);
+        if (auto binary = detail::digits_value<2>(p + 2, end)) return binary;
+    if (n > 1 && last == 'b') return detail::digits_value<2>(p, end - 1);
+    if (n > 1 && (last == 'o' || last == 'q')) return detail::digits_value<8>(p, end - 1);
+    if (n > 1 && p[0] == '0') return detail::digits_value<8>(p + 1, end);
+    return detail::digits_value<10>(p, end);
 }
 
 // A lower-case copy of a mnemonic; a word too long for any mnemonic comes back empty.

@@ -47,20 +47,46 @@ std::vector<Entry> build_keywords() {
     return k;
 }
 
-}  // namespace
+// Spellings that disassemblers print and asmjit's table knows by another name.
+constexpr std::pair<std::string_view, InstId> kAliases[] = {
+    {"wait", x86::Inst::kIdFwait}, {"loopz", x86::Inst::kIdLoope}, {"loopnz", x86::Inst::kIdLoopne}};
 
-KeywordTable::KeywordTable() {
-    for (Keyword& k : keywords_) k = word(Keyword::Kind::kPtr);
-    for (auto& [name, keyword] : build_keywords()) {
-        PackedWord key = pack_word(name);
-        uint32_t slot = hash(key);
-        while (!keys_[slot].empty()) slot = (slot + 1) & (kSlots - 1);
-        keys_[slot] = key;
-        keywords_[slot] = keyword;
+// Every instruction name asmjit has, in lower case, with the aliases.
+template <typename Visit>
+void for_each_instruction_name(Visit visit) {
+    asmjit::String name;
+    for (InstId id = 1; id < x86::Inst::_kIdCount; ++id) {
+        name.clear();
+        if (asmjit::InstAPI::instIdToString(asmjit::Arch::kX86, id, name) != asmjit::kErrorOk) continue;
+        visit(std::string_view(name.data(), name.size()), id);
     }
+    for (auto [alias, id] : kAliases) visit(alias, id);
 }
 
-const KeywordTable keyword_table;
+}  // namespace
+
+WordTable::WordTable() {
+    size_t count = 0;
+    for (auto& [name, keyword] : build_keywords()) {
+        if (count == kMaxKeywords) break;
+        keywords_[count] = keyword;
+        add(pack_word(name), x86::Inst::kIdNone, &keywords_[count++]);
+    }
+    for_each_instruction_name([this](std::string_view name, InstId id) {
+        if (name.size() <= 8) add(pack_word(name), id, nullptr);
+    });
+}
+
+void WordTable::add(PackedWord key, InstId inst, const Keyword* keyword) {
+    uint32_t slot = hash(key);
+    while (!keys_[slot].empty() && !(keys_[slot] == key)) slot = (slot + 1) & (kSlots - 1);
+    keys_[slot] = key;
+    WordMeaning& meaning = meanings_[slot];
+    if (inst != x86::Inst::kIdNone && meaning.inst == x86::Inst::kIdNone) meaning.inst = inst;
+    if (keyword != nullptr) meaning.keyword = keyword;
+}
+
+const WordTable word_table;
 
 
 std::optional<StringInstruction> find_string_instruction(std::string_view mnemonic) {
@@ -86,49 +112,32 @@ std::optional<StringInstruction> find_string_instruction(std::string_view mnemon
 
 namespace {
 
-// asmjit's instruction names, looked up by hash instead of asmjit's own name search (every
-// command looks one up). Names of up to 16 characters; longer ones go to asmjit.
-class MnemonicTable {
+// asmjit's instruction names of more than 8 characters, looked up by hash instead of asmjit's own
+// name search. Names of up to 16 characters; longer ones go to asmjit.
+class LongMnemonicTable {
 public:
-    MnemonicTable() {
-        asmjit::String name;
-        for (InstId id = 1; id < x86::Inst::_kIdCount; ++id) {
-            name.clear();
-            if (asmjit::InstAPI::instIdToString(asmjit::Arch::kX86, id, name) != asmjit::kErrorOk) continue;
+    LongMnemonicTable() {
+        for_each_instruction_name([this](std::string_view name, InstId id) {
             Key key;
-            if (!make_key(std::string_view(name.data(), name.size()), key)) continue;
-            insert(key, id);
-        }
-        // Spellings that disassemblers print and asmjit's table knows by another name.
-        for (auto [alias, id] : {std::pair<std::string_view, InstId>{"wait", x86::Inst::kIdFwait},
-                                 {"loopz", x86::Inst::kIdLoope},
-                                 {"loopnz", x86::Inst::kIdLoopne}}) {
-            Key key;
-            make_key(alias, key);
-            insert(key, id);
-        }
+            if (name.size() > 8 && make_key(name, key)) insert(key, id);
+        });
     }
     // kIdNone when the name is not in the table; `known` false when it cannot be (too long).
-    InstId find(std::string_view lower, bool& known) const {
+    InstId find(std::string_view text, bool& known) const {
         Key key;
-        known = make_key(lower, key);
+        known = make_key(text, key);
         if (!known) return x86::Inst::kIdNone;
-        return find(key);
+        for (uint32_t slot = hash(key);; slot = (slot + 1) & (kSlots - 1)) {
+            if (slots_[slot].id == 0) return x86::Inst::kIdNone;
+            if (slots_[slot].key == key) return slots_[slot].id;
+        }
     }
-    // A name of up to 8 characters, already packed by the lexer.
-    InstId find(PackedWord packed) const { return find(Key{{packed.lo, packed.hi, 0, 0}}); }
 
 private:
     struct Key {
         uint32_t w[4] = {};
         bool operator==(const Key&) const = default;
     };
-    InstId find(const Key& key) const {
-        for (uint32_t slot = hash(key);; slot = (slot + 1) & (kSlots - 1)) {
-            if (slots_[slot].id == 0) return x86::Inst::kIdNone;
-            if (slots_[slot].key == key) return slots_[slot].id;
-        }
-    }
     // Lower-cased on the way in, so any letter case finds the name.
     static bool make_key(std::string_view text, Key& key) {
         const size_t n = text.size();
@@ -148,7 +157,7 @@ private:
         uint32_t h = k.w[0] * 0x9E3779B1u ^ k.w[1] * 0x85EBCA77u ^ k.w[2] * 0xC2B2AE3Du ^ k.w[3] * 0x27D4EB2Fu;
         return (h ^ (h >> 15)) & (kSlots - 1);
     }
-    static constexpr uint32_t kSlots = 4096;  // more than twice asmjit's instructions
+    static constexpr uint32_t kSlots = 2048;  // more than twice asmjit's long names
     struct Slot {
         Key key;
         InstId id = 0;
@@ -156,14 +165,13 @@ private:
     Slot slots_[kSlots];
 };
 
-const MnemonicTable mnemonic_table;
+const LongMnemonicTable long_mnemonic_table;
 
 }  // namespace
 
-InstId find_instruction(std::string_view mnemonic, PackedWord packed) {
-    if (!packed.empty()) return mnemonic_table.find(packed);
+InstId find_long_instruction(std::string_view mnemonic) {
     bool known = false;
-    InstId id = mnemonic_table.find(mnemonic, known);
+    InstId id = long_mnemonic_table.find(mnemonic, known);
     if (known) return id;
     // Longer names than the table keeps: asmjit's own search, in lower case.
     std::string lower(mnemonic);

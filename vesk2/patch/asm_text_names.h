@@ -67,42 +67,53 @@ inline PackedWord pack_word(std::string_view text) {
     return key;
 }
 
-// The same for a word with at least 8 readable bytes from its start (the text goes on after it):
-// one fixed-size load, then only the word's own bytes are kept.
+// The bytes kept of the high half for a word of `n` (0 to 8) characters.
+inline constexpr uint32_t kKeepHighBytes[9] = {0, 0, 0, 0, 0, 0xFFu, 0xFFFFu, 0xFFFFFFu, 0xFFFFFFFFu};
+
+// The same for a word of 1 to 8 characters with at least 8 readable bytes from its start (the
+// text goes on after it): one fixed-size load, then only the word's own bytes are kept.
 inline PackedWord pack_word_followed(const char* word, size_t size) {
-    PackedWord key;
-    if (size == 0 || size > 8) return key;
     uint32_t half[2];
     std::memcpy(half, word, 8);
+    PackedWord key;
     key.lo = fold_four(half[0]) & kKeepBytes[size];
-    key.hi = fold_four(half[1]) & kKeepBytes[size > 4 ? size - 4 : 0];
+    key.hi = fold_four(half[1]) & kKeepHighBytes[size];
     return key;
 }
 
-// Every word of every operand is looked up, so the keywords sit in an open-addressing table
-// keyed by their packed form, and the lookup is inline in the lexer.
-class KeywordTable {
+// What a word of up to 8 characters names: a keyword, an instruction (in any letter case), both
+// or neither.
+struct WordMeaning {
+    const Keyword* keyword = nullptr;
+    asmjit::InstId inst = 0;  // kIdNone
+};
+
+// Every word of every line is looked up, so keywords and the instruction names of up to 8
+// characters sit in one open-addressing table keyed by their packed form: the lexer's one probe
+// per word also finds a mnemonic's instruction. The lookup is inline in the lexer.
+class WordTable {
 public:
-    KeywordTable();
-    const Keyword* find(PackedWord key) const {
-        if (key.empty()) return nullptr;
+    WordTable();
+    // `key` is the packed form of a word of 1 to 8 characters.
+    WordMeaning find(PackedWord key) const {
         for (uint32_t slot = hash(key);; slot = (slot + 1) & (kSlots - 1)) {
-            if (keys_[slot] == key) return &keywords_[slot];
-            if (keys_[slot].empty()) return nullptr;
+            if (keys_[slot] == key) return meanings_[slot];
+            if (keys_[slot].empty()) return {};
         }
     }
 
 private:
-    static constexpr uint32_t kSlots = 256;  // more than three times the keywords
-    static uint32_t hash(PackedWord key) { return ((key.lo * 0x9E3779B1u) ^ (key.hi * 0x85EBCA77u)) >> 24; }
-    // The keys apart from what they stand for: most words looked up are no keyword, and their
-    // probes touch only this small array.
+    static constexpr uint32_t kSlots = 4096;  // more than twice the words
+    static constexpr uint32_t kMaxKeywords = 128;  // more than the keywords
+    static uint32_t hash(PackedWord key) { return ((key.lo * 0x9E3779B1u) ^ (key.hi * 0x85EBCA77u)) >> 20; }
+    void add(PackedWord key, asmjit::InstId inst, const Keyword* keyword);
+    // The keys apart from what they stand for: most probes touch only this array.
     PackedWord keys_[kSlots];
-    Keyword keywords_[kSlots];
+    WordMeaning meanings_[kSlots];
+    Keyword keywords_[kMaxKeywords];
 };
 
-extern const KeywordTable keyword_table;
-
+extern const WordTable word_table;
 
 // A string instruction in its operand-less spelling (movsd, rep stosb ...): the instruction and
 // the element size. Only the operand-less forms; "movsd xmm0, xmm1" is the SSE instruction.
@@ -112,9 +123,8 @@ struct StringInstruction {
 };
 std::optional<StringInstruction> find_string_instruction(std::string_view lower_mnemonic);
 
-// The instruction of a mnemonic in any letter case, by asmjit's own table plus the spellings
-// disassemblers print that the table lacks. kIdNone when unknown. `packed` is the mnemonic's
-// packed form (empty for one of more than 8 characters, which is then packed here).
-asmjit::InstId find_instruction(std::string_view mnemonic, PackedWord packed);
+// The instruction of a mnemonic of more than 8 characters in any letter case (shorter ones are
+// in word_table), by asmjit's own table. kIdNone when unknown.
+asmjit::InstId find_long_instruction(std::string_view mnemonic);
 
 }  // namespace vesk2::asm_text

@@ -15,8 +15,11 @@ namespace {
 
 constexpr Error kSyntaxError = asmjit::kErrorInvalidArgument;
 
-bool is_st(const Operand& op) { return op.isReg() && op.as<x86::Reg>().isSt(); }
-bool is_st0(const Operand& op) { return is_st(op) && op.as<x86::Reg>().id() == 0; }
+// The fourth to sixth operands of a command of up to three.
+const asmjit::Operand_ kNoOperands[3] = {};
+
+bool is_st(const asmjit::Operand_& op) { return op.isReg() && op.as<x86::Reg>().isSt(); }
+bool is_st0(const asmjit::Operand_& op) { return is_st(op) && op.as<x86::Reg>().id() == 0; }
 
 // x87 instructions that asmjit knows with two stack registers; the others take one register and
 // leave ST0 implicit, as "faddp st1, st0" or "fcomi st0, st2" print it.
@@ -61,7 +64,7 @@ bool is_branch(asmjit::InstId id) {
            (id >= x86::Inst::kIdLoop && id <= x86::Inst::kIdLoopne) || id == x86::Inst::kIdXbegin;
 }
 
-bool fits_32_bits(const Operand& op) {
+bool fits_32_bits(const asmjit::Operand_& op) {
     if (!op.isImm()) return true;
     int64_t value = op.as<asmjit::Imm>().value();
     return value >= INT32_MIN && value <= int64_t(UINT32_MAX);
@@ -70,8 +73,8 @@ bool fits_32_bits(const Operand& op) {
 // ah has al's register number, and the assembler takes the short absolute-address form of mov
 // (al only) for it: "mov ah, [0x880000]" would come out as a load into al. Such a mov gets the
 // ModR/M form instead.
-asmjit::InstOptions mov_high_byte_form(asmjit::InstId id, const Operand& dst, const Operand& src) {
-    auto high_byte = [](const Operand& op) { return op.isReg() && op.as<x86::Reg>().isGpbHi(); };
+asmjit::InstOptions mov_high_byte_form(asmjit::InstId id, const asmjit::Operand_& dst, const asmjit::Operand_& src) {
+    auto high_byte = [](const asmjit::Operand_& op) { return op.isReg() && op.as<x86::Reg>().isGpbHi(); };
     if (id != x86::Inst::kIdMov) return asmjit::InstOptions::kNone;
     if (high_byte(dst) && src.isMem()) return asmjit::InstOptions::kX86_ModRM;
     if (dst.isMem() && high_byte(src)) return asmjit::InstOptions::kX86_ModMR;
@@ -239,7 +242,7 @@ struct LineParser {
         return asmjit::kErrorOk;
     }
 
-    Error operand(Operand& out) {
+    Error operand(asmjit::Operand_& out) {
         const x86::Reg* segment = nullptr;
         uint32_t size = 0;
         for (;;) {
@@ -356,7 +359,14 @@ struct LineParser {
         if (first->keyword != nullptr) return asmjit::kErrorInvalidInstruction;
         std::string_view mnemonic = first->text;
 
-        Operand ops[asmjit::Globals::kMaxOpCount];
+        // The first three none before any is parsed; the other three only when a command has more
+        // than three operands (otherwise the assembler gets none from kNoOperands). Clearing all
+        // six for every command took a string instruction that costs more to start than the
+        // clearing itself.
+        asmjit::Operand_ ops[asmjit::Globals::kMaxOpCount];
+        ops[0].reset();
+        ops[1].reset();
+        ops[2].reset();
         size_t count = 0;
         if (!lex.at_end()) {
             for (;;) {
@@ -374,7 +384,7 @@ struct LineParser {
                 return string_instruction(*s);
             }
         }
-        asmjit::InstId id = find_instruction(mnemonic, first->packed);
+        asmjit::InstId id = mnemonic.size() <= 8 ? first->inst : find_long_instruction(mnemonic);
         if (id == x86::Inst::kIdNone) return asmjit::kErrorInvalidInstruction;
         if (count == 2 && is_st(ops[0]) && is_st(ops[1]) && !has_two_register_x87_form(id)) {
             // ffree has no ST0 operand: with two registers it would not say which one it frees.
@@ -390,7 +400,12 @@ struct LineParser {
         a.addInstOptions(options);
         // All six operands are defined (unused ones are none), which is what the assembler's
         // own entry wants; it saves the copy emitOpArray makes for every command.
-        return a._emit(id, ops[0], ops[1], ops[2], ops + 3);
+        const asmjit::Operand_* rest = kNoOperands;
+        if (count > 3) {
+            for (size_t i = count; i < asmjit::Globals::kMaxOpCount; ++i) ops[i].reset();
+            rest = ops + 3;
+        }
+        return a._emit(id, ops[0], ops[1], ops[2], rest);
     }
 
     Error run() {
@@ -414,13 +429,16 @@ AsmTextParser::AsmTextParser(x86::Assembler& assembler)
     a_.addDiagnosticOptions(asmjit::DiagnosticOptions::kValidateAssembler);
 }
 
-Error AsmTextParser::parse(std::string_view text) {
+// The lexer and every helper of a command inlined here: the calls between them, with their returns
+// and arguments, cost more than many of the helpers do.
+[[gnu::flatten]] Error AsmTextParser::parse(std::string_view text) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* cur = begin;
+    line_tokens_.start(text);
     while (cur != end) {
         const char* const line = cur;
-        LineParser parser{*this, a_, Lexer(line_tokens_.scan(cur, end))};
+        LineParser parser{*this, a_, Lexer(line_tokens_.scan(cur))};
         if (Error err = parser.run()) {
             // The lexer skips blanks on its own; the first non-blank is needed only for the error.
             const char* first = line;
