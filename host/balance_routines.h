@@ -42,5 +42,9 @@ inline uint32_t virtual_slot(const void* object, int slot) {
     const auto* vtable = *static_cast<const uint32_t* const*>(object);
     return vtable[slot];
 }
+// The object's own virtual method called thiscall with one int (slots 2 and 3: a sequence or a
+// state) or with none (slots 5 and 8).
+inline void call_own_slot(void* object, int slot, int value) { routine<SlotIntFn>(virtual_slot(object, slot))(object, value); }
+inline void call_own_slot(void* object, int slot) { routine<SlotVoidFn>(virtual_slot(object, slot))(object); }
 
 }  // namespace host

@@ -43,8 +43,14 @@ inline constexpr uint32_t kembo_ground_melt = 0x85F584;  // this = a kembo objec
 inline constexpr uint32_t zandu_object = 0x85DCF4;       // this = a Zandu object
 }  // namespace vtable_slots
 
-// Slot 17 of the base object layout's vtable: game_create_object's arguments, called on the object.
+// Slot 17 of the base object layout's vtable: game_create_object's arguments (on layer 1, where every
+// caller places), called on the object.
 inline constexpr int kCreateObjectSlot = 17;
+inline void create_through_own_slot17(void* object, int sequence, float x, float y, int direction,
+                                      const float* parameters, int parameter_count) {
+    routine<CreateObjectFn>(virtual_slot(object, kCreateObjectSlot))(object, sequence, x, y, direction, 1, parameters,
+                                                                     parameter_count);
+}
 // game_routine_438c00 runs on the object's sub-object at this offset, not on the object.
 inline constexpr uint32_t routine_438c00_this_offset = 4;
 

@@ -55,7 +55,7 @@ bool airjump_body(hook::RegFrame* f) noexcept {
     if (input & 0x04) {
         write_field<uint32_t>(p, off::forced_sequence_state, 0);
         host::game_routine_46d950(p);
-        host::routine<host::SlotIntFn>(host::virtual_slot(p, 2))(p, kAirJumpFallbackSequence);
+        host::call_own_slot(p, 2, kAirJumpFallbackSequence);
         f->eax = 1;
     }
     return true;

@@ -112,7 +112,7 @@ void dervil_pull_in_body(hook::RegFrame* f) noexcept {
 
 void dervil_landing_body(hook::RegFrame* f) noexcept {
     void* p = object_in(f);
-    host::routine<host::SlotIntFn>(host::virtual_slot(p, 2))(p, 10);
+    host::call_own_slot(p, 2, 10);
 }
 
 }  // namespace nextvesk::balance

@@ -138,7 +138,6 @@ void add_to(void* o, uint32_t offset, T amount) {
     host::write_field<T>(o, offset, static_cast<T>(host::read_field<T>(o, offset) + amount));
 }
 
-void virtual_slot2(void* p, int value) { host::routine<host::SlotIntFn>(host::virtual_slot(p, 2))(p, value); }
 
 }  // namespace
 
@@ -191,11 +190,11 @@ void gilmo_j2a_tick_body(hook::RegFrame* f) noexcept {
         host::game_routine_4636b0(p);
         host::set_position_y(p, host::game_routine_4397f0(p));
         if (s.gilmo_j2a_instant_landcancel || (s.gilmo_j2a_instant_landcancel_on_hit && opponent_hit))
-            virtual_slot2(p, 10);
+            host::call_own_slot(p, 2, 10);
         else
-            host::routine<host::SlotVoidFn>(host::virtual_slot(p, 5))(p);
+            host::call_own_slot(p, 5);
     } else if (host::game_routine_438c60(p)) {
-        virtual_slot2(p, 0);
+        host::call_own_slot(p, 2, 0);
     }
 }
 

@@ -120,7 +120,7 @@ void install_hobra_block_patches() { write_rows(kHobraRows, balance_settings); }
 
 void hobra_charge_body(hook::RegFrame* f) noexcept {
     void* p = object_in(f);
-    host::routine<host::SlotVoidFn>(host::virtual_slot(p, 5))(p);
+    host::call_own_slot(p, 5);
     int d = host::direction(p);
     host::game_routine_438ce0(p, site::charge_effect, host::position_x(p) + static_cast<float>(34 * d),
                               host::position_y(p) + 40.0f, d, 1);

@@ -183,7 +183,7 @@ void nillo_snake_recovery_body(hook::RegFrame* f) noexcept {
     void* p = object_in(f);
     if (host::subsequence(p) != 2 || host::frame_index(p) != 0 || static_cast<int32_t>(host::sequence_tick(p)) < 5) return;
     if (!in(host::sequence_id(host::opponent(p)), 50, 94)) return;
-    host::routine<host::SlotVoidFn>(host::virtual_slot(p, 8))(p);
+    host::call_own_slot(p, 8);
 }
 
 void nillo_simulator_body(hook::RegFrame* f) noexcept {

@@ -161,8 +161,6 @@ const Row kAttackRows[] = {
     {0x513ACA, Kind::jump_out, always,                                    assembly(j8a_drop_compare),                                             at(0x513AD3)},
 };
 
-void slot2(void* object, int value) { host::routine<host::SlotIntFn>(host::virtual_slot(object, 2))(object, value); }
-
 bool alt_a_enabled() {
     return balance_settings.vorna_dial_a_enable_alt_5a || balance_settings.vorna_dial_a_enable_alt_4a;
 }
@@ -199,7 +197,7 @@ void HOST_CDECL vorna_alt_a_routine(void* p, uint32_t) noexcept {
         }
     }
     if (host::game_routine_438c60(p)) {
-        slot2(p, 0);
+        host::call_own_slot(p, 2, 0);
         return;
     }
     if (host::subsequence(p) != 0 || host::frame_tick(p) != 1 || host::frame_index(p) != 1) return;
@@ -336,7 +334,7 @@ void vorna_fja_routine(hook::RegFrame* f) noexcept {
     if (host::subsequence(p) == 1) {
         host::game_routine_487ca0(p);
         if (host::game_routine_438c60(p)) {
-            slot2(p, 0);
+            host::call_own_slot(p, 2, 0);
             return;
         }
     }
@@ -349,14 +347,14 @@ void vorna_fja_routine(hook::RegFrame* f) noexcept {
         host::set_speed_y(p, host::speed_y(p) - host::gravity(p));
     }
     if (host::game_routine_487ea0(p)) {
-        slot2(p, 10);
+        host::call_own_slot(p, 2, 10);
         host::set_position_y(p, host::game_routine_4397f0(p));
         host::game_routine_4636b0(p);
         return;
     }
-    if (host::game_routine_438c60(p)) slot2(p, 0);
+    if (host::game_routine_438c60(p)) host::call_own_slot(p, 2, 0);
     if (host::subsequence(p) == 1 && host::frame_index(p) == 0 && host::frame_tick(p) == 0 && host::sequence_tick(p) == 0)
-        slot2(p, 9);
+        host::call_own_slot(p, 2, 9);
     if (host::subsequence(p) == 0 && host::frame_tick(p) == 0 && host::frame_index(p) == 2) {
         float parameters[3] = {100.0f, 0.0f, 1.0f};
         create_in_front(p, 849, 100.0f, parameters);
@@ -383,7 +381,7 @@ void vorna_j2a_object_body(hook::RegFrame* f) noexcept {
     if (void* owner = host::owner(object)) host::set_object_state(owner, host::object_state(object));
 }
 
-void vorna_j8a_land_body(hook::RegFrame* f) noexcept { slot2(object_in(f), 10); }
+void vorna_j8a_land_body(hook::RegFrame* f) noexcept { host::call_own_slot(object_in(f), 2, 10); }
 
 void install_vorna_attack_patches() { write_rows(kAttackRows, balance_settings); }
 

@@ -26,14 +26,6 @@ uint32_t vorna_j5b_routine_entry = 0;
 
 namespace {
 
-// Slot n of the object's own host vtable.
-void slot_with(void* object, int slot, int value) {
-    host::routine<host::SlotIntFn>(host::virtual_slot(object, slot))(object, value);
-}
-void slot2(void* object, int value) { slot_with(object, 2, value); }
-void slot3(void* object, int value) { slot_with(object, 3, value); }
-void slot5(void* object) { host::routine<host::SlotVoidFn>(host::virtual_slot(object, 5))(object); }
-
 int32_t tick_of(const void* p) { return static_cast<int32_t>(host::sequence_tick(p)); }
 float along(const void* p, float distance) { return distance * static_cast<float>(host::direction(p)); }
 
@@ -108,7 +100,7 @@ bool uncharged_goes_on(void* p, const ShotRoutine& r) {
         return true;
     host::game_routine_438ce0(p, 62, host::position_x(p) - along(p, 20.0f), host::position_y(p) + 120.0f,
                               host::direction(p), 1);
-    slot3(p, 4);
+    host::call_own_slot(p, 3, 4);
     return false;
 }
 
@@ -122,7 +114,7 @@ void run_step(void* p, const ShotRoutine& r) {
         spend_spirit(p, step.spirit_delay);
         if (step.stop_after_spirit) return;
     }
-    if (step.slot3_from >= 0 && tick_of(p) >= step.slot3_from) slot3(p, step.slot3_value);
+    if (step.slot3_from >= 0 && tick_of(p) >= step.slot3_from) host::call_own_slot(p, 3, step.slot3_value);
 }
 
 }  // namespace
@@ -151,7 +143,7 @@ void vorna_5b_routine(hook::RegFrame* f) noexcept {
     void* p = object_in(f);
     start(p);
     host::game_routine_487ca0(p);
-    if (host::game_routine_438c60(p)) slot2(p, 0);
+    if (host::game_routine_438c60(p)) host::call_own_slot(p, 2, 0);
     if (uncharged_goes_on(p, k5B)) run_step(p, k5B);
 }
 
@@ -172,14 +164,14 @@ void vorna_j5b_routine(hook::RegFrame* f) noexcept {
     if (sub == 8) host::game_routine_487ca0(p);
     if (sub == 3 || sub == 7) host::set_speed_y(p, host::speed_y(p) - host::gravity(p));
     if (host::game_routine_487ea0(p) && j5b_may_land(p)) {
-        slot3(p, 8);
+        host::call_own_slot(p, 3, 8);
         host::set_position_y(p, host::game_routine_4397f0(p));
         host::game_routine_4636b0(p);
         return;
     }
-    if (host::game_routine_438c60(p)) slot2(p, 0);
+    if (host::game_routine_438c60(p)) host::call_own_slot(p, 2, 0);
     if (host::subsequence(p) == 8 && host::frame_index(p) == 0 && host::frame_tick(p) == 0 && host::sequence_tick(p) == 0)
-        slot2(p, 9);
+        host::call_own_slot(p, 2, 9);
     if (uncharged_goes_on(p, kJ5B)) run_step(p, kJ5B);
 }
 
@@ -188,7 +180,7 @@ void HOST_CDECL vorna_direct_j5b_handler(void*, uint32_t) noexcept { player_hand
 
 void vorna_alt_6b_routine(void* p, bool air) noexcept {
     const uint16_t sub = host::subsequence(p);
-    if ((sub == 1 && tick_of(p) > 12) || (sub == 2 && tick_of(p) > 18)) slot5(p);
+    if ((sub == 1 && tick_of(p) > 12) || (sub == 2 && tick_of(p) > 18)) host::call_own_slot(p, 5);
     if (air && host::game_routine_487ea0(p) && host::subsequence(p) < 4) {
         // The base method itself, not the player's own slot 3.
         host::game_object_base_slot3(p, 4);
@@ -197,9 +189,9 @@ void vorna_alt_6b_routine(void* p, bool air) noexcept {
         return;
     }
     if (host::game_routine_438c60(p))
-        slot2(p, 0);
+        host::call_own_slot(p, 2, 0);
     else if (air && host::subsequence(p) == 4 && host::frame_index(p) == 0 && host::frame_tick(p) == 0)
-        slot2(p, 9);
+        host::call_own_slot(p, 2, 9);
     if (host::subsequence(p) == 0 && host::frame_index(p) == 6 && host::frame_tick(p) == 0) {
         const float parameters[3] = {0.0f, 0.0f, 1.0f};
         host::game_create_object(p, 831, host::position_x(p) + along(p, 60.0f), host::position_y(p) + 120.0f,

@@ -196,11 +196,6 @@ namespace {
 
 constexpr int32_t kRandomBulletColours = 4;  // the "random" value of vorna_b_series_bullet_colors
 
-void fire_through_slot17(void* launcher, int id, float x, float y, int d, const float* parameters) {
-    host::routine<host::CreateObjectFn>(host::virtual_slot(launcher, host::kCreateObjectSlot))(launcher, id, x, y, d, 1,
-                                                                                                 parameters, 4);
-}
-
 }  // namespace
 
 void vorna_b_qel_pattern_body(hook::RegFrame* f) noexcept {
@@ -228,10 +223,10 @@ void vorna_b_qel_pattern_body(hook::RegFrame* f) noexcept {
     const int d = host::direction(launcher);
     const float x = host::position_x(launcher) + static_cast<float>(20 * d), y = host::position_y(launcher) + 5.0f;
     float bullet[4] = {angle, fast ? 30.0f : 12.5f, static_cast<float>(colour), 0.0f};
-    fire_through_slot17(launcher, fast ? 804 : 800, x, y, d, bullet);
+    host::create_through_own_slot17(launcher, fast ? 804 : 800, x, y, d, bullet, 4);
     host::write_field<uint16_t>(launcher, vorna::bullets_fired, static_cast<uint16_t>(fired + 1));
     bullet[2] = static_cast<float>(colour + 7);
-    fire_through_slot17(launcher, fast ? 804 : 800, x, y, d, bullet);
+    host::create_through_own_slot17(launcher, fast ? 804 : 800, x, y, d, bullet, 4);
 }
 
 }  // namespace nextvesk::balance

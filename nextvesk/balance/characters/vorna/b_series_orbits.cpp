@@ -58,11 +58,6 @@ float as_float(int d) { return static_cast<float>(d); }
 
 VornaBOrbit& vorna_b_orbit_of(const void* player) { return vorna_b_orbit[host::side(player)]; }
 
-void own_slot(void* object, int slot, int value) {
-    host::routine<host::SlotIntFn>(host::virtual_slot(object, slot))(object, value);
-}
-void own_slot5(void* object) { host::routine<host::SlotVoidFn>(host::virtual_slot(object, 5))(object); }
-
 int16_t subsequence_of(const void* o) { return static_cast<int16_t>(host::subsequence(o)); }
 int32_t tick_of(const void* o) { return static_cast<int32_t>(host::sequence_tick(o)); }
 bool first_tick_of_move(const void* p) { return host::subsequence(p) == 0 && host::sequence_tick(p) == 0; }
@@ -149,13 +144,13 @@ void vorna_jb_air_routine(void* p, int n) noexcept {
     if (subsequence_of(p) == 4) host::set_speed_y(p, host::speed_y(p) - host::gravity(p));
     // Landing ends the air part; the routine goes on with what the host's slot made of the move.
     if (host::game_routine_487ea0(p) && subsequence_of(p) <= 4) {
-        own_slot(p, 3, 5);
+        host::call_own_slot(p, 3, 5);
         host::set_position_y(p, host::game_routine_4397f0(p));
         host::game_routine_4636b0(p);
     }
-    if (host::game_routine_438c60(p)) own_slot(p, 2, 0);
+    if (host::game_routine_438c60(p)) host::call_own_slot(p, 2, 0);
     if (subsequence_of(p) == 5 && host::frame_index(p) == 0 && host::frame_tick(p) == 0 && host::sequence_tick(p) == 0)
-        own_slot(p, 2, 9);
+        host::call_own_slot(p, 2, 9);
     const int16_t sub = subsequence_of(p);
     if (sub == 0) {
         if (host::frame_index(p) == n && host::frame_tick(p) == 0) {
@@ -171,11 +166,11 @@ void vorna_jb_air_routine(void* p, int n) noexcept {
             host::game_consume_spirit(p, 200, balance_settings.vorna_spirit_sp_delay_b);
         }
     } else if (sub == 2) {
-        if (tick_of(p) >= 24) own_slot5(p);
+        if (tick_of(p) >= 24) host::call_own_slot(p, 5);
         if (tick_of(p) >= 8) host::set_speed_y(p, host::speed_y(p) - host::gravity(p) * 0.2f);
     } else if (sub >= 3) {
         host::set_speed_y(p, host::speed_y(p) - host::gravity(p) * 0.5f);
-        if (sub == 3 && tick_of(p) >= 20) own_slot(p, 3, 4);
+        if (sub == 3 && tick_of(p) >= 20) host::call_own_slot(p, 3, 4);
     }
 }
 

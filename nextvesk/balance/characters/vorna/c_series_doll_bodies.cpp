@@ -42,11 +42,6 @@ uint16_t bullets_fired(const void* doll) { return read_field<uint16_t>(doll, vor
 void* target_of(const void* doll) { return read_field<void*>(doll, vorna::attacks::target); }
 float* parameters_of(const void* doll) { return read_field<float*>(doll, vorna::parameters); }
 
-void create_through_slot17(void* doll, int sequence, float x, float y, int d, const float* parameters, int count) {
-    host::routine<host::CreateObjectFn>(host::virtual_slot(doll, host::kCreateObjectSlot))(doll, sequence, x, y, d, 1,
-                                                                                          parameters, count);
-}
-
 // The owner's own entry sends the doll away (the doll is `this`); the slot it held is freed first.
 // A doll index outside the owner's slots would write into the fields after them, and a count
 // already at 0 would wrap to 65535 dolls out: both are left alone.
@@ -147,10 +142,10 @@ void vorna_c_fire_body(hook::RegFrame* f) noexcept {
     const int d = host::direction(doll);
     const float x = host::position_x(doll) + static_cast<float>(20 * d);
     const float y = host::position_y(doll) + 5.0f;
-    create_through_slot17(doll, kBulletSequence, x, y, d, p, 4);
+    host::create_through_own_slot17(doll, kBulletSequence, x, y, d, p, 4);
     write_field<uint16_t>(doll, vorna::bullets_fired, static_cast<uint16_t>(n + 1));
     p[2] = second_colour(p[2]);
-    create_through_slot17(doll, kBulletSequence, x, y, d, p, 4);
+    host::create_through_own_slot17(doll, kBulletSequence, x, y, d, p, 4);
 }
 
 void HOST_CDECL vorna_c_bullet_damage_handler(void* bullet, uint32_t) {
@@ -214,7 +209,7 @@ void vorna_c_explode_body(hook::RegFrame* f) noexcept {
         vorna_c_explode_flag = 1;
         host::game_routine_439470(doll, 5.0f);
         static const float kExplosion[3] = {0.0f, 0.0f, 2.0f};
-        create_through_slot17(doll, kExplosionSequence, host::position_x(doll), host::position_y(doll),
+        host::create_through_own_slot17(doll, kExplosionSequence, host::position_x(doll), host::position_y(doll),
                               host::direction(doll), kExplosion, 3);
         host::game_routine_464980(owner, 6);
     } else if (broken || host::hp(owner) <= 0) {

@@ -278,10 +278,6 @@ void choose(uint32_t pushed, uint32_t variant) {
     vorna_variant_sequence = variant;
 }
 
-void own_slot2(void* object, int value) {
-    host::routine<host::SlotIntFn>(host::virtual_slot(object, 2))(object, value);
-}
-
 constexpr double kGroundValue = 108.0, kAirValue = 100.0;
 
 void launch(double value, float distance, float angle) {
@@ -413,7 +409,7 @@ void HOST_CDECL vorna_c_alt_2c_routine(void* p, uint32_t) {
     host::game_routine_487ca0(p);
     if (read_field<uint8_t>(p, own::held_input) == 0) write_field<uint8_t>(p, vorna::move_flag_7f4, 0);
     if (host::game_routine_438c60(p)) {
-        own_slot2(p, 2);
+        host::call_own_slot(p, 2, 2);
         return;
     }
     if (host::subsequence(p) == 0 && host::frame_tick(p) == 0 && host::frame_index(p) == 3) {
@@ -426,7 +422,7 @@ void HOST_CDECL vorna_c_alt_2c_routine(void* p, uint32_t) {
         host::game_routine_487870(p, s.vorna_c_series_card_gain);
         host::set_object_state(p, 1);
     }
-    if (read_field<uint8_t>(p, vorna::move_flag_7f4) == 0 && host::subsequence(p) > 0) own_slot2(p, 2);
+    if (read_field<uint8_t>(p, vorna::move_flag_7f4) == 0 && host::subsequence(p) > 0) host::call_own_slot(p, 2, 2);
 }
 
 void HOST_CDECL vorna_c_end_ground(void* p, uint32_t) {

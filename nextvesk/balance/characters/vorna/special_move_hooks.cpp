@@ -114,16 +114,6 @@ const Row kSpecialMoveRows[] = {
     {0x525251, Kind::u32,      dp_skill,                                           constant(572)},
 };
 
-void own_slot(void* object, int slot, int value) {
-    host::routine<host::SlotIntFn>(host::virtual_slot(object, slot))(object, value);
-}
-void slot2(void* object, int value) { own_slot(object, 2, value); }
-
-// Slot 17 of the object's own vtable: game_create_object's arguments, called on the object.
-void create_through_slot17(void* object, int sequence, float x, float y, int d, const float* parameters, int count) {
-    host::routine<host::CreateObjectFn>(host::virtual_slot(object, host::kCreateObjectSlot))(object, sequence, x, y, d, 1,
-                                                                                            parameters, count);
-}
 
 float scale_x(const void* doll) { return read_field<float>(doll, host::layout::scale_x); }
 float scale_y(const void* doll) { return read_field<float>(doll, host::layout::scale_y); }
@@ -160,7 +150,7 @@ void vorna_612_routine(hook::RegFrame* f) noexcept {
     void* p = object_in(f);
     host::game_routine_487ca0(p);
     host::game_routine_46b370(p, f->edx, 3, 2);
-    if (host::game_routine_438c60(p)) slot2(p, 0);
+    if (host::game_routine_438c60(p)) host::call_own_slot(p, 2, 0);
     int d = host::direction(p);
     float x = host::position_x(p);
     if (host::subsequence(p) == 0 && host::frame_tick(p) == 0 && host::frame_index(p) == 2) {
@@ -190,7 +180,7 @@ void HOST_CDECL vorna_832_handler(void*, uint32_t) noexcept { object_handlers_a_
 void HOST_CDECL vorna_832_b_handler(void* doll, uint32_t) noexcept {
     const float* p = read_field<const float*>(doll, own::doll_parameters);
     if (!p) return;
-    own_slot(doll, 3, saturating_truncate(p[2]));
+    host::call_own_slot(doll, 3, saturating_truncate(p[2]));
     switch (host::subsequence(doll)) {
         case 0: {
             write_field<uint8_t>(doll, own::doll_active, 1);
@@ -201,7 +191,7 @@ void HOST_CDECL vorna_832_b_handler(void* doll, uint32_t) noexcept {
                 float spread = random_float(60) - 60.0f;
                 float rise = random_float(10) + 10.0f;
                 float parameters[3] = {spread, rise, 1.0f};
-                create_through_slot17(doll, 832, host::position_x(doll), host::position_y(doll), host::direction(doll),
+                host::create_through_own_slot17(doll, 832, host::position_x(doll), host::position_y(doll), host::direction(doll),
                                       parameters, 3);
             }
             break;
@@ -245,8 +235,8 @@ bool burst(void* doll) {
         float parameters[3] = {0.0f, read_field<float>(doll, own::burst_parameter), 0.0f};
         float offset = 60.0f * read_field<float>(doll, own::burst_spread);
         float x = host::position_x(doll), y = host::position_y(doll);
-        if (n != 1) create_through_slot17(doll, 832, x + offset, y, d, parameters, 3);
-        create_through_slot17(doll, 832, x - offset, y, d, parameters, 3);
+        if (n != 1) host::create_through_own_slot17(doll, 832, x + offset, y, d, parameters, 3);
+        host::create_through_own_slot17(doll, 832, x - offset, y, d, parameters, 3);
         add_f32(doll, own::burst_spread, 1.0f);
         if (add_f32(doll, own::burst_parameter, -0.25f) < 0.25f) {
             host::set_position_x(doll, host::position_x(doll) + 120.0f * static_cast<float>(d));
@@ -328,7 +318,7 @@ void vorna_dolls_war_recovery_body(hook::RegFrame* f) noexcept {
     }
     if (host::frame_index(p) != 10 || static_cast<int16_t>(host::frame_tick(p)) < 34) return;
     if (balance_settings.vorna_dolls_war_extended_recovery && read_field<uint16_t>(p, own::recovery_marker) == 0) return;
-    host::routine<host::SlotVoidFn>(host::virtual_slot(p, 8))(p);
+    host::call_own_slot(p, 8);
 }
 
 void HOST_CDECL vorna_dp_skill_routine(void* p, uint32_t) noexcept {
@@ -340,7 +330,7 @@ void HOST_CDECL vorna_dp_skill_routine(void* p, uint32_t) noexcept {
             host::game_create_object(p, 854, host::position_x(p), host::position_y(p) + 104.0f, d, -1, parameters, 4);
         }
     }
-    if (host::game_routine_438c60(p)) slot2(p, 0);
+    if (host::game_routine_438c60(p)) host::call_own_slot(p, 2, 0);
 }
 
 void HOST_CDECL vorna_dp_skill_end(void* p, uint32_t) noexcept {
