@@ -91,14 +91,16 @@ Error scale_shift(uint64_t scale, uint32_t& shift) {
     }
 }
 
-// Keeps a segment override only where it is not the operand's default segment (ss with an
-// esp or ebp base, ds otherwise), so printed operands re-assemble to the same bytes.
-void apply_segment(x86::Mem& mem, const x86::Reg* segment, const x86::Gp* base) {
-    if (segment == nullptr) return;
+// The signature bits of a memory operand's size and segment override. The override is kept only
+// where it is not the operand's default segment (ss with an esp or ebp base, ds otherwise), so
+// printed operands re-assemble to the same bytes.
+asmjit::OperandSignature size_and_segment(uint32_t size, const x86::Reg* segment, const x86::Gp* base) {
+    auto bits = asmjit::OperandSignature::fromSize(size);
+    if (segment == nullptr) return bits;
     bool stack_base = base != nullptr && (base->id() == x86::Gp::kIdSp || base->id() == x86::Gp::kIdBp);
     uint32_t default_segment = stack_base ? x86::SReg::kIdSs : x86::SReg::kIdDs;
-    if (segment->id() == default_segment) return;
-    mem.setSegment(segment->as<x86::SReg>());
+    if (segment->id() == default_segment) return bits;
+    return bits | asmjit::OperandSignature::fromValue<x86::Mem::kSignatureMemSegmentMask>(segment->id());
 }
 
 }  // namespace
@@ -159,8 +161,10 @@ struct LineParser {
         return reg;
     }
 
-    // [base + index*scale + disp], a label allowed in place of the base.
-    Error memory(x86::Mem& out, const x86::Reg* segment) {
+    // [base + index*scale + disp], a label allowed in place of the base, of `size` bytes (0: none
+    // given). The operand is built whole and stored once: setting its size or segment after
+    // building it, then copying it, made the copy's wide load wait for the narrow stores.
+    Error memory(asmjit::Operand_& out, const x86::Reg* segment, uint32_t size) {
         lex.next();  // '['
         if (const x86::Reg* inner = take_segment()) segment = inner;
         const x86::Gp* base = nullptr;
@@ -225,20 +229,23 @@ struct LineParser {
         if (disp < INT32_MIN || disp > int64_t(UINT32_MAX)) return asmjit::kErrorInvalidDisplacement;
         int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(disp));
         uint64_t absolute = static_cast<uint32_t>(offset);
+        if (label && base && index) return asmjit::kErrorInvalidAddress;
+        const asmjit::OperandSignature bits = size_and_segment(size, segment, base);
         if (label) {
-            if (base && index) return asmjit::kErrorInvalidAddress;
             const x86::Gp* label_index = index ? index : base;  // the label is the base
-            out = label_index ? x86::ptr(*label, *label_index, index ? shift : 0, offset) : x86::ptr(*label, offset);
+            if (label_index)
+                out = x86::Mem(*label, *label_index, index ? shift : 0, offset, 0, bits);
+            else
+                out = x86::Mem(*label, offset, 0, bits);
         } else if (base && index) {
-            out = x86::ptr(*base, *index, shift, offset);
+            out = x86::Mem(*base, *index, shift, offset, 0, bits);
         } else if (base) {
-            out = x86::ptr(*base, offset);
+            out = x86::Mem(*base, offset, 0, bits);
         } else if (index) {
-            out = x86::ptr(absolute, *index, shift);
+            out = x86::Mem(absolute, *index, shift, 0, bits);
         } else {
-            out = x86::ptr(absolute);
+            out = x86::Mem(absolute, 0, bits);
         }
-        apply_segment(out, segment, base);
         return asmjit::kErrorOk;
     }
 
@@ -266,13 +273,7 @@ struct LineParser {
             }
         }
         const Token& t = lex.peek();
-        if (t.is('[')) {
-            x86::Mem mem;
-            if (Error err = memory(mem, segment)) return err;
-            if (size) mem.setSize(size);
-            out = mem;
-            return asmjit::kErrorOk;
-        }
+        if (t.is('[')) return memory(out, segment, size);
         if (segment || size) return asmjit::kErrorInvalidAddress;
         if (t.kind == TokenKind::kWord) {
             lex.next();
