@@ -118,13 +118,9 @@ TEST(VornaAttackByteMap, EveryOptionOnWritesEveryRowAsTheTableSays) {
 // Each gate alone writes its own rows and entries and no other row of the group; with every
 // option off only the always-written rows are left.
 TEST(VornaAttackByteMap, EachOptionWritesOnlyItsOwnRows) {
-    struct Gate {
-        void (*set)(BalanceSettings&);
-        std::vector<uint32_t> sites;
-    };
     const std::vector<uint32_t> ungated = {0x5134C7, 0x5134CD, 0x5134DA, 0x526752, 0x52F64B, 0x52F67B,
                                            0x5137A0, 0x530190, 0x51376F, 0x513ACA};
-    const Gate gates[] = {
+    expect_each_option_writes_its_rows(attack_options, attack_writes, ungated, {
         {[](BalanceSettings&) {}, {}},
         {[](BalanceSettings& s) { s.vorna_dial_a_aaa_drop_fix = true; }, {0x513D80}},
         {[](BalanceSettings& s) { s.vorna_dial_a_charge_motion_frame = 3; }, {0x513F38}},
@@ -140,22 +136,7 @@ TEST(VornaAttackByteMap, EachOptionWritesOnlyItsOwnRows) {
         {[](BalanceSettings& s) { s.vorna_j2a_retain_momentum = true; }, {0x5138EC}},
         {[](BalanceSettings& s) { s.vorna_j2a_alt_method = true; }, {0x513867, 0x530478}},
         {[](BalanceSettings& s) { s.vorna_j8a_instant_land_cancel = true; }, {0x513B18, 0x513B1D}},
-    };
-    for (const Gate& g : gates) {
-        SCOPED_TRACE(testing::Message() << std::hex << "gate of 0x" << (g.sites.empty() ? 0 : g.sites.front()));
-        prepare_vorna_byte_map(attack_options, false);
-        g.set(balance_settings);
-        std::vector<uint32_t> sites, want = g.sites;
-        for (const Expect& x : attack_writes(balance_settings)) sites.push_back(x.site);
-        want.insert(want.end(), ungated.begin(), ungated.end());
-        std::sort(sites.begin(), sites.end());
-        std::sort(want.begin(), want.end());
-        EXPECT_EQ(sites, want);
-        nextvesk::install_balance_patches();
-        expect_byte_map(vorna_run_writes());
-        expect_attack_entries(balance_settings);
-    }
-    reset_balance_world();
+    }, expect_attack_entries);
 }
 
 TEST(VornaAttackByteMap, NoPatchLevelNoRowAndNoEntry) {

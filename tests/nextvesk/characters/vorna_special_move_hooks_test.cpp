@@ -106,12 +106,8 @@ TEST(VornaSpecialMoveByteMap, EveryOptionOnWritesEveryRowAsTheTableSays) {
 }
 
 TEST(VornaSpecialMoveByteMap, EachOptionWritesOnlyItsOwnRows) {
-    struct Gate {
-        void (*set)(nextvesk::BalanceSettings&);
-        std::vector<uint32_t> sites;
-    };
     const std::vector<uint32_t> ungated = {0x524EA4, 0x51A86B};
-    const Gate gates[] = {
+    expect_each_option_writes_its_rows(special_move_options, special_move_writes, ungated, {
         {[](nextvesk::BalanceSettings&) {}, {}},
         {[](nextvesk::BalanceSettings& s) { s.vorna_futuristic_puppet_fast_explosion_cancel = true; }, {0x51B05C}},
         {[](nextvesk::BalanceSettings& s) { s.vorna_futuristic_puppet_lifetime = -1; }, {0x51B04B}},
@@ -124,22 +120,7 @@ TEST(VornaSpecialMoveByteMap, EachOptionWritesOnlyItsOwnRows) {
         {[](nextvesk::BalanceSettings& s) { s.vorna_dolls_war_haste_1 = true; }, {0x532713}},
         {[](nextvesk::BalanceSettings& s) { s.vorna_cutie_phalanx_duration_ground = 5; }, {0x51B81C}},
         {[](nextvesk::BalanceSettings& s) { s.vorna_dp_skill_1_enable = true; }, {0x525251}},
-    };
-    for (const Gate& g : gates) {
-        SCOPED_TRACE(testing::Message() << std::hex << "gate of 0x" << (g.sites.empty() ? 0 : g.sites.front()));
-        prepare_vorna_byte_map(special_move_options, false);
-        g.set(balance_settings);
-        std::vector<uint32_t> sites, want = g.sites;
-        for (const Expect& x : special_move_writes(balance_settings)) sites.push_back(x.site);
-        want.insert(want.end(), ungated.begin(), ungated.end());
-        std::sort(sites.begin(), sites.end());
-        std::sort(want.begin(), want.end());
-        EXPECT_EQ(sites, want);
-        nextvesk::install_balance_patches();
-        expect_byte_map(vorna_run_writes());
-        expect_special_entries(balance_settings);
-    }
-    reset_balance_world();
+    }, expect_special_entries);
 }
 
 class VornaSpecialMoves : public VornaHookTest {

@@ -1,10 +1,13 @@
 #pragma once
 // Support for the tests of vorna's attack and special-move groups: the fixture that installs with
 // a patch level and empty handler tables, the groups' options, the host records the bodies read,
-// and the check that a stub left the host's registers and flags as they were.
+// the check that each option alone writes its own rows, and the check that a stub left the host's
+// registers and flags as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "balance_byte_map.h"
 #include "balance_test_support.h"
@@ -81,6 +84,38 @@ inline std::vector<balance_test::Expect> vorna_run_writes() {
     std::vector<balance_test::Expect> out = balance_test::always_written();
     for (auto& x : vorna_block_writes()) out.push_back(x);
     return out;
+}
+
+// One option of a vorna group set alone, and the sites of the rows it adds to the group's own.
+struct OptionAlone {
+    void (*set)(BalanceSettings&);
+    std::vector<uint32_t> sites;
+};
+
+// Each option alone: the group's expected writes are its sites plus the `ungated` ones, an
+// installer run writes exactly those beside the block's shared writes, and `expect_entries` finds
+// the group's handler entries as the settings gate them.
+inline void expect_each_option_writes_its_rows(void (*group)(BalanceSettings&, bool),
+                                               std::vector<balance_test::Expect> (*writes)(const BalanceSettings&),
+                                               const std::vector<uint32_t>& ungated,
+                                               const std::vector<OptionAlone>& options,
+                                               void (*expect_entries)(const BalanceSettings&)) {
+    BalanceSettings& settings = nextvesk::balance_settings;
+    for (const OptionAlone& o : options) {
+        SCOPED_TRACE(testing::Message() << std::hex << "gate of 0x" << (o.sites.empty() ? 0 : o.sites.front()));
+        prepare_vorna_byte_map(group, false);
+        o.set(settings);
+        std::vector<uint32_t> sites, want = o.sites;
+        for (const balance_test::Expect& x : writes(settings)) sites.push_back(x.site);
+        want.insert(want.end(), ungated.begin(), ungated.end());
+        std::sort(sites.begin(), sites.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(sites, want);
+        nextvesk::install_balance_patches();
+        balance_test::expect_byte_map(vorna_run_writes());
+        expect_entries(settings);
+    }
+    balance_test::reset_balance_world();
 }
 
 // A host record the bodies reach through a pointer field (frame record, hit record ...).
