@@ -9,6 +9,7 @@
 #include "host/characters/jorvi.h"
 #include "nextvesk/balance/characters/jorvi_hooks.h"
 #include "sim/site_operands.h"
+#include "set_gates.h"
 
 namespace {
 
@@ -158,13 +159,10 @@ TEST(JorviByteMap, EachOptionWritesOnlyItsOwnRows) {
         SCOPED_TRACE(g.what);
         prepare_byte_map();
         g.set(balance_settings);
-        std::vector<uint32_t> sites;
-        for (const Expect& x : jorvi_writes(balance_settings)) sites.push_back(x.site);
         std::vector<uint32_t> want = g.sites;
         want.insert(want.end(), ungated.begin(), ungated.end());
-        std::sort(sites.begin(), sites.end());
         std::sort(want.begin(), want.end());
-        EXPECT_EQ(sites, want);
+        EXPECT_EQ(sorted_sites(jorvi_writes(balance_settings)), want);
         nextvesk::install_balance_patches();
         expect_byte_map(always_written());
     }

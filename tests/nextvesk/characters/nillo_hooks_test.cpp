@@ -8,6 +8,7 @@
 #include "host/characters/nillo.h"
 #include "host/player_fields.h"
 #include "nextvesk/balance/characters/nillo_hooks.h"
+#include "set_gates.h"
 
 namespace {
 
@@ -140,13 +141,10 @@ TEST(NilloByteMap, EachOptionWritesOnlyItsOwnRows) {
         SCOPED_TRACE(testing::Message() << std::hex << "group of 0x" << (g.sites.empty() ? 0 : g.sites.front()));
         prepare_byte_map(false);
         if (g.flag) balance_settings.*g.flag = true;
-        std::vector<uint32_t> sites;
-        for (const Expect& x : nillo_writes(balance_settings)) sites.push_back(x.site);
         std::vector<uint32_t> want = g.sites;
         want.insert(want.end(), ungated.begin(), ungated.end());
-        std::sort(sites.begin(), sites.end());
         std::sort(want.begin(), want.end());
-        EXPECT_EQ(sites, want);
+        EXPECT_EQ(sorted_sites(nillo_writes(balance_settings)), want);
         nextvesk::install_balance_patches();
         expect_byte_map(always_written());
     }
