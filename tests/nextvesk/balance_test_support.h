@@ -90,6 +90,8 @@ protected:
     void SetUp() override { reset_balance_world(); }
     void TearDown() override { reset_balance_world(); }
     uint32_t misalign() const { return GetParam(); }
+    // A set's fixture hides this when its install needs a step of its own first.
+    void install() { nextvesk::install_balance_patches(); }
     sim::SiteResult run(uint32_t entry, uint32_t resume, sim::Registers regs, std::vector<uint32_t> stack = {}) {
         return run_from(entry, resume, regs, std::move(stack), misalign());
     }

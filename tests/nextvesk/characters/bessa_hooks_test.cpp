@@ -78,7 +78,6 @@ protected:
         BalanceHookTest::SetUp();
         bessa_gates().options(balance_settings, true);
     }
-    void install() { nextvesk::install_balance_patches(); }
     // A player whose cancel level lets every move start unless it is raised.
     struct Player : HostObject {
         HostObject cancel;

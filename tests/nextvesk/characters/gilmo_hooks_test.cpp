@@ -146,7 +146,6 @@ protected:
         BalanceHookTest::SetUp();
         kGilmo.options(balance_settings, true);
     }
-    void install() { nextvesk::install_balance_patches(); }
 };
 BALANCE_MISALIGNED(GilmoHooks);
 

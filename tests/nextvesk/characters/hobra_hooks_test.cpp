@@ -79,7 +79,6 @@ protected:
         BalanceHookTest::SetUp();
         kHobra.options(balance_settings, true);
     }
-    void install() { nextvesk::install_balance_patches(); }
 };
 BALANCE_MISALIGNED(HobraHooks);
 

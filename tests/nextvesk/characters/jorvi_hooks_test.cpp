@@ -50,7 +50,6 @@ protected:
         jorvi_options(balance_settings, true);
         nb::jorvi_forget_damage_bases();
     }
-    void install() { nextvesk::install_balance_patches(); }
 };
 BALANCE_MISALIGNED(JorviHooks);
 

@@ -1,6 +1,6 @@
 // Kembo's hook set: its byte map gate by gate, every stub and body run from its site, and the
 // ground-melt routine run through its slot.
-#include "gate_map.h"
+#include "set_gates.h"
 #include "host/character_routines.h"
 #include "host/characters/kembo.h"
 #include "nextvesk/balance/characters/kembo_hooks.h"
@@ -28,15 +28,15 @@ std::vector<Expect> kembo_writes(const Settings& s) {
     const Settings& live = balance_settings;
     auto frames = static_cast<uint16_t>(s.kembo_dash_commitment_frames);
     std::vector<Expect> out;
-    group(out, s.kembo_shooting_star_modify_angle, {pointer(0x7ABD69, &nb::kembo_minus_fifty), pointer(0x7AC152, &nb::kembo_fifty)});
-    group(out, true, {pointer(0x7A0A13, &live.kembo_j66_speed_init), pointer(0x7A0C73, &live.kembo_j44_speed_init),
-                      fixed(0x7A0501, {uint8_t(frames), uint8_t(frames >> 8)}), pointer(0x7A0559, &live.kembo_dash_speed_init)});
-    group(out, s.kembo_nuclear_blaze_geyser_early_motion, {fixed(0x7AFAA7, {0x10})});
-    group(out, s.kembo_vengeful_nuclear_spirits_aim_at_enemy, {pointer(0x7C26C1, &nb::kembo_zero), jump(0x7C2658)});
-    group(out, s.kembo_vengeful_nuclear_spirits_lv1_bullet_count_upgrade, {jump(0x7C263B)});
-    group(out, s.kembo_vengeful_nuclear_spirits_lifetime != 0, {fixed(0x7C27C2, le32(s.kembo_vengeful_nuclear_spirits_lifetime))});
-    group(out, true, {jump(0x7C2797), jump(0x7A796D)});
-    group(out, s.kembo_ground_melt_disable_multiple_instances, {module_pointer(host::vtable_slots::kembo_ground_melt)});
+    add_group(out, s.kembo_shooting_star_modify_angle, {pointer(0x7ABD69, &nb::kembo_minus_fifty), pointer(0x7AC152, &nb::kembo_fifty)});
+    add_group(out, true, {pointer(0x7A0A13, &live.kembo_j66_speed_init), pointer(0x7A0C73, &live.kembo_j44_speed_init),
+                          fixed(0x7A0501, {uint8_t(frames), uint8_t(frames >> 8)}), pointer(0x7A0559, &live.kembo_dash_speed_init)});
+    add_group(out, s.kembo_nuclear_blaze_geyser_early_motion, {fixed(0x7AFAA7, {0x10})});
+    add_group(out, s.kembo_vengeful_nuclear_spirits_aim_at_enemy, {pointer(0x7C26C1, &nb::kembo_zero), jump(0x7C2658)});
+    add_group(out, s.kembo_vengeful_nuclear_spirits_lv1_bullet_count_upgrade, {jump(0x7C263B)});
+    add_group(out, s.kembo_vengeful_nuclear_spirits_lifetime != 0, {fixed(0x7C27C2, le32(s.kembo_vengeful_nuclear_spirits_lifetime))});
+    add_group(out, true, {jump(0x7C2797), jump(0x7A796D)});
+    add_group(out, s.kembo_ground_melt_disable_multiple_instances, {module_pointer(host::vtable_slots::kembo_ground_melt)});
     return out;
 }
 const bool kembo_registered = register_set_writes("kembo", kembo_writes);
@@ -61,13 +61,7 @@ TEST(KemboByteMap, EachGateWritesOnlyItsRows) {
         kembo_off);
 }
 
-class KemboHooks : public BalanceHookTest {
-protected:
-    void install() { nextvesk::install_balance_patches(); }
-    static sim::Registers host_registers() {
-        return {.eax = 0xA, .ecx = 0xC, .edx = 0xD, .ebx = 0xB, .ebp = 0xE, .esi = 0x5E, .edi = 0xF, .eflags = 0x202};
-    }
-};
+class KemboHooks : public BalanceHookTest {};
 BALANCE_MISALIGNED(KemboHooks);
 
 TEST_P(KemboHooks, OperandsReadTheirCellsAndFields) {
@@ -93,7 +87,7 @@ TEST_P(KemboHooks, SpiritsAimAlongTheOpponentsDirection) {
         player.set<uint32_t>(off::opponent, opponent.address());
         player.set<int8_t>(off::direction, static_cast<int8_t>(-d));
         opponent.set<int8_t>(off::direction, d);
-        sim::Registers in = host_registers();
+        sim::Registers in = marked_registers(0x5E, 0x202);
         in.ecx = player.address();
         in.eflags |= fl::carry | fl::zero;
         auto r = run(0x7C2658, 0x7C265F, in);
@@ -114,7 +108,7 @@ TEST_P(KemboHooks, BulletCountTakesLevel1AsLevel2KeepingTheFlags) {
         for (uint32_t flags : {0u, fl::carry | fl::zero | fl::sign | fl::overflow}) {
             HostObject player;
             player.set<int8_t>(off::kembo::spirits_skill_level, skill);
-            sim::Registers in = host_registers();
+            sim::Registers in = marked_registers(0x5E, 0x202);
             in.ecx = player.address();
             in.eflags |= flags;
             auto r = run(0x7C263B, 0x7C2642, in);
@@ -161,7 +155,7 @@ TEST_P(KemboHooks, SpiritsReleaseByTickOrByTheOwnersMove) {
         owner.set<uint16_t>(off::subsequence, c.owner_sub);
         other.sequence(-2);
         nb::kembo_spirits_continuation = 0x1234;
-        sim::Registers in = host_registers();
+        sim::Registers in = marked_registers(0x5E, 0x202);
         in.esi = spirit.address();
         in.eax = other.address();
         auto r = run(0x7C2797, c.continues, in);
@@ -182,7 +176,7 @@ TEST_P(KemboHooks, TheMoveAt7A796DAlwaysSpendsSpiritAfterStoringTheSpeed) {
         a.jmp(asmjit::imm(0x7A796D));
     });
     HostObject player;
-    sim::Registers in = host_registers();
+    sim::Registers in = marked_registers(0x5E, 0x202);
     in.esi = player.address();
     in.ecx = player.address();
     auto r = run(sim::kScratchCode, 0x7A797C, in);

@@ -1,6 +1,6 @@
 // Korrish's hook set: its byte map gate by gate, the operands it redirects and the homing compare
 // run from its site.
-#include "gate_map.h"
+#include "set_gates.h"
 #include "host/characters/korrish.h"
 #include "nextvesk/balance/characters/korrish_hooks.h"
 
@@ -26,9 +26,9 @@ std::vector<Expect> korrish_writes(const Settings& s) {
         pointer(0x548D2C, &live.korrish_bullet_speed_6c), pointer(0x548E8A, &live.korrish_bullet_speed_6c),
         pointer(0x5491EA, &live.korrish_bullet_speed_j2c),
     };
-    group(out, s.korrish_fall_slasher_stance_delay != 0,
-          {fixed(0x54EA03, low8(s.korrish_fall_slasher_stance_delay)), fixed(0x54EC46, low8(s.korrish_fall_slasher_stance_delay))});
-    group(out, s.korrish_phlogistic_pillar_haste_1, {fixed(0x551E95, {50}), fixed(0x552194, {50})});
+    add_group(out, s.korrish_fall_slasher_stance_delay != 0,
+              {fixed(0x54EA03, low8(s.korrish_fall_slasher_stance_delay)), fixed(0x54EC46, low8(s.korrish_fall_slasher_stance_delay))});
+    add_group(out, s.korrish_phlogistic_pillar_haste_1, {fixed(0x551E95, {50}), fixed(0x552194, {50})});
     return out;
 }
 const bool korrish_registered = register_set_writes("korrish", korrish_writes);

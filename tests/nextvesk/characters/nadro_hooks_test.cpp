@@ -1,6 +1,6 @@
 // Nadro's hook set: its byte map gate by gate, every stub and body run from its site, and the
 // special-input remap run through nadro's per-tick slot.
-#include "gate_map.h"
+#include "set_gates.h"
 #include "host/character_routines.h"
 #include "host/characters/nadro.h"
 #include "nextvesk/balance/characters/nadro_hooks.h"
@@ -18,22 +18,22 @@ namespace slots = host::vtable_slots;
 std::vector<Expect> nadro_writes(const Settings& s) {
     const Settings& live = balance_settings;
     std::vector<Expect> out;
-    group(out, s.nadro_dial_a_aaa_drop_fix, {jump(0x4959FD)});
-    group(out, s.nadro_2a_fix_multihit_cancel, {fixed(0x4950DF, {9})});
-    group(out, s.nadro_2a_disable_multihit, {fixed(0x4950E2, nop_run(10)), fixed(0x495105, {0x1C}), fixed(0x49510D, nop_run(103))});
-    group(out, s.nadro_2a_enable_chain, {jump(0x4B04AD)});
-    group(out, s.nadro_3a_instant_landcancel_on_hit, {jump(0x4951F8)});
-    group(out, true, {pointer(0x4ACF33, &live.nadro_db_init_speed_x), pointer(0x49749B, &live.nadro_db_init_speed_y),
-                      pointer(0x4974A7, &live.nadro_db_init_gravity)});
-    group(out, s.nadro_b_series_2b_unlimited_range, {fixed(0x4B1C1D, {100})});
-    group(out, !s.nadro_c_series_jc_land_cancel_delay, {jump(0x497A4C)});
-    group(out, true, {fixed(0x4A0669, low8(s.nadro_ascension_kick_b_inv_level))});
-    group(out, !s.nadro_rain_dance_whiff_cancel, {fixed(0x4A15A6, nop_run(6)), fixed(0x4A1801, nop_run(6)), fixed(0x4A19E1, nop_run(6)),
-                                                  fixed(0x4A1BCD, nop_run(6)), jump(0x4B56B6)});
-    group(out, s.nadro_cautionary_border_infinite_graze_resistance, {fixed(0x4B32DB, nop_run(20))});
-    group(out, true, {pointer(0x4937DB, &live.nadro_flight_speed), pointer(0x4925C6, &live.nadro_dash_speed_hold)});
-    group(out, s.nadro_remap_special_input_421_to_214 || s.nadro_remap_special_input_214_to_22,
-          {module_pointer(slots::nadro_pass_through), module_pointer(slots::nadro_frame_update)});
+    add_group(out, s.nadro_dial_a_aaa_drop_fix, {jump(0x4959FD)});
+    add_group(out, s.nadro_2a_fix_multihit_cancel, {fixed(0x4950DF, {9})});
+    add_group(out, s.nadro_2a_disable_multihit, {nop_run(0x4950E2, 10), fixed(0x495105, {0x1C}), nop_run(0x49510D, 103)});
+    add_group(out, s.nadro_2a_enable_chain, {jump(0x4B04AD)});
+    add_group(out, s.nadro_3a_instant_landcancel_on_hit, {jump(0x4951F8)});
+    add_group(out, true, {pointer(0x4ACF33, &live.nadro_db_init_speed_x), pointer(0x49749B, &live.nadro_db_init_speed_y),
+                          pointer(0x4974A7, &live.nadro_db_init_gravity)});
+    add_group(out, s.nadro_b_series_2b_unlimited_range, {fixed(0x4B1C1D, {100})});
+    add_group(out, !s.nadro_c_series_jc_land_cancel_delay, {jump(0x497A4C)});
+    add_group(out, true, {fixed(0x4A0669, low8(s.nadro_ascension_kick_b_inv_level))});
+    add_group(out, !s.nadro_rain_dance_whiff_cancel, {nop_run(0x4A15A6, 6), nop_run(0x4A1801, 6), nop_run(0x4A19E1, 6),
+                                                      nop_run(0x4A1BCD, 6), jump(0x4B56B6)});
+    add_group(out, s.nadro_cautionary_border_infinite_graze_resistance, {nop_run(0x4B32DB, 20)});
+    add_group(out, true, {pointer(0x4937DB, &live.nadro_flight_speed), pointer(0x4925C6, &live.nadro_dash_speed_hold)});
+    add_group(out, s.nadro_remap_special_input_421_to_214 || s.nadro_remap_special_input_214_to_22,
+              {module_pointer(slots::nadro_pass_through), module_pointer(slots::nadro_frame_update)});
     // The amulet group: jb is written after b, so the two sites they share end with jb.
     if (s.nadro_c_series_unset_flag) {
         for (uint32_t site : {0x49850Du, 0x4985A7u}) out.push_back(fixed(site, low8(s.nadro_velstra_amulet_b_distance)));
@@ -105,22 +105,6 @@ protected:
         nb::nadro_remap_installed = 0;  // installed once per process; each test starts without it
         nextvesk::install_balance_patches();
     }
-    static sim::Registers host_registers(uint32_t esi) {
-        return {.eax = 0xA, .ecx = 0xC, .edx = 0xD, .ebx = 0xB, .ebp = 0xE, .esi = esi, .edi = 0xF,
-                .eflags = 0x202 | fl::carry | fl::sign};
-    }
-    static void expect_kept(const sim::Registers& in, const sim::SiteResult& r, bool ecx_too = true) {
-        EXPECT_EQ(r.regs.eax, in.eax);
-        if (ecx_too) {
-            EXPECT_EQ(r.regs.ecx, in.ecx);
-        }
-        EXPECT_EQ(r.regs.edx, in.edx);
-        EXPECT_EQ(r.regs.ebx, in.ebx);
-        EXPECT_EQ(r.regs.ebp, in.ebp);
-        EXPECT_EQ(r.regs.esi, in.esi);
-        EXPECT_EQ(r.regs.edi, in.edi);
-        EXPECT_EQ(r.flags() & kArithmetic, fl::carry | fl::sign);
-    }
 };
 BALANCE_MISALIGNED(NadroHooks);
 
@@ -128,14 +112,13 @@ TEST_P(NadroHooks, DropFixSetsTheSpeedAndPushes28) {
     balance_settings.nadro_dial_a_aaa_drop_fix = true;
     install();
     HostObject player;
-    sim::Registers in = host_registers(player.address());
+    sim::Registers in = marked_registers(player.address());
     auto r = run(0x4959FD, 0x494C9D, in);
     ASSERT_TRUE(r.reached) << r.describe();
     EXPECT_EQ(player.get<float>(off::speed_x), 10.0f);
-    EXPECT_EQ(r.regs.esp, r.entry_esp - 4);
     EXPECT_EQ(r.stack_word(0), 28u);
     EXPECT_EQ(r.fpu_depth, 0);
-    expect_kept(in, r);
+    expect_registers_kept(r, in, {}, false, 4);
 }
 
 TEST_P(NadroHooks, ChainGoesOnFrom303AndOtherwisePushes303) {
@@ -144,16 +127,15 @@ TEST_P(NadroHooks, ChainGoesOnFrom303AndOtherwisePushes303) {
     for (int16_t sequence : {int16_t{303}, int16_t{302}, int16_t{-1}}) {
         HostObject player;
         player.sequence(sequence);
-        sim::Registers in = host_registers(player.address());
+        sim::Registers in = marked_registers(player.address());
         bool chained = sequence == 303;
         auto r = run(0x4B04AD, chained ? 0x4B04BE : 0x4B04B2, in);
         ASSERT_TRUE(r.reached) << sequence << " " << r.describe();
         EXPECT_EQ(r.regs.ecx, player.address());
-        EXPECT_EQ(r.regs.esp, r.entry_esp - (chained ? 0 : 4));
         if (!chained) {
             EXPECT_EQ(r.stack_word(0), 303u);
         }
-        expect_kept(in, r, false);
+        expect_registers_kept(r, in, {&sim::Registers::ecx}, false, chained ? 0 : 4);
     }
 }
 
@@ -164,7 +146,7 @@ TEST_P(NadroHooks, ThreeAEndsThroughSlot2OnAHitAndSlot3Otherwise) {
         sim::fake_host().reset();
         HostObject player;
         player.set<uint32_t>(off::nadro::hit_state, state);
-        sim::Registers in = host_registers(player.address());
+        sim::Registers in = marked_registers(player.address());
         auto r = run(0x4951F8, 0x495203, in);
         ASSERT_TRUE(r.reached) << r.describe();
         auto seen = calls();
@@ -172,8 +154,7 @@ TEST_P(NadroHooks, ThreeAEndsThroughSlot2OnAHitAndSlot3Otherwise) {
         EXPECT_EQ(seen[0].first, state ? "game_object_base_slot2" : "game_object_base_slot3");
         EXPECT_EQ(seen[0].second, std::vector<uint32_t>{state ? 0u : 2u});
         EXPECT_EQ(sim::fake_host().calls[0].self, player.address());
-        EXPECT_EQ(r.regs.esp, r.entry_esp);
-        expect_kept(in, r);
+        expect_registers_kept(r, in);
     }
 }
 
@@ -197,14 +178,14 @@ TEST_P(NadroHooks, LandCancelSlowsLateFramesAndLandsWhenTheHostSaysSo) {
         player.set<float>(off::speed_y, 2.0f);
         player.set<float>(off::gravity, 0.25f);
         nb::nadro_land_cancel_continuation = 0x1234;
-        sim::Registers in = host_registers(player.address());
+        sim::Registers in = marked_registers(player.address());
         auto r = run(0x497A4C, c.continues, in);
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(player.get<float>(off::gravity), c.slowed ? 0.6f : 0.25f);
         EXPECT_EQ(player.get<float>(off::speed_y), c.slowed ? 2.0f - 0.6f : 2.0f);
         ASSERT_EQ(sim::fake_host().calls_to("game_routine_487ea0").size(), 1u);
         EXPECT_EQ(sim::fake_host().calls_to("game_routine_487ea0")[0].self, player.address());
-        expect_kept(in, r);
+        expect_registers_kept(r, in);
     }
 }
 
@@ -221,14 +202,14 @@ TEST_P(NadroHooks, RainDanceCopiesTheHitStateToAnOwnerWithoutOne) {
         owner.set<uint32_t>(off::nadro::hit_state, c.owner_state);
         drop.set<uint32_t>(off::nadro::hit_state, c.drop_state);
         owner.set<float>(off::position_x, 321.5f);
-        sim::Registers in = host_registers(drop.address());
+        sim::Registers in = marked_registers(drop.address());
         in.eax = owner.address();
         auto r = run(0x4B56B6, 0x4B56C2, in);
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(drop.get<float>(off::position_x), 321.5f);  // the copy replayed first
         EXPECT_EQ(owner.get<uint32_t>(off::nadro::hit_state), c.owner_after);
         EXPECT_EQ(r.fpu_depth, 0);
-        expect_kept(in, r);
+        expect_registers_kept(r, in);
     }
 }
 

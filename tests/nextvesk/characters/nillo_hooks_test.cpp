@@ -47,7 +47,6 @@ protected:
         BalanceHookTest::SetUp();
         nillo_options(balance_settings, true);
     }
-    void install() { nextvesk::install_balance_patches(); }
 };
 BALANCE_MISALIGNED(NilloHooks);
 

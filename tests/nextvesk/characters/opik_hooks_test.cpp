@@ -1,5 +1,5 @@
 // Opik's hook set: every row is written whatever the options; the diagonal start runs from its site.
-#include "gate_map.h"
+#include "set_gates.h"
 #include "nextvesk/balance/characters/opik_hooks.h"
 
 

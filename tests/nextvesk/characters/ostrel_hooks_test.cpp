@@ -1,5 +1,5 @@
 // Ostrel's hook set: the soft-landing gate and the stigmatizer's operands.
-#include "gate_map.h"
+#include "set_gates.h"
 
 
 namespace {
@@ -11,7 +11,7 @@ std::vector<Expect> ostrel_writes(const Settings& s) {
     const Settings& live = balance_settings;
     std::vector<Expect> out = {pointer(0x59380B, &live.ostrel_stigmatizer_b_jump_speed_y),
                                pointer(0x593A28, &live.ostrel_stigmatizer_c_jump_speed_y)};
-    group(out, s.ostrel_flight_force_soft_landing, {fixed(0x589082, le32(10)), fixed(0x58A043, le32(10))});
+    add_group(out, s.ostrel_flight_force_soft_landing, {fixed(0x589082, le32(10)), fixed(0x58A043, le32(10))});
     return out;
 }
 const bool ostrel_registered = register_set_writes("ostrel", ostrel_writes);

@@ -2,7 +2,7 @@
 // charge rule run through the override slot.
 #include <cmath>
 
-#include "gate_map.h"
+#include "set_gates.h"
 #include "host/characters/pelvo.h"
 #include "nextvesk/balance/characters/pelvo_hooks.h"
 
@@ -19,11 +19,11 @@ std::vector<Expect> pelvo_writes(const Settings& s) {
     const Settings& live = balance_settings;
     std::vector<Expect> out;
     auto outside = [](float v) { return std::fabs(v) >= 0.001f; };
-    group(out, outside(s.pelvo_dash_speed_init) && outside(s.pelvo_dash_speed_hold),
-          {pointer(0x4BE8CD, &live.pelvo_dash_speed_init), pointer(0x4BE727, &live.pelvo_dash_speed_hold),
-           pointer(0x4D1185, &live.pelvo_da_speed_init)});
-    group(out, true, {fixed(0x4D6AC0, low8(s.pelvo_c_series_x_offset_6c)), jump(0x4D6AFA), jump(0x4C4A94)});
-    group(out, s.pelvo_green_spread_active_on_creation_at_level != 5, {jump(0x4DB578), jump(0x4E51F3)});
+    add_group(out, outside(s.pelvo_dash_speed_init) && outside(s.pelvo_dash_speed_hold),
+              {pointer(0x4BE8CD, &live.pelvo_dash_speed_init), pointer(0x4BE727, &live.pelvo_dash_speed_hold),
+               pointer(0x4D1185, &live.pelvo_da_speed_init)});
+    add_group(out, true, {fixed(0x4D6AC0, low8(s.pelvo_c_series_x_offset_6c)), jump(0x4D6AFA), jump(0x4C4A94)});
+    add_group(out, s.pelvo_green_spread_active_on_creation_at_level != 5, {jump(0x4DB578), jump(0x4E51F3)});
     return out;
 }
 const bool pelvo_registered = register_set_writes("pelvo", pelvo_writes);
@@ -57,25 +57,7 @@ TEST(PelvoByteMap, EachGateWritesOnlyItsRows) {
         pelvo_off);
 }
 
-class PelvoHooks : public BalanceHookTest {
-protected:
-    void install() { nextvesk::install_balance_patches(); }
-    static sim::Registers host_registers(uint32_t esi) {
-        return {.eax = 0xA, .ecx = 0xC, .edx = 0xD, .ebx = 0xB, .ebp = 0xE, .esi = esi, .edi = 0xF, .eflags = 0x202};
-    }
-    static void expect_kept(const sim::Registers& in, const sim::SiteResult& r, bool eax_too) {
-        if (eax_too) {
-            EXPECT_EQ(r.regs.eax, in.eax);
-        }
-        EXPECT_EQ(r.regs.ecx, in.ecx);
-        EXPECT_EQ(r.regs.edx, in.edx);
-        EXPECT_EQ(r.regs.ebx, in.ebx);
-        EXPECT_EQ(r.regs.ebp, in.ebp);
-        EXPECT_EQ(r.regs.esi, in.esi);
-        EXPECT_EQ(r.regs.edi, in.edi);
-        EXPECT_EQ(r.regs.esp, r.entry_esp);
-    }
-};
+class PelvoHooks : public BalanceHookTest {};
 BALANCE_MISALIGNED(PelvoHooks);
 
 TEST_P(PelvoHooks, DashOperandsReadTheFields) {
@@ -93,13 +75,13 @@ TEST_P(PelvoHooks, J6cOffsetMultipliesEcxAsASignedByte) {
         reset_balance_world();
         balance_settings.pelvo_c_series_x_offset_j6c = offset;
         install();
-        sim::Registers in = host_registers(0x5E);
+        sim::Registers in = marked_registers(0x5E, 0x202);
         in.ecx = ecx;
         auto r = run(0x4D6AFA, 0x4D6B00, in);
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(r.regs.edx, edx);
         in.edx = edx;
-        expect_kept(in, r, true);
+        expect_registers_kept(r, in, {}, true);
     }
 }
 
@@ -109,12 +91,12 @@ TEST_P(PelvoHooks, StateBodyAfterTheReplayedMark) {
         HostObject object;
         object.set<uint16_t>(off::subsequence, sub);
         object.set<uint32_t>(off::object_state, 7);
-        sim::Registers in = host_registers(object.address());
+        sim::Registers in = marked_registers(object.address(), 0x202);
         auto r = run(0x4C4A94, 0x4C4A9B, in);
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(object.get<uint8_t>(off::pelvo::field_18c), 8);
         EXPECT_EQ(object.get<uint32_t>(off::object_state), state) << sub;
-        expect_kept(in, r, true);
+        expect_registers_kept(r, in, {}, true);
     }
 }
 
@@ -130,12 +112,12 @@ TEST_P(PelvoHooks, GreenSpreadPlayerMarksSubsequence6OnTheFirstTickOfEach65536) 
         HostObject player;
         player.set<uint16_t>(off::subsequence, c.sub);
         player.set<uint32_t>(off::sequence_tick, c.tick);
-        sim::Registers in = host_registers(player.address());
+        sim::Registers in = marked_registers(player.address(), 0x202);
         auto r = run(0x4DB578, 0x4DB57F, in);
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(player.get<uint8_t>(off::pelvo::object_mode), c.mode) << c.sub << " " << c.tick;
         EXPECT_EQ(r.regs.eax, static_cast<uint32_t>(static_cast<int16_t>(c.sub)));  // movsx replayed
-        expect_kept(in, r, false);
+        expect_registers_kept(r, in, {&sim::Registers::eax}, true);
     }
 }
 
@@ -170,7 +152,7 @@ TEST_P(PelvoHooks, GreenSpreadObjectByOwnersLevelAndTick) {
         owner.set<int8_t>(off::pelvo::green_spread_skill_level, c.skill);
         object.set<uint16_t>(off::subsequence, c.sub);
         object.set<uint32_t>(off::sequence_tick, c.tick);
-        sim::Registers in = host_registers(object.address());
+        sim::Registers in = marked_registers(object.address(), 0x202);
         auto r = run(0x4E51F3, 0x4E51FA, in);
         ASSERT_TRUE(r.reached) << r.describe();
         auto slot3 = sim::fake_host().calls_to("game_object_base_slot3");
@@ -181,7 +163,7 @@ TEST_P(PelvoHooks, GreenSpreadObjectByOwnersLevelAndTick) {
         }
         EXPECT_EQ(object.get<uint8_t>(off::pelvo::object_mode), c.mode);
         EXPECT_EQ(r.regs.eax, c.sub);  // movzx replayed
-        expect_kept(in, r, false);
+        expect_registers_kept(r, in, {&sim::Registers::eax}, true);
     }
 }
 

@@ -2,7 +2,8 @@
 // The byte-map checks every character set shares. A set registers what it writes for given options
 // (register_set_writes), so every byte map expects its rows; these checks then hold that with the
 // set's gates closed only its ungated rows are there, that each gate alone adds exactly its own rows,
-// and that the installer writes what the set says for every one of those settings.
+// and that the installer writes what the set says for every one of those settings. Also the row
+// builders and register checks the sets' tests share.
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -12,6 +13,8 @@
 
 namespace balance_test {
 
+using Settings = nextvesk::BalanceSettings;
+
 inline std::vector<uint8_t> le32(uint32_t v) {
     return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
             static_cast<uint8_t>(v >> 24)};
@@ -19,6 +22,19 @@ inline std::vector<uint8_t> le32(uint32_t v) {
 inline std::vector<uint8_t> le16(uint32_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
 inline std::vector<uint8_t> low8(int32_t v) { return {static_cast<uint8_t>(v)}; }
 inline Expect nop_run(uint32_t site, size_t length) { return fixed(site, std::vector<uint8_t>(length, 0x90)); }
+
+inline Expect host_jump(uint32_t site, uint32_t target) {
+    std::vector<uint8_t> b = {0xE9};
+    for (uint8_t x : le32(target - (site + 5))) b.push_back(x);
+    return fixed(site, b);
+}
+
+// The value an f32 operand at `operand` reads: runs the host's fld in front of it.
+inline long double operand_reads(uint32_t operand) {
+    auto r = run_from(operand - 2, operand + 4, {});
+    EXPECT_TRUE(r.reached) << r.describe();
+    return r.st0.value_or(-12345.0L);
+}
 
 // Rows a writes function adds when their gate holds.
 inline void add_group(std::vector<Expect>& out, bool gate, std::vector<Expect> rows) {
@@ -34,10 +50,11 @@ inline sim::Registers marked_registers(uint32_t esi, uint32_t eflags = 0x202 | h
 
 using RegisterField = uint32_t sim::Registers::*;
 
-// Every general register but those named, the stack pointer and (unless `flags_changed`) the
-// arithmetic flags are as the run entered with them.
+// Every general register but those named and (unless `flags_changed`) the arithmetic flags are as
+// the run entered with them, and the stack pointer is, less the `pushed` bytes the run leaves.
 inline void expect_registers_kept(const sim::SiteResult& r, const sim::Registers& in,
-                                  std::initializer_list<RegisterField> changed = {}, bool flags_changed = false) {
+                                  std::initializer_list<RegisterField> changed = {}, bool flags_changed = false,
+                                  uint32_t pushed = 0) {
     const std::pair<const char*, RegisterField> all[] = {
         {"eax", &sim::Registers::eax}, {"ecx", &sim::Registers::ecx}, {"edx", &sim::Registers::edx},
         {"ebx", &sim::Registers::ebx}, {"ebp", &sim::Registers::ebp}, {"esi", &sim::Registers::esi},
@@ -47,7 +64,7 @@ inline void expect_registers_kept(const sim::SiteResult& r, const sim::Registers
             EXPECT_EQ(r.regs.*field, in.*field) << name;
         }
     }
-    EXPECT_EQ(r.regs.esp, r.entry_esp);
+    EXPECT_EQ(r.regs.esp, r.entry_esp - pushed);
     if (!flags_changed) {
         EXPECT_EQ(r.flags() & kArithmetic, in.eflags & kArithmetic);
     }
@@ -55,23 +72,30 @@ inline void expect_registers_kept(const sim::SiteResult& r, const sim::Registers
 
 struct GateGroup {
     std::string name;
-    std::function<void(nextvesk::BalanceSettings&)> open;  // from the closed state, opens this gate only
-    std::vector<uint32_t> sites;                           // the rows it adds
-    std::vector<uint32_t> drops = {};                      // ungated rows it leaves out
+    std::function<void(Settings&)> open;  // from the closed state, opens this gate only (none: stays closed)
+    std::vector<uint32_t> sites;          // the rows it adds
+    std::vector<uint32_t> drops = {};     // closed-state rows it leaves out
 };
 
 struct SetGates {
     // Every gate of the set closed (or open), with the option values the rows take.
-    std::function<void(nextvesk::BalanceSettings&, bool open)> options;
+    std::function<void(Settings&, bool open)> options;
     SetWrites writes;
     std::vector<uint32_t> ungated;  // the rows written with every gate closed
     std::vector<GateGroup> groups;
 };
 
-inline void prepare_set(const SetGates& set, bool open) {
+// The world reset, then the options as `close` leaves them.
+inline Settings& closed_world(const std::function<void(Settings&)>& close) {
     reset_balance_world();
-    set.options(nextvesk::balance_settings, open);
-    nextvesk::balance_settings.global_crushed_orb_regen_lv_4 = 0;  // its default would add the orb jump
+    Settings& s = nextvesk::balance_settings;
+    close(s);
+    s.global_crushed_orb_regen_lv_4 = 0;  // its default would add the orb jump
+    return s;
+}
+
+inline void prepare_set(const SetGates& set, bool open) {
+    closed_world([&](Settings& s) { set.options(s, open); });
 }
 
 inline std::vector<uint32_t> sorted_sites(const std::vector<Expect>& rows) {
@@ -81,34 +105,43 @@ inline std::vector<uint32_t> sorted_sites(const std::vector<Expect>& rows) {
     return sites;
 }
 
+// With the set's options as `close` and then the group's `open` leave them, the set's rows are
+// `closed` less the group's drops plus its own sites, and the installer writes what they say.
+inline void expect_group_writes_its_rows(const SetWrites& writes, const GateGroup& g, const std::vector<uint32_t>& closed,
+                                         const std::function<void(Settings&)>& close) {
+    SCOPED_TRACE(g.name);
+    Settings& s = closed_world(close);
+    if (g.open) g.open(s);
+    std::vector<uint32_t> want;
+    for (uint32_t site : closed)
+        if (std::find(g.drops.begin(), g.drops.end(), site) == g.drops.end()) want.push_back(site);
+    want.insert(want.end(), g.sites.begin(), g.sites.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(sorted_sites(writes(s)), want);
+    nextvesk::install_balance_patches();
+    expect_byte_map(always_written());
+}
+
+// A set that lists its ungated rows: those alone with every gate closed, every gate open, and each
+// gate alone.
 inline void expect_gates_write_their_rows(const SetGates& set) {
-    auto check = [&](std::vector<uint32_t> want) {
-        std::sort(want.begin(), want.end());
-        EXPECT_EQ(sorted_sites(set.writes(nextvesk::balance_settings)), want);
-        nextvesk::install_balance_patches();
-        expect_byte_map(always_written());
-    };
-    {
-        SCOPED_TRACE("every gate closed");
-        prepare_set(set, false);
-        check(set.ungated);
-    }
+    const auto close = [&set](Settings& s) { set.options(s, false); };
+    expect_group_writes_its_rows(set.writes, {"every gate closed", nullptr, {}}, set.ungated, close);
     {
         SCOPED_TRACE("every gate open");
         prepare_set(set, true);
         nextvesk::install_balance_patches();
         expect_byte_map(always_written());
     }
-    for (const GateGroup& g : set.groups) {
-        SCOPED_TRACE(g.name);
-        prepare_set(set, false);
-        g.open(nextvesk::balance_settings);
-        std::vector<uint32_t> want;
-        for (uint32_t site : set.ungated)
-            if (std::find(g.drops.begin(), g.drops.end(), site) == g.drops.end()) want.push_back(site);
-        want.insert(want.end(), g.sites.begin(), g.sites.end());
-        check(want);
-    }
+    for (const GateGroup& g : set.groups) expect_group_writes_its_rows(set.writes, g, set.ungated, close);
+    reset_balance_world();
+}
+
+// A set whose closed state is `all_off`: each gate alone adds its own rows to what the set writes
+// with every gate closed.
+inline void expect_each_gate_alone(const SetWrites& writes, const std::vector<GateGroup>& groups,
+                                   const std::function<void(Settings&)>& all_off) {
+    for (const GateGroup& g : groups) expect_group_writes_its_rows(writes, g, sorted_sites(writes(closed_world(all_off))), all_off);
     reset_balance_world();
 }
 

@@ -1,5 +1,5 @@
 // Wistel's hook set: its byte map gate by gate, and every stub, body, call and slot run from its site.
-#include "gate_map.h"
+#include "set_gates.h"
 #include "host/character_routines.h"
 #include "host/characters/wistel.h"
 #include "nextvesk/balance/characters/wistel_hooks.h"
@@ -22,13 +22,13 @@ std::vector<Expect> wistel_writes(const Settings& s) {
         pointer(0x7406CA, &nb::wistel_spawn_diameter_y), pointer(0x7412DF, &nb::wistel_spawn_diameter_y),
     };
     auto put = [&](bool gate, std::initializer_list<uint32_t> sites, int32_t value) {
-        for (uint32_t site : sites) group(out, gate, {fixed(site, le32(value))});
+        for (uint32_t site : sites) add_group(out, gate, {fixed(site, le32(value))});
     };
-    group(out, s.wistel_c_series_fix_2c_j2c_charge, {jump(0x74B8DA), jump(0x74B984)});
-    group(out, s.wistel_c_series_4c_disable_gauge_consumption, {fixed(0x7516CF, nop_run(37))});
-    group(out, s.wistel_c_series_6c_disable_gauge_consumption,
-          {fixed(0x7512F8, nop_run(37)), fixed(0x75134C, nop_run(37)), fixed(0x75140F, nop_run(31))});
-    group(out, s.wistel_c_series_j4c_reduce_startup, {jump(0x742909), fixed(0x7429C4, nop_run(12)), fixed(0x7429D2, nop_run(34))});
+    add_group(out, s.wistel_c_series_fix_2c_j2c_charge, {jump(0x74B8DA), jump(0x74B984)});
+    add_group(out, s.wistel_c_series_4c_disable_gauge_consumption, {nop_run(0x7516CF, 37)});
+    add_group(out, s.wistel_c_series_6c_disable_gauge_consumption,
+              {nop_run(0x7512F8, 37), nop_run(0x75134C, 37), nop_run(0x75140F, 31)});
+    add_group(out, s.wistel_c_series_j4c_reduce_startup, {jump(0x742909), nop_run(0x7429C4, 12), nop_run(0x7429D2, 34)});
     put(!s.wistel_c_series_4c_disable_gauge_consumption, {0x7516DB}, s.wistel_c_series_4c_cooldown);
     put(!s.wistel_c_series_6c_disable_gauge_consumption, {0x751304, 0x751358, 0x751415}, s.wistel_c_series_6c_cooldown);
     put(true, {0x7564D6, 0x756599, 0x7566D9}, s.wistel_sky_godess_summon_attack_cooldown_lv_0);
@@ -40,12 +40,12 @@ std::vector<Expect> wistel_writes(const Settings& s) {
     put(true, {0x758A7C, 0x758AEF, 0x758BFE}, s.wistel_earth_goddess_summon_iron_ring_cooldown_base);
     put(true, {0x75915A, 0x759263, 0x75933F, 0x7597D9}, s.wistel_earth_goddess_summon_trap_cooldown_base);
     for (uint32_t site : {0x759021u, 0x75902Du, 0x75935Bu, 0x759370u, 0x7597EAu, 0x759809u, 0x75981Eu})
-        group(out, s.wistel_earth_goddess_summon_trap_early_gauge_recovery, {fixed(site, nop_run(6))});
-    group(out, s.wistel_earth_goddess_summon_trap_early_gauge_recovery,
-          {{Expect::call_to, host::sites::wistel::trap_test_call, {}, u32(reinterpret_cast<const void*>(&nb::wistel_trap_test))}});
-    group(out, s.wistel_sky_serpent_modify_c_version, {jump(0x762333), jump(0x754C14), host_jump(0x754AF4, 0x754B18)});
-    group(out, !s.wistel_sky_serpent_modify_c_version, {fixed(0x754C1A, low8(s.wistel_sky_serpent_b_activation_delay))});
-    group(out, true, {pointer(0x74602E, &nb::once_widened<&Settings::wistel_charm_of_good_commerce_spawn_x_scale>())});
+        add_group(out, s.wistel_earth_goddess_summon_trap_early_gauge_recovery, {nop_run(site, 6)});
+    add_group(out, s.wistel_earth_goddess_summon_trap_early_gauge_recovery,
+              {{Expect::call_to, host::sites::wistel::trap_test_call, {}, u32(reinterpret_cast<const void*>(&nb::wistel_trap_test))}});
+    add_group(out, s.wistel_sky_serpent_modify_c_version, {jump(0x762333), jump(0x754C14), host_jump(0x754AF4, 0x754B18)});
+    add_group(out, !s.wistel_sky_serpent_modify_c_version, {fixed(0x754C1A, low8(s.wistel_sky_serpent_b_activation_delay))});
+    add_group(out, true, {pointer(0x74602E, &nb::once_widened<&Settings::wistel_charm_of_good_commerce_spawn_x_scale>())});
     return out;
 }
 const bool wistel_registered = register_set_writes("wistel", wistel_writes);
@@ -90,23 +90,6 @@ protected:
         sim::place_u32(host::vtable_slots::wistel_pass_through, hook::address_of(reinterpret_cast<const void*>(&host_slot_entry)));
         nextvesk::install_balance_patches();
     }
-    static sim::Registers host_registers(uint32_t esi) {
-        return {.eax = 0xA, .ecx = 0xC, .edx = 0xD, .ebx = 0xB, .ebp = 0xE, .esi = esi, .edi = 0xF,
-                .eflags = 0x202 | fl::carry | fl::zero};
-    }
-    static void expect_kept(const sim::Registers& in, const sim::SiteResult& r, bool eax_too = true) {
-        if (eax_too) {
-            EXPECT_EQ(r.regs.eax, in.eax);
-        }
-        EXPECT_EQ(r.regs.ecx, in.ecx);
-        EXPECT_EQ(r.regs.edx, in.edx);
-        EXPECT_EQ(r.regs.ebx, in.ebx);
-        EXPECT_EQ(r.regs.ebp, in.ebp);
-        EXPECT_EQ(r.regs.esi, in.esi);
-        EXPECT_EQ(r.regs.edi, in.edi);
-        EXPECT_EQ(r.regs.esp, r.entry_esp);
-        EXPECT_EQ(r.flags() & kArithmetic, fl::carry | fl::zero);
-    }
 };
 BALANCE_MISALIGNED(WistelHooks);
 
@@ -144,12 +127,12 @@ TEST_P(WistelHooks, ChargeStubsMarkTheChargeReady) {
     for (auto [site, resume, resets] : {std::tuple{0x74B8DAu, 0x74B8E0u, false}, {0x74B984u, 0x74B98Au, true}}) {
         HostObject player;
         player.set<uint16_t>(off::wistel::charge_time, 33);
-        sim::Registers in = host_registers(player.address());
+        sim::Registers in = marked_registers(player.address(), 0x202 | fl::carry | fl::zero);
         auto r = run(site, resume, in);
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(player.get<uint8_t>(off::wistel::charge_ready), 1);
         EXPECT_EQ(player.get<uint16_t>(off::wistel::charge_time), resets ? 0 : 33);
-        expect_kept(in, r);
+        expect_registers_kept(r, in);
     }
 }
 
@@ -170,13 +153,13 @@ TEST_P(WistelHooks, J4cShortensItsStartUpAndJumpsAtFrame2) {
         player.set<uint16_t>(off::frame_tick, c.tick);
         player.set<float>(off::speed_x, 7.0f);
         nb::wistel_j4c_continuation = 0x1234;
-        sim::Registers in = host_registers(player.address());
+        sim::Registers in = marked_registers(player.address(), 0x202 | fl::carry | fl::zero);
         auto r = run(0x742909, c.continues, in);
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(player.get<float>(off::speed_x), c.jumps ? -3.0f : 7.0f);
         EXPECT_EQ(player.get<float>(off::speed_y), c.jumps ? 5.0f : 0.0f);
         EXPECT_EQ(player.get<float>(off::gravity), c.jumps ? 0.5f : 0.0f);
-        expect_kept(in, r);
+        expect_registers_kept(r, in);
     }
 }
 
@@ -230,14 +213,14 @@ TEST_P(WistelHooks, SerpentSpawnMirrorsTheCVersion) {
         owner.sequence(c.owner_sequence);
         owner.set<int8_t>(off::direction, c.direction);
         owner.set<float>(off::position_x, 400.0f);
-        sim::Registers in = host_registers(serpent.address());
+        sim::Registers in = marked_registers(serpent.address(), 0x202 | fl::carry | fl::zero);
         auto r = run(0x762333, 0x76233A, in);
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(serpent.get<uint32_t>(off::wistel::mirrored_serpent), c.flag);
         EXPECT_EQ(serpent.get<float>(off::position_x), c.x_after);
         EXPECT_EQ(angle, c.angle_after);
         EXPECT_EQ(r.regs.eax, c.sub);  // movzx eax, word [esi+0x13E] replayed
-        expect_kept(in, r, false);
+        expect_registers_kept(r, in, {&sim::Registers::eax});
     }
 }
 
@@ -254,12 +237,12 @@ TEST_P(WistelHooks, SerpentDelayTakesTheCDelayForTheMirroredSerpent) {
         HostObject serpent;
         serpent.set<uint32_t>(off::wistel::mirrored_serpent, c.mirrored);
         serpent.set<uint32_t>(off::sequence_tick, c.tick);
-        sim::Registers in = host_registers(serpent.address());
+        sim::Registers in = marked_registers(serpent.address(), 0x202 | fl::carry | fl::zero);
         auto r = run(0x754C14, c.continues, in);
         ASSERT_TRUE(r.reached) << c.mirrored << " " << c.tick << " " << r.describe();
-        expect_kept(in, r);
+        expect_registers_kept(r, in);
     }
-    auto jumped = run(0x754AF4, 0x754B18, host_registers(0x5E));
+    auto jumped = run(0x754AF4, 0x754B18, marked_registers(0x5E, 0x202 | fl::carry | fl::zero));
     ASSERT_TRUE(jumped.reached) << jumped.describe();
 }
 

@@ -1,5 +1,5 @@
 // Zandu's hook set: its byte map gate by gate and the round-end expiry run through its slot.
-#include "gate_map.h"
+#include "set_gates.h"
 #include "host/character_routines.h"
 #include "host/characters/zandu.h"
 #include "nextvesk/balance/characters/zandu_hooks.h"
@@ -28,8 +28,8 @@ void place_host_object_method() { sim::place_u32(kSlot, hook::address_of(reinter
 
 std::vector<Expect> zandu_writes(const Settings& s) {
     std::vector<Expect> out;
-    group(out, s.zandu_grand_patriots_elixir_mutual_explosion, {fixed(0x62F32C, nop_run(9)), fixed(0x62F33E, nop_run(36))});
-    group(out, s.zandu_quimbel_objects_expire_at_round_end, {pointer(kSlot, reinterpret_cast<const void*>(&nb::zandu_expiry))});
+    add_group(out, s.zandu_grand_patriots_elixir_mutual_explosion, {nop_run(0x62F32C, 9), nop_run(0x62F33E, 36)});
+    add_group(out, s.zandu_quimbel_objects_expire_at_round_end, {pointer(kSlot, reinterpret_cast<const void*>(&nb::zandu_expiry))});
     return out;
 }
 const bool zandu_registered = register_set_writes("zandu", zandu_writes);
