@@ -91,14 +91,10 @@ std::vector<Expect> jorvi_writes(const S& s) {
 }
 const bool jorvi_registered = register_set_writes("jorvi", jorvi_writes);
 
-void prepare_byte_map() {
-    reset_balance_world();
-    jorvi_options(balance_settings, false);
-    balance_settings.global_crushed_orb_regen_lv_4 = 0;  // its default would add the orb jump
-}
+void close_jorvi(Settings& s) { jorvi_options(s, false); }
 
 TEST(JorviByteMap, EveryOptionOnWritesEveryRowAsTheTableSays) {
-    prepare_byte_map();
+    closed_world(close_jorvi);
     jorvi_options(balance_settings, true);
     nextvesk::install_balance_patches();
     expect_byte_map(always_written());
@@ -115,16 +111,11 @@ TEST(JorviByteMap, EveryOptionOnWritesEveryRowAsTheTableSays) {
 // Each gate alone writes its own rows and no other row of the set; with every option off only the
 // two j6A jumps are left.
 TEST(JorviByteMap, EachOptionWritesOnlyItsOwnRows) {
-    struct Group {
-        const char* what;
-        void (*set)(S&);
-        std::vector<uint32_t> sites;
-    };
     const std::vector<uint32_t> ungated = {0x6FA3D3, 0x6E6B5E};
     const std::vector<uint32_t> angles = {0x6EAC71, 0x6EACD8, 0x6EAEAD, 0x6EAF14};
     std::vector<uint32_t> c_version = {0x6FC428, 0x6FCFE4, 0x6F584A, 0x6F584C, 0x6FADF5, 0x6FADF7};
     c_version.insert(c_version.end(), angles.begin(), angles.end());
-    const Group groups[] = {
+    const std::vector<GateGroup> groups = {
         {"nothing", [](S&) {}, {}},
         {"j6c delay", [](S& s) { s.jorvi_c_series_6c_j6c_activation_delay = 5; }, {0x6FFE54, 0x700168}},
         {"recoil", [](S& s) { s.jorvi_c_series_j2c_recoil = true; }, {0x6E9606}},
@@ -154,17 +145,7 @@ TEST(JorviByteMap, EachOptionWritesOnlyItsOwnRows) {
              s.jorvi_j6a_suspend_gravity = true;
          }, {}},
     };
-    for (const Group& g : groups) {
-        SCOPED_TRACE(g.what);
-        prepare_byte_map();
-        g.set(balance_settings);
-        std::vector<uint32_t> want = g.sites;
-        want.insert(want.end(), ungated.begin(), ungated.end());
-        std::sort(want.begin(), want.end());
-        EXPECT_EQ(sorted_sites(jorvi_writes(balance_settings)), want);
-        nextvesk::install_balance_patches();
-        expect_byte_map(always_written());
-    }
+    for (const GateGroup& g : groups) expect_group_writes_its_rows(jorvi_writes, g, ungated, close_jorvi);
     reset_balance_world();
 }
 

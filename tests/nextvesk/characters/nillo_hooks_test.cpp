@@ -92,9 +92,7 @@ std::vector<Expect> nillo_writes(const BalanceSettings& s) {
 const bool nillo_registered = register_set_writes("nillo", nillo_writes);
 
 void prepare_byte_map(bool on) {
-    reset_balance_world();
-    nillo_options(balance_settings, on);
-    balance_settings.global_crushed_orb_regen_lv_4 = 0;  // its default would add the orb jump
+    closed_world([on](Settings& s) { nillo_options(s, on); });
 }
 
 TEST(NilloByteMap, EveryOptionOnWritesEveryRowAsTheTableSays) {
@@ -137,15 +135,10 @@ TEST(NilloByteMap, EachOptionWritesOnlyItsOwnRows) {
         {&BalanceSettings::nillo_simulator_mode, {0x797BC7, 0x76BEE0}},
     };
     for (const Group& g : groups) {
-        SCOPED_TRACE(testing::Message() << std::hex << "group of 0x" << (g.sites.empty() ? 0 : g.sites.front()));
-        prepare_byte_map(false);
-        if (g.flag) balance_settings.*g.flag = true;
-        std::vector<uint32_t> want = g.sites;
-        want.insert(want.end(), ungated.begin(), ungated.end());
-        std::sort(want.begin(), want.end());
-        EXPECT_EQ(sorted_sites(nillo_writes(balance_settings)), want);
-        nextvesk::install_balance_patches();
-        expect_byte_map(always_written());
+        const auto flag = g.flag;
+        const std::string name = (testing::Message() << std::hex << "group of 0x" << (g.sites.empty() ? 0 : g.sites.front())).GetString();
+        expect_group_writes_its_rows(nillo_writes, {name, [flag](Settings& s) { if (flag) s.*flag = true; }, g.sites}, ungated,
+                                     [](Settings& s) { nillo_options(s, false); });
     }
     reset_balance_world();
 }
