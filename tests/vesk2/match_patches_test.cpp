@@ -6,7 +6,9 @@
 #include "hook/code_writer.h"
 #include "host/match_sites.h"
 #include "host/roster_sites.h"
+#include "sim/host_content.h"
 #include "sim/host_image.h"
+#include "sim/site_runner.h"
 #include "sim/host_match.h"
 #include "vesk2/patch/match_hooks.h"
 #include "vesk2_test_support.h"
@@ -198,6 +200,41 @@ TEST_F(MatchPatches, ProgressBlockCountsThePatchesThatWentIn) {
               std::string::npos)
         << out;
     EXPECT_EQ(vesk2::installed_patch_sets.size(), 1u);
+}
+
+TEST_F(MatchPatches, APatchWhoseSiteLiesInsideAnInstalledPatchIsRefused) {
+    // add eax, 5; lea ecx, [ecx+eax*2+1] (7 bytes, patched by "a"); mov edx, 2; nop.
+    constexpr uint32_t kSite = sim::kScratchCode;
+    const std::vector<uint8_t> host_code = {0x83, 0xC0, 0x05, 0x8D, 0x4C, 0x41, 0x01,
+                                            0xBA, 0x02, 0x00, 0x00, 0x00, 0x90};
+    // "b" starts in a's NOPs and reaches past them, or inside a's jump.
+    for (const char* b_site : {"850005", "850002"}) {
+        SCOPED_TRACE(b_site);
+        sim::place_bytes(kSite, host_code);
+        dir.write("overlap.asm", std::string("func a\n    mov ebx, 10\nend\n"
+                                             "func b\n    mov esi, 20\nend\n"
+                                             "850000 = a : 7\n") +
+                                     b_site + " = b\n");
+        add(30, "Zoe", 3, "overlap.asm");
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(vesk2::install_patches(30, false));
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("[warning] the site lies inside the patch at 850000\n" + std::string(b_site) + " = b : 5\n\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("Zoe: 50% completed (1/2)\n"), std::string::npos) << out;
+
+        sim::SiteRun run;
+        run.entry = kSite;
+        run.resume = kSite + 12;
+        run.regs.ecx = 3;
+        sim::SiteResult r = sim::run_site(run);
+        ASSERT_TRUE(r.reached) << r.describe();
+        EXPECT_EQ(r.regs.ebx, 10u) << "a's body";
+        EXPECT_EQ(r.regs.edx, 2u) << "the host code a returns to";
+        vesk2::uninstall_patches();
+        EXPECT_EQ(hook::read_bytes(kSite, 13), host_code);
+    }
 }
 
 TEST_F(MatchPatches, HostCharactersWithoutFilesReportAnEmptyPathOnEachSide) {

@@ -40,6 +40,27 @@ const CharacterRecord& record_of(Character id) {
     return it == roster.end() ? kUnknown : it->second;
 }
 
+// The installed patch whose replaced bytes hold `address` past their first byte. A jump there
+// would cut into that patch's entry jump, or into the host code its block returns to; only a
+// patch on the very same site stacks soundly (its displaced code is then the other's jump).
+const patch_s* covering_patch(uint32_t address, const PatchMap& current) {
+    auto covers = [address](const patch_s& p) {
+        return p.installed && address > p.address && address - p.address < p.displaced_length;
+    };
+    for (const auto& set : installed_patch_sets)
+        for (const auto& [key, patch] : *set)
+            if (covers(*patch)) return patch.get();
+    for (const auto& [key, patch] : current)
+        if (covers(*patch)) return patch.get();
+    return nullptr;
+}
+
+std::string hex_address(uint32_t address) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%x", address);
+    return buf;
+}
+
 }  // namespace
 
 bool install_patches(Character id, bool guarded) {
@@ -52,8 +73,15 @@ bool install_patches(Character id, bool guarded) {
     // an added character's on the same base): its displaced code is then that patch's jump, so
     // the side it does not guard runs the other patch. Removal newest first undoes both.
     size_t inserted = 0;
-    for (auto& [key, patch] : *patches)
+    for (auto& [key, patch] : *patches) {
+        if (const patch_s* other = covering_patch(patch->address, *patches)) {
+            print_text("[warning] the site lies inside the patch at " + hex_address(other->address) + "\n" +
+                       hex_address(patch->address) + " = " + patch->function_name + " : " +
+                       std::to_string(patch->space_size) + "\n\n");
+            continue;
+        }
         if (prepare_patch(patch) && insert_patch(patch, guarded, true)) ++inserted;
+    }
     print_progress(record.name, inserted, patches->size());
     if (inserted == 0) return false;
     installed_patch_sets.push_back(std::move(patches));
