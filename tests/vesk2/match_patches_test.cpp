@@ -237,6 +237,27 @@ TEST_F(MatchPatches, APatchWhoseSiteLiesInsideAnInstalledPatchIsRefused) {
     }
 }
 
+TEST_F(MatchPatches, APatchThatCannotBeRemovedKeepsItsCodeUntilItIs) {
+    match(30, 5);
+    ASSERT_FALSE(step_code_is_pristine());
+    kr::winsim::set_virtual_protect_failure(
+        [](const void* address, SIZE_T, DWORD) { return address == host::at<const void>(sim::kCharacterStep); });
+    testing::internal::CaptureStdout();
+    vesk2::uninstall_patches();
+    std::string out = testing::internal::GetCapturedStdout();
+    kr::winsim::set_virtual_protect_failure({});
+    EXPECT_EQ(out, "[error] removing patch code: the site's protection cannot be changed 'strong'\n");
+    // The jump is still at the site: the code it enters must still be there.
+    sim::SideTotals totals = sim::run_both_sides();
+    ASSERT_TRUE(totals.reached);
+    EXPECT_EQ(totals.side1, kPatched);
+    EXPECT_EQ(totals.side2, kPatched);
+
+    vesk2::uninstall_patches();  // the next try puts the host's bytes back
+    EXPECT_TRUE(step_code_is_pristine());
+    EXPECT_TRUE(vesk2::installed_patch_sets.empty());
+}
+
 TEST_F(MatchPatches, HostCharactersWithoutFilesReportAnEmptyPathOnEachSide) {
     std::string out = match(5, 7);
     const std::string one =

@@ -89,11 +89,16 @@ bool install_patches(Character id, bool guarded) {
 }
 
 void uninstall_patches() {
-    // The last installed first: a later patch's kept bytes may hold an earlier patch's jump.
-    for (auto set = installed_patch_sets.rbegin(); set != installed_patch_sets.rend(); ++set)
+    // The last installed first: a later patch's kept bytes may hold an earlier patch's jump. A
+    // patch whose bytes cannot go back stays, with the code its jump still enters, for the next try.
+    std::vector<std::shared_ptr<PatchMap>> stuck;
+    for (auto set = installed_patch_sets.rbegin(); set != installed_patch_sets.rend(); ++set) {
+        auto kept = std::make_shared<PatchMap>();
         for (auto it = (*set)->rbegin(); it != (*set)->rend(); ++it)
-            if (it->second->installed) remove_patch(it->second);
-    installed_patch_sets.clear();
+            if (it->second->installed && !remove_patch(it->second)) kept->emplace(it->first, it->second);
+        if (!kept->empty()) stuck.insert(stuck.begin(), std::move(kept));
+    }
+    installed_patch_sets = std::move(stuck);
 }
 
 void on_match_start(Character p1, Character p2) {

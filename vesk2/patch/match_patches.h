@@ -20,7 +20,8 @@ extern std::vector<std::shared_ptr<PatchMap>> installed_patch_sets;
 
 // Installs the patch file of `id`; true when at least one patch went in.
 bool install_patches(Character id, bool guarded);
-// Removes every installed patch, the last installed first, and frees their code.
+// Removes every installed patch, the last installed first, and frees their code; a patch whose
+// bytes cannot go back keeps its code and stays listed.
 void uninstall_patches();
 void on_match_start(Character p1, Character p2);
 // The debug self-test: builds every added character's patches without touching the host.

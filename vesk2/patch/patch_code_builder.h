@@ -13,7 +13,8 @@ bool prepare_patch(const std::shared_ptr<patch_s>& patch);
 // Builds the patch code; `guarded` runs the function only for the side `current_side` holds now
 // and the displaced instructions for the other; without `write_jump` the host is left untouched.
 bool insert_patch(const std::shared_ptr<patch_s>& patch, bool guarded, bool write_jump);
-// Puts the kept host bytes back at the site.
-void remove_patch(const std::shared_ptr<patch_s>& patch);
+// Puts the kept host bytes back at the site; false (after its message) when the site's
+// protection cannot be changed and the entry jump stays.
+bool remove_patch(const std::shared_ptr<patch_s>& patch);
 
 }  // namespace vesk2
