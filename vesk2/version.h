@@ -33,8 +33,8 @@ bool version_greater(const version_s& a, const version_s& b);
 // What the script's optional second argument of set_version says about the title suffix.
 enum class TitleSuffix { keep, remove };
 
-// Sets own_version from `text` (a text without a letter clears the letter) and installs or
-// removes the title hook.
+// Sets own_version from `text` (a text without a letter keeps the letter already set) and
+// installs or removes the title hook.
 void set_version(std::string_view text, TitleSuffix suffix);
 void set_changelog(Character id, const std::vector<std::string>& texts);
 
