@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "nextvesk/pattern/byte_streams.h"
 #include "nextvesk/pattern/pattern_data.h"
@@ -63,6 +66,38 @@ const char* overlong_list(const Frame& fr, size_t& count) {
     throw PatternWriteError(text);
 }
 
+using IndexItem = std::map<int32_t, SequenceIndexEntry>::value_type;
+
+// The index entries in the order their records are written: ascending id, except that an alias
+// of an alias comes after the alias it names. Readers index mappings in file order and skip one
+// whose target is not indexed yet, so a lower id written first would be lost on the way back.
+std::vector<const IndexItem*> write_order(const PatternData& d) {
+    std::vector<const IndexItem*> order;
+    order.reserve(d.index.size());
+    std::set<int32_t> placed;  // aliases only: nothing else is ever reached through a target
+    std::vector<const IndexItem*> chain;
+    for (const IndexItem& item : d.index) {
+        if (!item.second.is_mapping) {
+            order.push_back(&item);
+            continue;
+        }
+        if (placed.count(item.first)) continue;
+        // Follow the aliases this one names until a record that is placed already or is no alias;
+        // a loop ends where it closes.
+        chain.clear();
+        for (const IndexItem* at = &item; at && !placed.count(at->first);) {
+            placed.insert(at->first);
+            chain.push_back(at);
+            const SequenceIndexEntry& e = at->second;
+            if (!e.is_mapping || e.slot >= d.mappings.size()) break;
+            auto target = d.index.find(d.mappings[e.slot].target);
+            at = target != d.index.end() && target->second.is_mapping ? &*target : nullptr;
+        }
+        order.insert(order.end(), chain.rbegin(), chain.rend());
+    }
+    return order;
+}
+
 // What serialize will write: its exact size and the number of records.
 struct WritePlan {
     size_t bytes = 0;
@@ -72,10 +107,11 @@ struct WritePlan {
 // One walk over everything the writer writes. With `refuse_overlong`, a frame with a box list its
 // count byte cannot hold is refused here, before a byte is written; its label for the message is
 // built only then.
-WritePlan plan_write(const PatternData& d, bool refuse_overlong) {
+WritePlan plan_write(const PatternData& d, const std::vector<const IndexItem*>& order, bool refuse_overlong) {
     WritePlan plan;
     plan.bytes = kHeaderSize + kImageNameSize * d.images.size() + kEntryCountSize;
-    for (const auto& [id, at] : d.index) {
+    for (const IndexItem* item : order) {
+        const auto& [id, at] = *item;
         if (at.is_mapping) {
             if (at.slot >= d.mappings.size()) continue;
             plan.bytes += kMappingRecordSize;
@@ -221,7 +257,7 @@ template <class W>
 }
 
 template <class W>
-W write_model(const PatternData& d, W w, uint32_t records) {
+W write_model(const PatternData& d, const std::vector<const IndexItem*>& order, W w, uint32_t records) {
     w.room(kHeaderSize + kImageNameSize * d.images.size() + kEntryCountSize);
     w(d.version);
     w(d.image_count);
@@ -234,7 +270,8 @@ W write_model(const PatternData& d, W w, uint32_t records) {
     // Announce exactly the records that follow: entries the index no longer reaches are not
     // written, and a larger count would make the host read past the end.
     w(records);
-    for (const auto& [id, at] : d.index) {
+    for (const IndexItem* item : order) {
+        const SequenceIndexEntry& at = item->second;
         if (at.is_mapping) {
             if (at.slot >= d.mappings.size()) continue;
             const Mapping& m = d.mappings[at.slot];
@@ -267,17 +304,18 @@ void write_frame(const Frame& frame, nextvesk::IWriter& out, uint8_t version) {
     write_frame_to(StreamFields{&out}, frame, version);
 }
 
-size_t PatternData::serialized_size() const { return plan_write(*this, false).bytes; }
+size_t PatternData::serialized_size() const { return plan_write(*this, write_order(*this), false).bytes; }
 
 void PatternData::serialize(nextvesk::IWriter& out) const {
-    const WritePlan plan = plan_write(*this, true);
+    const std::vector<const IndexItem*> order = write_order(*this);
+    const WritePlan plan = plan_write(*this, order, true);
     if (auto* stream = dynamic_cast<MemoryStream*>(&out)) {
         uint8_t* region = stream->extend(plan.bytes);
-        RegionFields written = write_model(*this, RegionFields{region, region + plan.bytes}, plan.records);
+        RegionFields written = write_model(*this, order, RegionFields{region, region + plan.bytes}, plan.records);
         if (written.at != written.end) std::abort();
         return;
     }
-    write_model(*this, StreamFields{&out}, plan.records);
+    write_model(*this, order, StreamFields{&out}, plan.records);
 }
 
 }  // namespace Pattern_Tools

@@ -164,6 +164,28 @@ TEST(PatternFormat, MappingToALaterMappingOrAnAbsentIdIsKeptButNotWritten) {
     EXPECT_EQ(write(d), expected.bytes);
 }
 
+TEST(PatternFormat, AnAliasOfAnAliasWithALowerIdSurvivesTheWriteBack) {
+    // 10 -> 20 -> 30: sorted by id, 10 would stand before the alias it names, and a reader that
+    // indexes mappings in file order would drop it. Its target is written first instead.
+    const FrameValues f = sample_frame(1);
+    PatBuilder file;
+    file.header(4, {}).entry_count(3);
+    file.subsequence(30, 0, 0, 0, {f}, 4);
+    file.mapping(20, 30);
+    file.mapping(10, 20);
+    PatternData d;
+    ASSERT_TRUE(parse(file.bytes, d));
+    ASSERT_TRUE(d.is_mapping(10));
+    const auto out = write(d);
+    PatBuilder expected;
+    expected.header(4, {}).entry_count(3).mapping(20, 30).mapping(10, 20).subsequence(30, 0, 0, 0, {f}, 4);
+    EXPECT_EQ(out, expected.bytes);
+    PatternData again;
+    ASSERT_TRUE(parse(out, again));
+    EXPECT_TRUE(again.is_mapping(10));
+    EXPECT_EQ(again.find_sequence(10, 0), again.find_sequence(30, 0));
+}
+
 TEST(PatternFormat, AnnouncedCountMatchesTheRecordsWritten) {
     // Replaced sequences and unindexed mappings stay in the model; the count must cover only
     // the records that are written, or the host would read past the end.
