@@ -200,10 +200,11 @@ extern "C" DWORD WINAPI GetPrivateProfileStringA(LPCSTR app, LPCSTR key, LPCSTR 
     }
     const Section* section = find_section(p, app);
     if (key == nullptr) {
+        // A line without '=' is no key to Windows: it is not listed.
         std::vector<std::string_view> keys;
         if (section)
             for (const auto& e : section->entries)
-                if (!e.key.empty()) keys.push_back(e.key);
+                if (!e.key.empty() && e.value) keys.push_back(e.key);
         return copy_list(keys, out, size);
     }
     const Entry* entry = section ? find_entry(*section, key) : nullptr;

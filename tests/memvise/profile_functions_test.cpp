@@ -82,6 +82,9 @@ const ProfileCase kCases[] = {
     {"section_names_through_string_call", &kBom, Call::Value, nullptr, "ignored", nullptr, 64, "A\0\0"s, 2},
     {"keys_in_file_order_with_duplicates", &kIni, Call::Value, "General", nullptr, nullptr, 64,
      "Hash\0Name\0Single\0Half\0Mixed\0Dup\0dup\0\0"s, 36},
+    // A line without '=' is no key: the list leaves it out, so it neither counts nor takes room.
+    {"keys_leave_out_lines_without_equals", &kIni, Call::Value, "Patch", nullptr, nullptr, 64,
+     "Enabled\0Empty\0Hex\0Negative\0Letters\0Spaced\0\0"s, 42},
     {"keys_cut_size_minus_two", &kIni, Call::Value, "General", nullptr, nullptr, 8, "Hash\0N\0\0"s, 6},
     {"keys_of_missing_section", &kIni, Call::Value, "Nowhere", nullptr, nullptr, 64, "\0\0"s, 0},
     {"one_char_list_buffer", &kIni, Call::SectionNames, nullptr, nullptr, nullptr, 1, "\0"s, 0},
