@@ -122,9 +122,18 @@ extern "C" int WINAPI MultiByteToWideChar(UINT code_page, DWORD, LPCSTR text, in
     return static_cast<int>(wide.size());
 }
 
-extern "C" int WINAPI WideCharToMultiByte(UINT code_page, DWORD, LPCWSTR text, int length, LPSTR out, int out_size,
-                                          LPCSTR, LPBOOL used_default) {
+extern "C" int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR text, int length, LPSTR out, int out_size,
+                                          LPCSTR default_char, LPBOOL used_default) {
     if (text == nullptr || out_size < 0) { SetLastError(ERROR_INVALID_PARAMETER); return 0; }
+    // UTF-8 has no default character, and of the flags Windows takes only WC_ERR_INVALID_CHARS with it.
+    if (code_page == CP_UTF8 && (default_char != nullptr || used_default != nullptr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (code_page == CP_UTF8 && (flags & ~static_cast<DWORD>(WC_ERR_INVALID_CHARS)) != 0) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+    }
     std::wstring in = length < 0 ? std::wstring(text, std::wcslen(text) + 1) : std::wstring(text, static_cast<size_t>(length));
     bool defaulted = false;
     std::string narrow = encode(code_page, in, &defaulted);

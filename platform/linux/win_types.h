@@ -109,10 +109,12 @@ static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4);
 #define ERROR_BAD_EXE_FORMAT 193L
 #define ERROR_INVALID_ADDRESS 487L
 #define ERROR_NOACCESS 998L
+#define ERROR_INVALID_FLAGS 1004L
 #define ERROR_DLL_INIT_FAILED 1114L
 
 #define CP_ACP 0
 #define CP_UTF8 65001
+#define WC_ERR_INVALID_CHARS 0x00000080
 
 typedef struct _MEMORY_BASIC_INFORMATION {
     PVOID BaseAddress;

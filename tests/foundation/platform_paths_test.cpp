@@ -140,4 +140,35 @@ TEST(PlatformCodePage, AnsiIsWindows1252) {
     EXPECT_TRUE(used_default);
 }
 
+// UTF-8 has no default character and takes no flag but the one for invalid characters: Windows
+// refuses a call that asks otherwise, so a caller that does must fail here too.
+TEST(PlatformCodePage, Utf8RefusesDefaultCharacterArgumentsAndOtherFlags) {
+    constexpr DWORD kNoBestFit = 0x400;  // WC_NO_BEST_FIT_CHARS
+    char out[8];
+    BOOL used_default = FALSE;
+    struct Case {
+        DWORD flags;
+        LPCSTR default_char;
+        LPBOOL used;
+        DWORD error;  // 0: the call converts
+    };
+    const Case cases[] = {
+        {0, nullptr, &used_default, ERROR_INVALID_PARAMETER},
+        {0, "?", nullptr, ERROR_INVALID_PARAMETER},
+        {kNoBestFit, nullptr, nullptr, ERROR_INVALID_FLAGS},
+        {0, nullptr, nullptr, 0},
+        {WC_ERR_INVALID_CHARS, nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SetLastError(0);
+        int n = WideCharToMultiByte(CP_UTF8, c.flags, L"a\u0416", 2, out, sizeof out, c.default_char, c.used);
+        EXPECT_EQ(n, c.error ? 0 : 3) << "flags " << c.flags;
+        if (c.error) {
+            EXPECT_EQ(GetLastError(), c.error) << "flags " << c.flags;
+        }
+    }
+    // The ANSI code page takes both.
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, kNoBestFit, L"a", 1, out, sizeof out, "?", &used_default), 1);
+}
+
 }  // namespace
