@@ -8,8 +8,8 @@
 #include "host/roster_sites.h"
 #include "sim/host_content.h"
 #include "sim/host_image.h"
-#include "sim/site_runner.h"
 #include "sim/host_match.h"
+#include "sim/site_runner.h"
 #include "vesk2/patch/match_hooks.h"
 #include "vesk2_test_support.h"
 
