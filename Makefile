@@ -44,8 +44,9 @@ test: build-linux build-windows build-native
 # goes to a log, so that what run prints is the demo's, with a progress line per tenth of the build;
 # the log's end is shown if the build fails.
 RUN_LOG = $(BUILD)/run-build.log
-# Netplay always plays examples/: it follows a plain `make run`, or runs when scenarios are named,
-# but not after the demo of an author's own folder, whose last line then stays the demo's verdict.
+# Netplay follows a plain `make run` (on examples/), or runs when NETPLAY_ARGS names its folder or
+# scenarios, but not after the demo of an author's own folder alone, whose last line then stays the
+# demo's verdict.
 RUN_NETPLAY = $(if $(strip $(NETPLAY_ARGS)),yes,$(if $(strip $(ARGS)),,yes))
 run: deps-packages
 	@mkdir -p $(BUILD)
