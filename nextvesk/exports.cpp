@@ -4,14 +4,16 @@
 #include <exception>
 
 #include "host/digest.h"
+#include "host/routines.h"
 #include "nextvesk/script/lua_environment.h"
 #include "nextvesk/script/pattern_generators.h"
 #include "nextvesk/script/pattern_lua.h"
 #include "nextvesk/startup.h"
 #include "platform/export.h"
 
-// A loader that passes no digest gets the same answer as for a wrong one.
-KR_EXPORT bool __cdecl CheckVersion(const uint8_t* digest) {
+// A loader that passes no digest gets the same answer as for a wrong one. The mod loader's calls keep
+// the stack only 4-byte aligned, so the two exports it calls realign it for their own code.
+KR_EXPORT HOST_ENTRY bool __cdecl CheckVersion(const uint8_t* digest) {
     if (digest != nullptr && std::memcmp(digest, host::kExpectedDigest.data(), host::kExpectedDigest.size()) == 0)
         return true;
     MessageBoxA(nullptr, "Incorrect game version", "NextVesk", MB_ICONERROR);
@@ -19,7 +21,7 @@ KR_EXPORT bool __cdecl CheckVersion(const uint8_t* digest) {
 }
 
 // Only the first argument is read; vesk2 passes the handle twice.
-KR_EXPORT bool __cdecl Initialize(HMODULE module, HMODULE) {
+KR_EXPORT HOST_ENTRY bool __cdecl Initialize(HMODULE module, HMODULE) {
     // No error goes back to the caller: a failure that is not the script's own ends the process
     // the way a script error does.
     try {

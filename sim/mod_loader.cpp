@@ -1,5 +1,12 @@
 #include "sim/mod_loader.h"
 
+#include <asmjit/x86.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "hook/code_writer.h"
+#include "hook/stub.h"
 #include "platform/file_access.h"
 #include "sim/windows_error_text.h"
 
@@ -9,6 +16,40 @@ namespace {
 using CheckVersionFn = bool(__cdecl*)(const uint8_t*);
 using InitializeFn = bool(__cdecl*)(HMODULE);
 using AtExitFn = void(__cdecl*)();
+using LoaderCallFn = uint32_t(__cdecl*)(uint32_t function, uint32_t argument, uint32_t* removed);
+
+// Code in the host process keeps its stack only 4-byte aligned, the loader's too: it calls an
+// export with esp off 16, and, as a cdecl caller, takes the argument word off itself; `removed`
+// tells how many bytes the export took off instead (0 for a cdecl export).
+LoaderCallFn loader_call() {
+    namespace x86 = asmjit::x86;
+    static LoaderCallFn fn = [] {
+        hook::Stub* stub = hook::assembly([](x86::Assembler& a) {
+            a.push(x86::ebp);
+            a.mov(x86::ebp, x86::esp);
+            a.push(x86::ebx);
+            a.and_(x86::esp, -16);
+            a.sub(x86::esp, 8);
+            a.push(x86::dword_ptr(x86::ebp, 12));
+            a.mov(x86::ebx, x86::esp);
+            a.call(x86::dword_ptr(x86::ebp, 8));
+            a.mov(x86::edx, x86::esp);
+            a.sub(x86::edx, x86::ebx);
+            a.mov(x86::ecx, x86::dword_ptr(x86::ebp, 16));
+            a.mov(x86::dword_ptr(x86::ecx), x86::edx);
+            a.lea(x86::esp, x86::dword_ptr(x86::ebp, -4));
+            a.pop(x86::ebx);
+            a.pop(x86::ebp);
+            a.ret();
+        }).release();
+        if (stub == nullptr) {
+            std::fprintf(stderr, "sim: cannot build the loader's call\n");
+            std::abort();
+        }
+        return reinterpret_cast<LoaderCallFn>(static_cast<uintptr_t>(stub->entry()));
+    }();
+    return fn;
+}
 
 // The file a load of `path` looks for: a relative path against the current directory, and
 // ".dll" added to a file name without an extension, as LoadLibrary does.
@@ -40,6 +81,16 @@ void ModLoader::note(std::string line) {
     log_.push_back(std::move(line));
 }
 
+uint8_t ModLoader::call_export(Mod& mod, const void* function, uint32_t argument, const char* name) {
+    uint32_t removed = 0;
+    uint32_t result = loader_call()(hook::address_of(function), argument, &removed);
+    if (removed != 0) {
+        mod.cdecl_kept = false;
+        note("  " + std::string(name) + " took " + std::to_string(removed) + " bytes off the loader's stack: not a cdecl export");
+    }
+    return static_cast<uint8_t>(result);
+}
+
 bool ModLoader::load(const std::wstring& windows_path) {
     std::string name = kr::platform::wide_to_utf8(windows_path);
     Mod mod;
@@ -57,10 +108,10 @@ bool ModLoader::load(const std::wstring& windows_path) {
         return false;
     }
     note("load " + name);
-    mod.accepted = check(digest_.data());
+    mod.accepted = call_export(mod, reinterpret_cast<const void*>(check), hook::address_of(digest_.data()), "CheckVersion");
     note("  CheckVersion -> " + std::string(mod.accepted ? "true" : "false"));
     if (mod.accepted) {
-        mod.initialized = init(mod.module);
+        mod.initialized = call_export(mod, reinterpret_cast<const void*>(init), hook::address_of(mod.module), "Initialize");
         note("  Initialize -> " + std::string(mod.initialized ? "true" : "false"));
     }
     mods_.push_back(mod);
@@ -68,10 +119,10 @@ bool ModLoader::load(const std::wstring& windows_path) {
 }
 
 void ModLoader::shut_down() {
-    for (const Mod& mod : mods_) {
+    for (Mod& mod : mods_) {
         auto at_exit = reinterpret_cast<AtExitFn>(GetProcAddress(mod.module, "AtExit"));
         if (at_exit == nullptr) continue;
-        at_exit();
+        call_export(mod, reinterpret_cast<const void*>(at_exit), 0, "AtExit");
         note("AtExit " + kr::platform::wide_to_utf8(mod.path));
     }
 }

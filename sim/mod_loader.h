@@ -1,6 +1,7 @@
 #pragma once
 // The mod loader stand-in: loads mods in order, calls CheckVersion with the host digest, then
-// Initialize with the mod's own handle, and AtExit at shut-down where a mod exports it.
+// Initialize with the mod's own handle, and AtExit at shut-down where a mod exports it. It calls
+// them as cdecl with the stack only 4-byte aligned, as code in the host process does.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,7 @@ public:
         HMODULE module = nullptr;
         bool accepted = false;     // CheckVersion's answer
         bool initialized = false;  // Initialize's answer
+        bool cdecl_kept = true;    // no export it called took its argument off the loader's stack
     };
 
     // Loads one mod; false when the library cannot be loaded (its line gives the Windows error text,
@@ -39,6 +41,8 @@ public:
 
 private:
     void note(std::string line);
+    // The export's one-byte answer; a callee that removed its argument is noted.
+    uint8_t call_export(Mod& mod, const void* function, uint32_t argument, const char* name);
     std::array<uint8_t, 16> digest_;
     std::vector<Mod> mods_;
     std::vector<std::string> log_;

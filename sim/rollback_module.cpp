@@ -17,6 +17,8 @@ namespace sites = host::rollback_sites;
 namespace {
 
 constexpr uint32_t kImageSize = 0x20000;
+// A QELVeskRoll.dll's code runs from this far past its handle, in the same allocation.
+constexpr uint32_t kCodeDistance = kImageSize;
 // Where each path of the module's code ends up, so that one run can tell them apart.
 constexpr uint32_t kEndOfRun = 0x1F000;
 constexpr uint32_t kTakenMark = 0x7A4E;
@@ -28,15 +30,30 @@ uint32_t export_base = 0;
 
 uint32_t __attribute__((cdecl)) get_module_base_address() { return export_base; }
 
+bool runs_from_its_handle(const std::wstring& path) {
+    size_t slash = path.find_last_of(L"\\/");
+    std::wstring name = path.substr(slash == std::wstring::npos ? 0 : slash + 1);
+    for (wchar_t& c : name)
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    return name == L"veskroll.dll";
+}
+
+uint32_t allocation_size(const RollbackModule& module) {
+    return module.base == module.image ? kImageSize : kCodeDistance + kImageSize;
+}
+
 }  // namespace
 
 RollbackModule load_rollback_module(const std::wstring& path, bool with_base_export, bool other_code) {
-    void* image = VirtualAlloc(nullptr, kImageSize, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+    bool at_handle = runs_from_its_handle(path);
+    uint32_t size = at_handle ? kImageSize : kCodeDistance + kImageSize;
+    void* image = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
     RollbackModule module;
     if (image == nullptr) return module;
-    std::memset(image, 0xCC, kImageSize);
-    uint32_t base = hook::address_of(image);
-    place_bytes(base + sites::capture_offset,
+    std::memset(image, 0xCC, size);
+    uint32_t handle = hook::address_of(image);
+    uint32_t base = at_handle ? handle : handle + kCodeDistance;
+    place_bytes(handle + sites::capture_offset,
                 std::vector<uint8_t>(sites::capture_code, sites::capture_code + sites::capture_length));
     std::vector<uint8_t> read(sites::character_id_code, sites::character_id_code + sites::character_id_length);
     if (other_code) read[1] = 0x8B;  // mov al, [ebx+...] becomes another register
@@ -50,7 +67,7 @@ RollbackModule load_rollback_module(const std::wstring& path, bool with_base_exp
         a.jmp(asmjit::imm(base + kEndOfRun));
     });
     DWORD old = 0;
-    VirtualProtect(image, kImageSize, PAGE_EXECUTE_READ, &old);
+    VirtualProtect(image, size, PAGE_EXECUTE_READ, &old);
 
     kr::winsim::InProcessModule registration;
     registration.path = path;
@@ -60,6 +77,7 @@ RollbackModule load_rollback_module(const std::wstring& path, bool with_base_exp
         registration.exports["GetModuleBaseAddress"] = reinterpret_cast<void*>(&get_module_base_address);
     }
     module.handle = kr::winsim::register_module(std::move(registration));
+    module.image = handle;
     module.base = base;
     return module;
 }
@@ -67,20 +85,20 @@ RollbackModule load_rollback_module(const std::wstring& path, bool with_base_exp
 void unload_rollback_module(const RollbackModule& module) {
     if (module.handle == nullptr) return;
     kr::winsim::unregister_module(module.handle);
-    VirtualFree(host::at(module.base), 0, MEM_RELEASE);
+    VirtualFree(host::at(module.image), 0, MEM_RELEASE);
 }
 
 std::vector<uint8_t> rollback_image(const RollbackModule& module) {
-    const auto* p = host::at<const uint8_t>(module.base);
-    return std::vector<uint8_t>(p, p + kImageSize);
+    const auto* p = host::at<const uint8_t>(module.image);
+    return std::vector<uint8_t>(p, p + allocation_size(module));
 }
 
 bool run_rollback_setup(const RollbackModule& module, uint32_t base) {
     setup_record[0] = 0;
     setup_record[1] = base;
     SiteRun run;
-    run.entry = module.base + sites::capture_offset;
-    run.resume = module.base + sites::capture_resume;
+    run.entry = module.image + sites::capture_offset;
+    run.resume = module.image + sites::capture_resume;
     run.regs.eax = hook::address_of(setup_record);
     run.regs.ebx = 0xB0B0B0B0;
     run.regs.ecx = 0xC0C0C0C0;

@@ -2,6 +2,9 @@
 // A stand-in for the outside rollback mod: an in-process module whose image holds, at the places
 // vesk2 patches, the code the real module has there (its set-up code, the read of a player's
 // character id, the id compare), so that the patches can be run.
+// VeskRoll.dll has that code in its own image, at its handle. QELVeskRoll.dll (any other name)
+// runs it from another base, the one its export answers and its set-up code holds: a patch that
+// took the module handle for that base would miss the code.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,7 +15,8 @@ namespace sim {
 
 struct RollbackModule {
     HMODULE handle = nullptr;
-    uint32_t base = 0;  // the image's address, which is also the handle
+    uint32_t image = 0;  // the module's load address, which is also its handle; its set-up code is here
+    uint32_t base = 0;   // where the code with the character-id read and the id compare starts
 };
 
 // Maps the image and registers it under `path` (a Windows path; its file name is the module
@@ -22,7 +26,7 @@ struct RollbackModule {
 RollbackModule load_rollback_module(const std::wstring& path, bool with_base_export, bool other_code = false);
 // Unregisters the module and releases the image.
 void unload_rollback_module(const RollbackModule& module);
-// Every byte of the image as it is now.
+// Every byte of the module (its image and the code at its base) as it is now.
 std::vector<uint8_t> rollback_image(const RollbackModule& module);
 
 // Runs the module's set-up code with eax pointing to a record whose second word is `base`;

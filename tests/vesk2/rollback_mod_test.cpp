@@ -97,6 +97,7 @@ TEST_F(RollbackMod, TheModuleSeesBaseIdsWhereItReadsAndComparesThem) {
 
 TEST_F(RollbackMod, TheExportGivesTheBaseWithoutTheDetour) {
     sim::RollbackModule m = load(kPath, true);
+    ASSERT_NE(m.base, m.image) << "the base is the export's answer, not the module handle";
     ASSERT_TRUE(vesk2::detect_rollback_mod());
     EXPECT_EQ(vesk2::rollback_base, m.base);
     expect_patched(m);
@@ -110,12 +111,12 @@ TEST_F(RollbackMod, TheExportGivesTheBaseWithoutTheDetour) {
 TEST_F(RollbackMod, ALaterLoadHasItsBaseCapturedInItsSetUpCode) {
     sim::RollbackModule m = load(kPath, false);
     EXPECT_EQ(vesk2::load_library_detour(kPath.c_str()), m.handle);
-    EXPECT_TRUE(jump_at(m.base + sites::capture_offset));
+    EXPECT_TRUE(jump_at(m.image + sites::capture_offset));
     ASSERT_TRUE(sim::run_rollback_setup(m, m.base)) << "esp + 8 and the test of eax, then on";
     EXPECT_EQ(vesk2::rollback_base, m.base);
 
     ASSERT_TRUE(vesk2::detect_rollback_mod());
-    EXPECT_EQ(hook::read_bytes(m.base + sites::capture_offset, sites::capture_length),
+    EXPECT_EQ(hook::read_bytes(m.image + sites::capture_offset, sites::capture_length),
               std::vector<uint8_t>(sites::capture_code, sites::capture_code + sites::capture_length))
         << "the capture jump goes when the module is patched";
     expect_patched(m);
@@ -142,11 +143,11 @@ TEST_F(RollbackMod, TheDetourExaminesOnlyLoadsNamedExactlySo) {
                      (c.other_code ? " other set-up code" : ""));
         sim::RollbackModule m = sim::load_rollback_module(c.path, c.with_export);
         if (c.other_code) {
-            ASSERT_TRUE(hook::write_bytes(m.base + sites::capture_offset, other_setup));
+            ASSERT_TRUE(hook::write_bytes(m.image + sites::capture_offset, other_setup));
         }
         std::vector<uint8_t> image = sim::rollback_image(m);
         EXPECT_EQ(vesk2::load_library_detour(c.path.c_str()), m.handle);
-        EXPECT_EQ(jump_at(m.base + sites::capture_offset), c.examined);
+        EXPECT_EQ(jump_at(m.image + sites::capture_offset), c.examined);
         if (!c.examined) {
             EXPECT_EQ(sim::rollback_image(m), image);
         }
