@@ -20,7 +20,10 @@ using LoaderCallFn = uint32_t(__cdecl*)(uint32_t function, uint32_t argument, ui
 
 // Code in the host process keeps its stack only 4-byte aligned, the loader's too: it calls an
 // export with esp off 16, and, as a cdecl caller, takes the argument word off itself; `removed`
-// tells how many bytes the export took off instead (0 for a cdecl export).
+// tells how many bytes the export took off instead (0 for a cdecl export). A plain call on this
+// thread's own stack, not the site runner's call_host: an export runs a whole library's start-up or
+// shut-down (scripts, files, message boxes), not a short piece of host code, and must not run
+// under the runner's trap handlers and time limit.
 LoaderCallFn loader_call() {
     namespace x86 = asmjit::x86;
     static LoaderCallFn fn = [] {
