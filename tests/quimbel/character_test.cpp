@@ -24,17 +24,18 @@ protected:
         return out;
     }
     // Fills the deque of handles at `deque` (empty) in the host's layout, its first handle
-    // `offset` elements into the first block, blocks from the host's heap.
+    // `offset` elements into its map, blocks from the host's heap. Past the map's last block the
+    // host's deque goes on in its first one.
     static void fill_handle_deque(uint32_t deque, const std::vector<uint32_t>& handles, uint32_t offset) {
         constexpr uint32_t kPerBlock = 4, kMapSize = 8;
         auto* map = static_cast<uint32_t*>(host::game_operator_new(4 * kMapSize));
         std::memset(map, 0, 4 * kMapSize);
-        uint32_t blocks = (offset + static_cast<uint32_t>(handles.size()) + kPerBlock - 1) / kPerBlock;
-        for (uint32_t b = 0; b < blocks; ++b)
-            map[b] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host::game_operator_new(4 * kPerBlock)));
         for (uint32_t i = 0; i < handles.size(); ++i) {
             uint32_t g = offset + i;
-            set_field<uint32_t>(map[g / kPerBlock], 4 * (g % kPerBlock), handles[i]);
+            uint32_t& block = map[(g / kPerBlock) % kMapSize];
+            if (block == 0)
+                block = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host::game_operator_new(4 * kPerBlock)));
+            set_field<uint32_t>(block, 4 * (g % kPerBlock), handles[i]);
         }
         set_field<uint32_t>(deque, 4, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(map)));
         set_field<uint32_t>(deque, 8, kMapSize);
@@ -191,8 +192,9 @@ TEST_F(Character, ReleaseThroughSlot0GivesBackEverythingAndTheIdsAddedBeyondTheH
     set_field<uint32_t>(c, L::handle_354, 0x77);
     uint32_t table = field<uint32_t>(c, L::handle_table);
     set_field<uint32_t>(table, 4 * 255, 0x99);
-    // Handles the host took into both deques, across their blocks.
-    fill_handle_deque(c + L::handle_deque, {0x41, 0x42, 0x43, 0x44, 0x45}, 2);
+    // Handles the host took into both deques, across their blocks; the first deque runs past the
+    // end of its map into its first block.
+    fill_handle_deque(c + L::handle_deque, {0x41, 0x42, 0x43, 0x44, 0x45}, 30);
     fill_handle_deque(c + L::card_handles, {0x51, 0x52}, 3);
     sim::fake_host().calls.clear();
 

@@ -262,6 +262,7 @@ TEST_F(PatchedCall, TrampolinesHoldTheRelocatedFragmentAndJumpBackPastTheSite) {
     }
     EXPECT_EQ(quimbel::code_pool().used(), 342u * 12 + 342u * 4 + trampolines);
     EXPECT_EQ(kr::winsim::page_protection(quimbel::code_pool().start()), static_cast<DWORD>(PAGE_EXECUTE_READWRITE));
+    EXPECT_EQ(kr::winsim::page_protection(quimbel::scratch_arena().start()), static_cast<DWORD>(PAGE_EXECUTE_READWRITE));
     EXPECT_EQ(quimbel::patch_list(quimbel::PatchListId::PlayerSlot10)[0], records.address(0));
 }
 
