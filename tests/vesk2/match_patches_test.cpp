@@ -200,6 +200,15 @@ TEST_F(MatchPatches, ProgressBlockCountsThePatchesThatWentIn) {
               std::string::npos)
         << out;
     EXPECT_EQ(vesk2::installed_patch_sets.size(), 1u);
+
+    // A file whose every patch fails reports failure and leaves no set behind.
+    dir.write("refused.asm", "func twice\n    add dword ptr [0x8a2e20 + edi*4], eax\nend\n855e05 = twice : 6\n");
+    add(41, "Ann", 5, "refused.asm");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(vesk2::install_patches(41, false));
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Ann: 0% completed (0/1)\n"), std::string::npos) << out;
+    EXPECT_EQ(vesk2::installed_patch_sets.size(), 1u);
 }
 
 TEST_F(MatchPatches, APatchWhoseSiteLiesInsideAnInstalledPatchIsRefused) {

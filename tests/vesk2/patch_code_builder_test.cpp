@@ -207,8 +207,12 @@ TEST_F(PatchCodeBuilder, DryRunChangesNoHostByteAndRemovalRestoresThem) {
     ASSERT_TRUE(vesk2::prepare_patch(patch));
     ASSERT_TRUE(vesk2::insert_patch(patch, false, true));
     EXPECT_NE(sim::host().diff()[0].after, before[0].after);
+    EXPECT_EQ(kr::winsim::page_protection(host::at(kSite)), static_cast<DWORD>(PAGE_EXECUTE_READ))
+        << "the entry jump leaves the code's protection as it was";
     vesk2::remove_patch(patch);
     EXPECT_EQ(sim::host().diff()[0].after, before[0].after);
+    EXPECT_EQ(kr::winsim::page_protection(host::at(kSite)), static_cast<DWORD>(PAGE_EXECUTE_READ))
+        << "so does the removal";
     auto r = run(kSite + 7);
     ASSERT_TRUE(r.reached) << r.describe();
     EXPECT_EQ(r.regs.eax, 15u);
