@@ -278,6 +278,8 @@ TEST_F(ProfileDecks, TheEntryHooksHandOutVeskEntriesAndSkipEmptyOnes) {
 TEST_F(ProfileDecks, TheTextReaderDropsTheBackslashOfAnEscape) {
     EXPECT_EQ(sim::run_text_reader("a\\,b"), "a\\,b") << "the host's own reader";
     vesk2::install_profile_deck_patches();
+    EXPECT_EQ(kr::winsim::page_protection(host::at(sites::text_read_call)), static_cast<DWORD>(PAGE_EXECUTE_READ))
+        << "the call is written through the code's protection, which is put back";
     struct Case {
         std::string text, read;
     } cases[] = {

@@ -144,6 +144,7 @@ TEST_F(ReplayLabels, MenuEntriesArePrefixedAndColouredAgainstTheChangelogs) {
         {3, 30, record(1, 5), "<color ff0066>[VESK2 v1.5] game 1</color>"},
         {30, 3, record(1, 11), "<color ffffff>[VESK2 v1.11] game 1</color>"},
         {30, 40, record(1, 10), "[VESK2 v1.10] game 1"},  // exactly the own version: always plain
+        {30, 40, record(1, 8), "[VESK2 v1.8] game 1"},    // exactly 30's last change: still compatible
         {25, 40, record(1, 5), "<color ff0066>[VESK2 v1.5] game 1</color>"},
         {40, 25, record(1, 5), "<color ff0066>[VESK2 v1.5] game 1</color>"},
         {3, 7, record(1, 0, 'a'), "[VESK2 v1.0a] game 1"},
