@@ -163,7 +163,8 @@ uint32_t place_recorder(uint32_t address, uint32_t id) {
 }
 
 // The host's id vector {lead, begin, end, capacity} and map {lead, head, size} with nodes
-// {left, parent, right, key, value, colour, nil}: a black root with key 1 and a red right child 2.
+// {left, parent, right, key, value, colour, nil}: a black root with key 2 and red children 1 and
+// 3, so that neither end of the tree is its root.
 void place_globals() {
     uint32_t ids = kGlobalsStorage;
     for (uint32_t i = 0; i < std::size(kHostIds); ++i) place_u32(ids + 4 * i, kHostIds[i]);
@@ -173,7 +174,7 @@ void place_globals() {
     place_u32(Z::kHostIdVector + 8, ids_end);
     place_u32(Z::kHostIdVector + 12, ids_end);
 
-    uint32_t head = kGlobalsStorage + 0x100, root = head + 0x20, right = head + 0x40;
+    uint32_t head = kGlobalsStorage + 0x100, root = head + 0x20, right = head + 0x40, left = head + 0x60;
     auto node = [](uint32_t at, uint32_t left, uint32_t parent, uint32_t r, uint32_t key, uint8_t colour, uint8_t nil) {
         place_u32(at, left);
         place_u32(at + 4, parent);
@@ -182,12 +183,13 @@ void place_globals() {
         place_u32(at + 16, key * 100);
         place_bytes(at + 20, {colour, nil, 0, 0});
     };
-    node(head, root, root, right, 0, 1, 1);
-    node(root, head, head, right, kHostMapKeys[0], 1, 0);
-    node(right, head, root, head, kHostMapKeys[1], 0, 0);
+    node(head, left, root, right, 0, 1, 1);
+    node(root, left, head, right, kHostMapKeys[1], 1, 0);
+    node(left, head, root, head, kHostMapKeys[0], 0, 0);
+    node(right, head, root, head, kHostMapKeys[2], 0, 0);
     place_u32(Z::kHostMap, 0);
     place_u32(Z::kHostMap + 4, head);
-    place_u32(Z::kHostMap + 8, 2);
+    place_u32(Z::kHostMap + 8, std::size(kHostMapKeys));
 }
 
 }  // namespace

@@ -63,6 +63,6 @@ ZanduHost& zandu_host();
 
 // The ids in the host's id vector at 0x89AAC4 and the keys of its map at 0x89AAE8.
 inline constexpr uint32_t kHostIds[] = {0x11, 0x22};
-inline constexpr uint32_t kHostMapKeys[] = {1, 2};
+inline constexpr uint32_t kHostMapKeys[] = {1, 2, 3};
 
 }  // namespace sim

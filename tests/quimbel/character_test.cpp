@@ -103,12 +103,16 @@ TEST_F(Character, IsAPlayerLaidOutAsTheHostsWithItsConstructorValues) {
     EXPECT_EQ(field<uint32_t>(field<uint32_t>(ids, 4), 4), sim::kHostIds[1]);
     EXPECT_NE(field<uint32_t>(ids, 4), field<uint32_t>(Z::kHostIdVector, 4));
     uint32_t map = field<uint32_t>(c, L::id_map);
-    EXPECT_EQ(field<uint32_t>(map, 8), 2u);
+    EXPECT_EQ(field<uint32_t>(map, 8), 3u);
     uint32_t head = field<uint32_t>(map, 4);
     EXPECT_EQ(field<uint16_t>(head, 20), 0x0101);
     EXPECT_EQ(field<uint32_t>(field<uint32_t>(head, 0), 12), sim::kHostMapKeys[0]);  // leftmost
-    EXPECT_EQ(field<uint32_t>(field<uint32_t>(head, 8), 12), sim::kHostMapKeys[1]);  // rightmost
-    EXPECT_EQ(field<uint32_t>(field<uint32_t>(head, 4), 4), head);                   // the root's parent
+    EXPECT_EQ(field<uint32_t>(field<uint32_t>(head, 8), 12), sim::kHostMapKeys[2]);  // rightmost
+    uint32_t root = field<uint32_t>(head, 4);
+    EXPECT_EQ(field<uint32_t>(root, 12), sim::kHostMapKeys[1]);
+    EXPECT_EQ(field<uint32_t>(root, 4), head);                                        // the root's parent
+    EXPECT_EQ(field<uint32_t>(field<uint32_t>(root, 0), 4), root);                    // its children's
+    EXPECT_EQ(field<uint32_t>(field<uint32_t>(root, 8), 4), root);
     // The handle table: 1,600 zero bytes.
     uint32_t table = field<uint32_t>(c, L::handle_table);
     for (uint32_t i = 0; i < 1600; i += 4) ASSERT_EQ(field<uint32_t>(table, i), 0u) << i;

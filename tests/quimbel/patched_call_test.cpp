@@ -19,6 +19,8 @@ constexpr uint32_t kJumpSite = 0x62159D;      // player slot 10, 6 bytes
 constexpr uint32_t kSlot15Site = 0x63276A;
 constexpr uint32_t kListSite = 0x6369B8;      // object-list slot 4
 constexpr uint32_t kListCounter = 0x8A0000;   // host data the list fragment counts in
+constexpr uint32_t kStackSite = 0x6214CD;     // player slot 10, 6 bytes
+constexpr uint32_t kStackTop = 0x8A0004;      // host data: the stack top its fragment found
 constexpr uint32_t kRandom = 0x4099F0;
 
 // Fragments written as the character's are: esi is the object, host routines and host code are
@@ -44,6 +46,12 @@ FragmentFileBuilder character_file() {
     file.assign(kJumpSite, file.add(FragmentAssembler::build([](x86::Assembler& a, FragmentAssembler& f) {
         a.mov(x86::word_ptr(x86::esi, 0x892), 0xFF);
         f.jmp(kJumpSite + 6);
+    })));
+    file.assign(kStackSite, file.add(FragmentAssembler::build([](x86::Assembler& a, FragmentAssembler&) {
+        a.push(x86::ecx);
+        a.mov(x86::ecx, x86::dword_ptr(x86::esp, 4));
+        a.mov(x86::dword_ptr(kStackTop), x86::ecx);
+        a.pop(x86::ecx);
     })));
     file.assign(kSlot15Site, file.add(FragmentAssembler::build([](x86::Assembler& a, FragmentAssembler&) {
         a.mov(x86::byte_ptr(x86::esi, 0x802), 15);
@@ -92,6 +100,10 @@ TEST_F(PatchedCall, TheTickRunsTheFragmentsOfExactlyItsListAndLeavesHostCodeAsIt
     EXPECT_EQ(randoms[0].args, std::vector<uint32_t>{17});
     EXPECT_EQ(field<uint16_t>(character, 0x7D2), 0x55);  // conditional jump not taken
     EXPECT_EQ(field<uint16_t>(character, 0x892), 0xFF);  // jump relocation
+    // A site is entered by a jump: its fragment finds the host's stack as the site's code would,
+    // not a return address into the site.
+    const uint32_t top = *host::at<uint32_t>(kStackTop);
+    EXPECT_FALSE(top >= Z::kCodeFirst && top <= Z::kCodeLast) << std::hex << top;
     expect_clean_after("first tick");
 
     set_field<uint8_t>(character, 0x49B, 1);
