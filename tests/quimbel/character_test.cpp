@@ -325,4 +325,26 @@ TEST_F(Character, TheListsSecondaryVtableDeletesTheWholeList) {
     set_field<uint32_t>(c, L::object_list, 0);  // the host dropped it; the character goes without
 }
 
+TEST_F(Character, ASpriteGoesBackToTheHostThroughSlot0OnlyWithBit0) {
+    uint32_t c = build();
+    ASSERT_NE(c, 0u);
+    struct Sprite {
+        uint32_t offset, size;
+    } sprites[] = {{L::sprite_358, 148}, {L::sprite_ex, 232}};
+    for (const Sprite& s : sprites) {
+        for (uint32_t flags : {0u, 1u}) {
+            SCOPED_TRACE(testing::Message() << std::hex << s.offset << " flags " << flags);
+            void* block = host::game_operator_new(s.size);
+            uint32_t sprite = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block));
+            set_field<uint32_t>(sprite, 0, field<uint32_t>(c + s.offset, 0));
+            size_t before = sim::fake_host().live_blocks.size();
+            sim::SiteResult r = call_slot(sprite, 0, {flags});
+            ASSERT_TRUE(r.reached) << r.describe();
+            EXPECT_EQ(r.regs.esp, r.entry_esp + 8);
+            EXPECT_EQ(sim::fake_host().live_blocks.size(), flags ? before - 1 : before);
+            if (flags == 0) host::game_operator_delete(block);
+        }
+    }
+}
+
 }  // namespace
