@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "hook/code_writer.h"
+#include "hook/framed_stub.h"
 #include "platform/linux/test_control.h"
 #include "hook/stub.h"
 #include "sim/host_content.h"
@@ -139,11 +140,12 @@ TEST_P(StubForms, EarlyReturnLeavesThroughEpilogueOrRunsOn) {
     auto stub = hook::early_return(probed(&leave_when_zero), hook::copy_of(kRoutine, 8), kRoutine + 8,
                                    [](x86::Assembler& a) { a.ret(8); });
     ASSERT_TRUE(hook::write_jump(kRoutine, stub->entry(), 8));
-    auto left = sim::call_host(kRoutine, {0, 5}, {.ebx = 0x77}, GetParam());
+    auto left = sim::call_host(kRoutine, {0, 5}, {.ebx = 0x77, .eflags = 0x202 | hook::flags::direction}, GetParam());
     ASSERT_TRUE(left.reached) << left.describe();
     EXPECT_EQ(left.entry_esp % 16, GetParam());
     EXPECT_EQ(left.regs.eax, 99u);
     EXPECT_EQ(left.regs.ebx, 0x77u);
+    EXPECT_EQ(left.flags(), static_cast<uint32_t>(hook::flags::direction)) << "the epilogue leaves with the host's flags";
     EXPECT_EQ(left.regs.esp, left.entry_esp + 4 + 8);
     EXPECT_TRUE(seen.aligned);
     seen = {};
@@ -191,6 +193,7 @@ TEST_P(StubForms, DispatchResumesWhereTheBodyChooses) {
     EXPECT_EQ(chosen.regs.eax, 0u);  // the displaced mov did not run
     EXPECT_EQ(chosen.regs.esp, chosen.entry_esp);
     EXPECT_EQ(chosen.regs.ebx, 0xBu);
+    EXPECT_EQ(chosen.flags(), static_cast<uint32_t>(hook::flags::direction)) << "the chosen path too restores the flags";
     EXPECT_TRUE(seen.aligned);
 
     run = site_run(GetParam());
@@ -210,11 +213,13 @@ TEST_P(StubForms, ReplacementRemovesItsArguments) {
     constexpr uint32_t kMethod = kScratchCode + 0x300;
     auto stub = hook::replacement(probed(&add_arguments), 8);
     ASSERT_TRUE(hook::write_jump(kMethod, stub->entry()));
-    auto r = sim::call_host(kMethod, {1, 2}, {.ecx = 10, .esi = 0x5E}, GetParam());
+    auto r = sim::call_host(kMethod, {1, 2}, {.ecx = 10, .esi = 0x5E, .eflags = 0x202 | hook::flags::direction | hook::flags::zero},
+                            GetParam());
     ASSERT_TRUE(r.reached) << r.describe();
     EXPECT_EQ(r.entry_esp % 16, GetParam());
     EXPECT_EQ(r.regs.eax, 13u);
     EXPECT_EQ(r.regs.esi, 0x5Eu);
+    EXPECT_EQ(r.flags(), static_cast<uint32_t>(hook::flags::direction | hook::flags::zero));
     EXPECT_EQ(r.regs.esp, r.entry_esp + 4 + 8);
     EXPECT_TRUE(seen.aligned);
 }
@@ -253,6 +258,85 @@ TEST_P(StubForms, ReplaceStackTopSwapsTheHostsArgumentAndKeepsTheFlags) {
     EXPECT_EQ(r.regs.edi, 0xD1u);
 }
 
+// The stub finishes the routine itself: the routine's own code never runs, the frame's registers
+// and flags are what its caller sees.
+TEST_P(StubForms, JumpOutAndReturnFinishesTheRoutineWithTheFramesRegisters) {
+    place_routine();
+    auto stub = hook::jump_out_and_return(probed(&change_registers), [](x86::Assembler& a) { a.ret(8); });
+    ASSERT_TRUE(hook::write_jump(kRoutine, stub->entry(), 8));
+    auto r = sim::call_host(kRoutine, {3, 4}, {.eax = 5, .ebx = 0x77, .eflags = 0x202 | hook::flags::direction}, GetParam());
+    ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(r.regs.eax, 5u);
+    EXPECT_EQ(r.regs.ebx, 0xB0B0B0B0u);
+    EXPECT_EQ(r.flags(), static_cast<uint32_t>(hook::flags::carry | hook::flags::direction));
+    EXPECT_EQ(r.regs.esp, r.entry_esp + 4 + 8);
+    EXPECT_TRUE(seen.aligned);
+    EXPECT_TRUE(seen.direction_clear);
+}
+
+// With or without a body, the saved entry is reached with the caller's stack as it came and the
+// registers and flags as the body left them.
+TEST_P(StubForms, PassThroughRunsTheBodyThenJumpsThroughTheSavedEntry) {
+    constexpr uint32_t kSaved = kScratchCode + 0x400;
+    sim::place_code(kSaved, [](x86::Assembler& a) {
+        a.mov(x86::eax, x86::dword_ptr(x86::esp, 4));
+        a.ret(4);
+    });
+    uint32_t saved = kSaved;
+    for (bool with_body : {true, false}) {
+        SCOPED_TRACE(with_body);
+        seen = {};
+        auto stub = hook::pass_through(with_body ? probed(&change_registers) : nullptr, &saved);
+        ASSERT_TRUE(stub);
+        auto r = sim::call_host(stub->entry(), {0x44}, {.ecx = 0xC, .ebx = 0x77, .eflags = 0x202 | hook::flags::direction},
+                                GetParam());
+        ASSERT_TRUE(r.reached) << r.describe();
+        EXPECT_EQ(r.regs.eax, 0x44u);
+        EXPECT_EQ(r.regs.ecx, 0xCu);
+        EXPECT_EQ(r.regs.esp, r.entry_esp + 4 + 4);
+        EXPECT_EQ(r.regs.ebx, with_body ? 0xB0B0B0B0u : 0x77u);
+        EXPECT_EQ(r.flags(), with_body ? static_cast<uint32_t>(hook::flags::carry | hook::flags::direction)
+                                       : static_cast<uint32_t>(hook::flags::direction));
+        EXPECT_EQ(seen.called, with_body);
+        if (with_body) {
+            EXPECT_TRUE(seen.aligned);
+            EXPECT_EQ(seen.frame.stack(4), 0x44u);
+        }
+    }
+}
+
+// A branch continuation follows the decision cell, from a register-saving stub (decided before the
+// registers come back, so the host's flags survive) and from pure assembly.
+uint32_t decision = 0;
+void decide_on_ecx(hook::RegFrame* f) noexcept { decision = f->ecx == 10 ? 1 : 0; }
+
+TEST_P(StubForms, BranchContinuationsFollowTheDecisionCell) {
+    constexpr uint32_t kSet = kScratchCode + 0x500;
+    constexpr uint32_t kClear = kScratchCode + 0x510;
+    const hook::Next next = hook::branch_on(&decision, kSet, kClear);
+    auto framed = hook::framed(hook::nothing(), &decide_on_ecx, hook::copy_of(kSite, 5), next);
+    ASSERT_TRUE(framed);
+    auto plain = hook::assembly([&next](x86::Assembler& a) { hook::emit_continue(a, next); });
+    for (bool from_body : {true, false}) {
+        for (uint32_t ecx : {10u, 11u}) {
+            SCOPED_TRACE(testing::Message() << from_body << " " << ecx);
+            if (!from_body) decision = ecx == 10 ? 1 : 0;
+            ASSERT_TRUE(hook::write_jump(kSite, (from_body ? framed : plain)->entry()));
+            auto run = site_run(GetParam());
+            run.regs.ecx = ecx;
+            run.resume = ecx == 10 ? kSet : kClear;
+            auto r = sim::run_site(run);
+            ASSERT_TRUE(r.reached) << r.describe();
+            EXPECT_EQ(r.regs.ecx, ecx);
+            EXPECT_EQ(r.regs.esp, r.entry_esp);
+            if (from_body) {
+                EXPECT_EQ(r.regs.eax, 1u) << "the displaced mov ran after the body";
+                EXPECT_EQ(r.flags(), static_cast<uint32_t>(hook::flags::direction));
+            }
+        }
+    }
+}
+
 TEST_P(StubForms, PureAssemblyIsExactlyWhatItEmits) {
     auto stub = hook::assembly([](x86::Assembler& a) {
         a.mov(x86::eax, 42);
@@ -279,6 +363,21 @@ TEST(CodeWriter, WriteRestoresEachPagesProtection) {
     EXPECT_EQ(kr::winsim::page_protection(reinterpret_cast<void*>(0x856FFF)), static_cast<DWORD>(PAGE_EXECUTE_READ));
     EXPECT_EQ(kr::winsim::page_protection(reinterpret_cast<void*>(0x857000)), static_cast<DWORD>(PAGE_READONLY));
     sim::reset_host();
+}
+
+// A page that will not open: nothing is written, the answer says so, and the page opened before it
+// gets its protection back.
+TEST(CodeWriter, WriteThatCannotOpenEveryPageWritesNothing) {
+    sim::reset_host();
+    kr::winsim::set_virtual_protect_failure([](const void* address, SIZE_T, DWORD protect) {
+        return reinterpret_cast<uintptr_t>(address) == 0x857000 && protect == PAGE_EXECUTE_READWRITE;
+    });
+    bool written = hook::write_bytes(0x856FFF, std::vector<uint8_t>{0x90, 0x00});
+    kr::winsim::set_virtual_protect_failure({});
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(sim::host().equals_pristine());
+    EXPECT_EQ(kr::winsim::page_protection(reinterpret_cast<void*>(0x856FFF)), static_cast<DWORD>(PAGE_EXECUTE_READ));
+    EXPECT_EQ(kr::winsim::page_protection(reinterpret_cast<void*>(0x857000)), static_cast<DWORD>(PAGE_READONLY));
 }
 
 }  // namespace

@@ -99,6 +99,8 @@ TEST_F(IniPatcher, SkipsDisabledSectionsAndGeneral) {
                        "[NoSwitch]\r\n401000=91\r\n"
                        "[Words]\r\nEnabled=yes\r\n401000=92\r\n"
                        "[general]\r\nEnabled=1\r\n401000=93\r\n"));
+    // A General section written in lower case carries the hash and is still never applied.
+    EXPECT_FALSE(apply("[general]\r\nHash=" KR417_HOST_DIGEST "\r\nEnabled=1\r\n401000=93\r\n"));
     EXPECT_TRUE(sim::host().equals_pristine());
     EXPECT_EQ(kr::winsim::flush_instruction_cache_calls(), 0);
 }
@@ -154,6 +156,9 @@ TEST_F(IniPatcher, ASectionWithAPageThatWillNotOpenWritesNothing) {
     EXPECT_EQ(bytes_at(kThirdCodePage, 1), std::vector<uint8_t>{0x92});
     EXPECT_EQ(sim::host().diff().size(), 1u);
     EXPECT_EQ(protection(kCodePage), static_cast<DWORD>(PAGE_EXECUTE_READ));
+    EXPECT_EQ(kr::winsim::flush_instruction_cache_calls(), 1);
+    // By itself the blocked section has written nothing, and says so: no flush either.
+    EXPECT_FALSE(apply(general() + "[Blocked]\r\nEnabled=1\r\n402000=91\r\n"));
     EXPECT_EQ(kr::winsim::flush_instruction_cache_calls(), 1);
 }
 

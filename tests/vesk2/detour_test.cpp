@@ -109,12 +109,58 @@ TEST_F(DetourCode, MovesAShortConditionalBranchIntoTheTrampoline) {
     auto call = reinterpret_cast<FastFn>(kF);
     EXPECT_EQ(call(0), 102u);
     EXPECT_EQ(call(7), 101u);
+    EXPECT_EQ(kr::winsim::page_protection(reinterpret_cast<void*>(kF)), static_cast<DWORD>(PAGE_EXECUTE_READ));
     auto bytes = hook::read_bytes(kF, 9);
     EXPECT_EQ(bytes[0], 0xE9);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 5, bytes.end()), (std::vector<uint8_t>{0x90, 0x90, 0x90, 0x90}))
         << "the three whole instructions (9 bytes) are displaced";
     ASSERT_EQ(detach_one(detour::pointer_of(&f_original), reinterpret_cast<void*>(&f_detour)), detour::kNoError);
     EXPECT_EQ(call(0), 2u);
+    EXPECT_EQ(kr::winsim::page_protection(reinterpret_cast<void*>(kF)), static_cast<DWORD>(PAGE_EXECUTE_READ));
+}
+
+// A pointer to a chain of jumps (a short one, then a near one) detours the code they lead to and
+// leaves the jumps alone.
+TEST_F(DetourCode, FollowsJumpThunksToTheCodeTheyLeadTo) {
+    constexpr uint32_t kNear = kF + 0x200;
+    constexpr uint32_t kShort = kF + 0x240;
+    sim::place_code(kF, [](x86::Assembler& a) {
+        a.mov(x86::eax, 3);
+        a.ret();
+    });
+    sim::place_code(kNear, [](x86::Assembler& a) { a.jmp(asmjit::imm(kF)); });
+    sim::place_code(kShort, [kNear](x86::Assembler& a) { a.short_().jmp(asmjit::imm(kNear)); });
+    ASSERT_EQ(hook::read_bytes(kNear, 1)[0], 0xE9);
+    ASSERT_EQ(hook::read_bytes(kShort, 1)[0], 0xEB);
+    auto thunks = hook::read_bytes(kNear, 0x42);
+    f_original = reinterpret_cast<FastFn>(kShort);
+    ASSERT_EQ(attach_one(detour::pointer_of(&f_original), reinterpret_cast<void*>(&f_detour)), detour::kNoError)
+        << detour::last_error();
+    EXPECT_EQ(hook::read_bytes(kF, 1)[0], 0xE9);
+    EXPECT_EQ(hook::read_bytes(kNear, 0x42), thunks);
+    EXPECT_EQ(reinterpret_cast<FastFn>(kShort)(0), 103u);
+    ASSERT_EQ(detach_one(detour::pointer_of(&f_original), reinterpret_cast<void*>(&f_detour)), detour::kNoError);
+    EXPECT_EQ(reinterpret_cast<uint32_t>(f_original), kShort);
+    EXPECT_EQ(reinterpret_cast<FastFn>(kShort)(0), 3u);
+}
+
+// Code whose page will not open is refused: nothing written, the pointer unchanged.
+TEST_F(DetourCode, CodeThatCannotBeMadeWritableIsRefused) {
+    sim::place_code(kF, [](x86::Assembler& a) {
+        a.mov(x86::eax, 3);
+        a.ret();
+    });
+    auto before = hook::read_bytes(kF, 6);
+    kr::winsim::set_virtual_protect_failure([](const void* address, SIZE_T, DWORD protect) {
+        return reinterpret_cast<uintptr_t>(address) == kF && protect == PAGE_EXECUTE_READWRITE;
+    });
+    f_original = reinterpret_cast<FastFn>(kF);
+    long result = attach_one(detour::pointer_of(&f_original), reinterpret_cast<void*>(&f_detour));
+    kr::winsim::set_virtual_protect_failure({});
+    EXPECT_EQ(result, detour::kInvalidBlock);
+    EXPECT_FALSE(detour::last_error().empty());
+    EXPECT_EQ(hook::read_bytes(kF, 6), before);
+    EXPECT_EQ(reinterpret_cast<uint32_t>(f_original), kF);
 }
 
 struct Refused {
