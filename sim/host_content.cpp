@@ -45,6 +45,15 @@ void nop_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address) {
     while (base + a.offset() < address) a.nop();
 }
 
+void pad_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address) {
+    if (base + a.offset() + 1 == address) {
+        a.db(0x3E);
+        return;
+    }
+    if (base + a.offset() < address) a.short_().jmp(asmjit::imm(address));
+    while (base + a.offset() < address) a.int3();
+}
+
 void place_code(uint32_t address, const std::function<void(asmjit::x86::Assembler&)>& emit) {
     place_bytes(address, assemble_host_code(address, emit));
 }

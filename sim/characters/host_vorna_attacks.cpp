@@ -16,11 +16,12 @@ namespace off = host::offsets;
 
 x86::Mem frame_index() { return x86::word_ptr(x86::esi, off::frame_index); }
 
-// Host code from `address` up to `end`, padded with nops.
+// Host code from `address` up to `end`; the rest of the block is not NOP, so that a NOP run of a
+// patch that comes up short shows.
 void place_block(uint32_t address, uint32_t end, const std::function<void(x86::Assembler&)>& emit) {
     place_code(address, [&](x86::Assembler& a) {
         emit(a);
-        nop_until(a, address, end);
+        pad_until(a, address, end);
     });
 }
 

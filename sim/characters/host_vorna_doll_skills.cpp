@@ -38,8 +38,7 @@ void place_jump_sites() {
     for (uint32_t run : {0x52C518u, 0x52A2FCu})
         place_code(run, [](x86::Assembler& a) {
             a.mov(x86::edx, x86::dword_ptr(x86::esi, off::object_state));
-            a.nop();
-            a.nop();
+            a.mov(x86::edx, x86::edx);  // two bytes that are not NOP
             a.mov(x86::eax, x86::edx);
         });
     place_code(0x52C5F2, [](x86::Assembler& a) { a.movsx(x86::edi, x86::word_ptr(x86::esi, off::subsequence)); });

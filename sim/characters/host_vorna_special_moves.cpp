@@ -17,10 +17,12 @@ namespace {
 namespace x86 = asmjit::x86;
 namespace off = host::offsets;
 
+// Host code from `address` up to `end`; the rest of the block is not NOP, so that a NOP run of a
+// patch that comes up short shows.
 void place_block(uint32_t address, uint32_t end, const std::function<void(x86::Assembler&)>& emit) {
     place_code(address, [&](x86::Assembler& a) {
         emit(a);
-        nop_until(a, address, end);
+        pad_until(a, address, end);
     });
 }
 

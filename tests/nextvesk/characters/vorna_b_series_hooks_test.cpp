@@ -179,7 +179,11 @@ TEST_P(VornaBSeriesHook, BInputsPushTheirSequenceAndMarkTheSide) {
         EXPECT_EQ(nb::vorna_variant_sequence, c.pushed);
         EXPECT_EQ(nb::vorna_back_b_flags[c.player_index % 2], c.flag);
         EXPECT_EQ(nb::vorna_back_b_flags[1 - c.player_index % 2], 9);  // the other side untouched
-        EXPECT_EQ(sim::fake_host().calls_to("game_routine_489610").size(), c.level_queries);
+        // The level asked for is the input's own sequence, 400 or 404 (never the other).
+        const uint32_t asked = c.site == 0x526AD4 ? 400u : 404u;
+        auto queries = sim::fake_host().calls_to("game_routine_489610");
+        EXPECT_EQ(queries.size(), c.level_queries);
+        for (const auto& q : queries) EXPECT_EQ(q.args, std::vector<uint32_t>{asked});
         expect_kept(r);
     }
 }

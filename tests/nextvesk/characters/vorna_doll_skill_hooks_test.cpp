@@ -365,7 +365,7 @@ TEST_P(VornaDollSkillHook, ArrangementReleaseComparesTheTickWithTheDollsDelay) {
     const Case cases[] = {
         {1, 1, 50, true}, {1, 1, 49, false}, {1, 2, 30, true}, {1, 2, 29, false},
         {1, 2, 0x10000 + 30, true}, {1, 2, 0x8000, false},  // low 16 bits, signed
-        {0, 2, 100, false},
+        {0, 2, 100, false}, {0xFFFF, 2, 100, false},
     };
     const float parameters[4] = {0, 0, 0, 30.9f};
     for (const Case& c : cases) {
@@ -377,7 +377,7 @@ TEST_P(VornaDollSkillHook, ArrangementReleaseComparesTheTickWithTheDollsDelay) {
         owner.set<int8_t>(vo::doll_arrangement_skill, c.skill);
         auto r = run(0x52C5F2, c.released ? 0x52F48B : 0x52C633, regs(doll.address()));
         ASSERT_TRUE(r.reached) << c.tick << " " << r.describe();
-        EXPECT_EQ(r.regs.edi, c.subsequence);
+        EXPECT_EQ(r.regs.edi, static_cast<uint32_t>(int32_t{static_cast<int16_t>(c.subsequence)}));  // sign-extended
         expect_kept(r, {"edi"});
     }
 }
@@ -544,24 +544,27 @@ TEST_P(VornaDollSkillHook, VolatileContactExplodesOnTouchingBoxesOrTheGround) {
         const char* name;
         int8_t doll_count;
         int box_index;
-        int32_t target_x0;
+        int32_t target_x0, target_y0, target_x1, target_y1;
         uint8_t flag_194;
         uint32_t state;
         float ground;
         bool explodes;
     };
     const Case cases[] = {
-        {"edges touch", 1, 0, 10, 0, 0, 0.0f, true},
-        {"second box touches", 2, 1, 10, 0, 2, 0.0f, true},
-        {"apart", 1, 0, 11, 0, 0, 0.0f, false},
-        {"ground reached", 1, 0, 11, 0, 0, 95.0f, true},  // y 100 + speed -5
-        {"just above the ground", 1, 0, 11, 0, 0, 94.5f, false},
-        {"count zero", 0, 0, 10, 0, 0, 0.0f, false},
-        {"count negative", -3, 0, 10, 0, 0, 0.0f, false},
-        {"box past the capacity", 100, 23, 10, 0, 0, 0.0f, false},
-        {"last box that fits", 100, 22, 10, 0, 0, 0.0f, true},
-        {"already flagged", 1, 0, 10, 1, 0, 95.0f, false},
-        {"state 1", 1, 0, 10, 0, 1, 95.0f, false},
+        {"edges touch", 1, 0, 10, 10, 40, 40, 0, 0, 0.0f, true},
+        {"low edges touch", 1, 0, -30, -30, 0, 0, 0, 0, 0.0f, true},
+        {"below, apart", 1, 0, -30, -30, 0, -1, 0, 0, 0.0f, false},
+        {"left, apart", 1, 0, -30, -30, -1, 0, 0, 0, 0.0f, false},
+        {"second box touches", 2, 1, 10, 10, 40, 40, 0, 2, 0.0f, true},
+        {"apart", 1, 0, 11, 10, 40, 40, 0, 0, 0.0f, false},
+        {"ground reached", 1, 0, 11, 10, 40, 40, 0, 0, 95.0f, true},  // y 100 + speed -5
+        {"just above the ground", 1, 0, 11, 10, 40, 40, 0, 0, 94.5f, false},
+        {"count zero", 0, 0, 10, 10, 40, 40, 0, 0, 0.0f, false},
+        {"count negative", -3, 0, 10, 10, 40, 40, 0, 0, 0.0f, false},
+        {"box past the capacity", 100, 23, 10, 10, 40, 40, 0, 0, 0.0f, false},
+        {"last box that fits", 100, 22, 10, 10, 40, 40, 0, 0, 0.0f, true},
+        {"already flagged", 1, 0, 10, 10, 40, 40, 1, 0, 95.0f, false},
+        {"state 1", 1, 0, 10, 10, 40, 40, 0, 1, 95.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -576,7 +579,7 @@ TEST_P(VornaDollSkillHook, VolatileContactExplodesOnTouchingBoxesOrTheGround) {
         for (int i = 0; i < 24; ++i) set_box(doll, i, -100, -100, -90, -90);  // far from the target
         set_box(doll, c.box_index, 0, 0, 10, 10);
         target.set<int8_t>(vo::hit_box_count, 1);
-        set_box(target, 0, c.target_x0, 10, 40, 40);
+        set_box(target, 0, c.target_x0, c.target_y0, c.target_x1, c.target_y1);
         auto r = run(0x52AE28, c.explodes ? 0x52AE2E : 0x52AEE4, regs(doll.address()));
         ASSERT_TRUE(r.reached) << r.describe();
         expect_kept(r, {});

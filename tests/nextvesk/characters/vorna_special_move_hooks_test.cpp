@@ -148,7 +148,9 @@ TEST(SaturatingTruncate, NaNAndOutOfRangeValuesSaturate) {
 
 TEST_P(VornaSpecialMoves, PuppetExplosionCancelTakesTheHostsAboveFromTheLifetimeCompare) {
     install();
-    for (auto [tick, above] : {std::pair{481u, true}, {480u, false}, {2u, false}}) {
+    // The flags of the host's compare with 480, kept across the host routine on the above path.
+    for (auto [tick, above, flags] : {std::tuple{481u, true, 0u}, {0x80000000u, true, fl::overflow}, {480u, false, fl::zero},
+                                      {2u, false, fl::carry | fl::sign}}) {
         sim::fake_host().reset();
         HostObject puppet;
         puppet.set<uint32_t>(off::sequence_tick, tick);
@@ -159,7 +161,7 @@ TEST_P(VornaSpecialMoves, PuppetExplosionCancelTakesTheHostsAboveFromTheLifetime
         EXPECT_EQ(r.regs.ecx, 0xC1u);
         EXPECT_EQ(r.regs.eax, 0xA1u);
         EXPECT_EQ(r.regs.edx, 0xD1u);
-        EXPECT_EQ(r.flags() & (fl::carry | fl::zero), above ? 0u : tick == 480 ? fl::zero : fl::carry);
+        EXPECT_EQ(r.flags() & (fl::carry | fl::zero | fl::sign | fl::overflow), flags) << tick;
         auto seen = sim::fake_host().calls_to("game_routine_46cac0");
         ASSERT_EQ(seen.size(), above ? 1u : 0u);
         if (above) {
@@ -428,10 +430,15 @@ TEST_P(Object832, SubsequenceOneFliesOnItsFuelAndCountsDownWhenItRunsOut) {
     EXPECT_EQ(doll.get<float>(off::position_x), -3.0f);
     EXPECT_EQ(doll.get<float>(off::position_y), 4.0f);
     EXPECT_EQ(doll.get<uint32_t>(own::doll_count), 10u);
+    doll.set<uint8_t>(own::doll_fuel, 10);  // just enough for one more step
+    pass(doll);
+    EXPECT_EQ(doll.get<uint8_t>(own::doll_fuel), 0);
+    EXPECT_EQ(doll.get<uint32_t>(own::doll_count), 10u);
+    EXPECT_EQ(doll.get<float>(off::position_x), -6.0f);
     doll.set<uint8_t>(own::doll_fuel, 9);
     pass(doll);
     EXPECT_EQ(doll.get<uint32_t>(own::doll_count), 9u);
-    EXPECT_EQ(doll.get<float>(off::position_x), -3.0f);
+    EXPECT_EQ(doll.get<float>(off::position_x), -6.0f);
     // Its first frame's later ticks count down once more, and the host's end signal once.
     doll.set<uint8_t>(own::doll_fuel, 50);
     doll.set<uint32_t>(off::sequence_tick, 0);
@@ -503,7 +510,8 @@ TEST_P(VornaSpecialMoves, TripWireEndsItsHangAndLendsTheWiresStateToTheOwner) {
             EXPECT_EQ(slots[0].args, c.slot2);
         }
     }
-    for (auto [sub, state, owner_after] : {std::tuple{2, 1u, 1u}, {4, 1u, 1u}, {3, 1u, 0u}, {2, 2u, 0u}}) {
+    // 0x8004: not 4, and loaded zero-extended.
+    for (auto [sub, state, owner_after] : {std::tuple{2, 1u, 1u}, {4, 1u, 1u}, {3, 1u, 0u}, {2, 2u, 0u}, {0x8004, 1u, 0u}}) {
         HostObject wire, owner;
         wire.set<uint32_t>(off::owner, owner.address());
         wire.set<uint16_t>(off::subsequence, static_cast<uint16_t>(sub));
