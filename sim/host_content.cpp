@@ -45,6 +45,25 @@ void nop_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address) {
     while (base + a.offset() < address) a.nop();
 }
 
+void jump_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address) {
+    const uint32_t here = base + static_cast<uint32_t>(a.offset());
+    if (here >= address) return;
+    const uint32_t gap = address - here;
+    if (gap == 1) {
+        a.nop();
+        return;
+    }
+    // Encoded by hand: the short form fits a gap as small as two bytes.
+    if (gap <= 129) {
+        a.db(0xEB);
+        a.db(static_cast<uint8_t>(gap - 2));
+    } else {
+        a.db(0xE9);
+        a.dd(gap - 5);
+    }
+    while (base + a.offset() < address) a.int3();
+}
+
 void place_code(uint32_t address, const std::function<void(asmjit::x86::Assembler&)>& emit) {
     place_bytes(address, assemble_host_code(address, emit));
 }

@@ -35,6 +35,10 @@ void route_to_fake(uint32_t host_address, const void* fake);
 // NOPs from where `a` is up to `address`, in code placed at `base`: the host's own instructions
 // before a site that nothing runs.
 void nop_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address);
+// The host's own instructions from where `a` is up to `address` that a test does not model: a jump
+// over them, then int3 up to `address`. Host code run from the site still reaches `address`, but a
+// stub that goes on anywhere inside them stops there instead of sliding on to `address`.
+void jump_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address);
 
 // Per-area content.
 void place_fake_routines();
