@@ -46,11 +46,21 @@ void nop_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address) {
 }
 
 void pad_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address) {
-    if (base + a.offset() + 1 == address) {
+    const uint32_t here = base + static_cast<uint32_t>(a.offset());
+    if (here >= address) return;
+    const uint32_t gap = address - here;
+    if (gap == 1) {
         a.db(0x3E);
         return;
     }
-    if (base + a.offset() < address) a.short_().jmp(asmjit::imm(address));
+    // Encoded by hand: the short form fits a gap as small as two bytes.
+    if (gap <= 129) {
+        a.db(0xEB);
+        a.db(static_cast<uint8_t>(gap - 2));
+    } else {
+        a.db(0xE9);
+        a.dd(gap - 5);
+    }
     while (base + a.offset() < address) a.int3();
 }
 

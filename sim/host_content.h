@@ -35,9 +35,11 @@ void route_to_fake(uint32_t host_address, const void* fake);
 // NOPs from where `a` is up to `address`, in code placed at `base`: the host's own instructions
 // before a site that nothing runs.
 void nop_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address);
-// Fills up to `address` with bytes that are not NOP, so that a patch's NOP run one byte short
-// leaves a byte that differs: a short jump over the rest, then int3; a single byte left is a DS
-// prefix on the instruction at `address`, which the flat segments make a no-op.
+// The host's own instructions from where `a` is up to `address` that nothing models, as bytes that
+// are not NOP: a jump over them, then int3. Host code run from the site still reaches `address`,
+// but a stub that goes on a byte early stops instead of sliding on, and a patch's NOP run one byte
+// short leaves a byte that differs. A single byte left is a DS prefix on the instruction at
+// `address`, which the flat segments make a no-op.
 void pad_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address);
 
 // Per-area content.

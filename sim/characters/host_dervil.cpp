@@ -22,7 +22,7 @@ void place_dervil_sites() {
     place_code(0x64A92F, [](x86::Assembler& a) {
         a.cmp(x86::word_ptr(x86::esi, off::frame_index), 8);
         a.jb(asmjit::imm(0x64A954));
-        nop_until(a, 0x64A92F, 0x64A93B);
+        pad_until(a, 0x64A92F, 0x64A93B);
     });
     place_push_imm8(0x65E7F0, 10);
     place_push_imm8(0x65E7F7, 10);

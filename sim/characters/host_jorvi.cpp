@@ -20,7 +20,7 @@ namespace jorvi = host::offsets::jorvi;
 void place_range(uint32_t start, uint32_t end) {
     place_code(start, [start, end](x86::Assembler& a) {
         a.mov(x86::dword_ptr(x86::esi, off::object_state), 9);
-        nop_until(a, start, end);
+        pad_until(a, start, end);
     });
 }
 

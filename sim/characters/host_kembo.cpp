@@ -29,7 +29,7 @@ void place_kembo_sites() {
     place_code(0x7C2797, [](x86::Assembler& a) { a.movzx(x86::ecx, x86::word_ptr(x86::eax, off::sequence_id)); });
     place_code(0x7A796D, [](x86::Assembler& a) {
         a.fstp(x86::dword_ptr(x86::esi, off::speed_x));
-        nop_until(a, 0x7A796D, 0x7A797C);
+        pad_until(a, 0x7A796D, 0x7A797C);
     });
 }
 

@@ -35,7 +35,7 @@ void place_lumeri_sites() {
         a.push(0);
         a.push(0);
         a.push(0);
-        nop_until(a, 0x505E41, 0x505E4A);
+        pad_until(a, 0x505E41, 0x505E4A);
     });
     push_u8(0x4EFD84);
     for (uint32_t immediate : {0x5000A8u, 0x5000AFu, 0x5000FCu, 0x500110u, 0x50015Du, 0x4FFF68u, 0x4FFF6Fu, 0x4FFFBCu,

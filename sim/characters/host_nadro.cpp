@@ -42,7 +42,7 @@ void place_nadro_sites() {
         a.mov(x86::ecx, x86::esi);
         a.push(1);
         a.call(asmjit::imm(host::addr::game_object_base_slot3));
-        nop_until(a, 0x4951F8, 0x495203);
+        pad_until(a, 0x4951F8, 0x495203);
     });
     const uint32_t host_speed = place_host_f32(6.0f);
     for (uint32_t operand : {0x4ACF33u, 0x49749Bu, 0x4974A7u, 0x4937DBu, 0x4925C6u})

@@ -52,6 +52,7 @@ SetGates bessa_gates() {
             for (const FloatRow& r : kFieldRows) s.*r.option = open ? -0.02f : 0.01f;
             s.bessa_backdash_accel = open ? 0.5f : -0.01f;
             s.bessa_backdash_initial_displacement = open ? 49.98f : 50.005f;
+            s.bessa_flight_sp_cost = open ? -7 : 12;  // an odd negative cost halves toward zero, to -3
             s.bessa_lotus_stance_cut_air_usable = open;  // the bodies' options gate no row
             s.bessa_slashing_a_flower_air_usable = open;
         },
@@ -67,6 +68,9 @@ SetGates bessa_gates() {
     set.groups.push_back({"displacement below", [](BalanceSettings& s) { s.bessa_backdash_initial_displacement = 49.98f; },
                           {0x56D8B9}});
     set.groups.push_back({"displacement 0", [](BalanceSettings& s) { s.bessa_backdash_initial_displacement = 0; }, {0x56D8B9}});
+    set.groups.push_back({"displacement just below the host's", [](BalanceSettings& s) {
+                              s.bessa_backdash_initial_displacement = 49.995f;
+                          }, {}});
     return set;
 }
 

@@ -366,7 +366,8 @@ TEST_P(JorviHooks, IceKickMovesFullSpeedBackAndHalfForward) {
         int8_t input;
         float x;
     };
-    const Case cases[] = {{1, -1, 90.0f}, {2, 5, 105.0f}, {1, 0, 100.0f}, {0, -1, 100.0f}, {3, 1, 100.0f}};
+    const Case cases[] = {{1, -1, 90.0f}, {2, 5, 105.0f}, {1, 0, 100.0f}, {0, -1, 100.0f}, {3, 1, 100.0f},
+                            {0x8001, -1, 100.0f}};  // zero-extended into eax
     for (auto [site, resume] : {std::pair{0x6EBD87u, 0x6EBD8Eu}, {0x6EC098u, 0x6EC09Fu}}) {
         for (const Case& c : cases) {
             HostObject p;

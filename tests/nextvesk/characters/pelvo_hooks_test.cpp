@@ -141,6 +141,7 @@ TEST_P(PelvoHooks, GreenSpreadObjectByOwnersLevelAndTick) {
         {"subsequence 1, first tick", 2, 1, 0, 0x20000, false, 4},
         {"subsequence 1, later tick", 2, 1, 0, 3, false, 0},
         {"subsequence 2", 0, 2, 4, 0, false, 0},
+        {"subsequence 0xFFFF, zero-extended into eax", 0, 0xFFFF, 4, 0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -199,6 +199,7 @@ TEST_P(WistelHooks, SerpentSpawnMirrorsTheCVersion) {
         {"528 facing left", 0, 528, -1, 370, 1, 330, 135},
         {"another sequence", 0, 527, 1, 430, 0, 430, 45},
         {"subsequence 1", 1, 526, 1, 430, 9, 430, 45},
+        {"subsequence 0xFFFF, zero-extended into eax", 0xFFFF, 526, 1, 430, 9, 430, 45},
         {"no owner", 0, 526, 1, 430, 9, 430, 45, false},
     };
     for (const Case& c : cases) {
