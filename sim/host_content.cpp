@@ -45,6 +45,12 @@ void nop_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address) {
     while (base + a.offset() < address) a.nop();
 }
 
+void place_code(uint32_t address, const std::function<void(asmjit::x86::Assembler&)>& emit) {
+    place_bytes(address, assemble_host_code(address, emit));
+}
+
+namespace {
+
 void pad_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address) {
     const uint32_t here = base + static_cast<uint32_t>(a.offset());
     if (here >= address) return;
@@ -64,8 +70,13 @@ void pad_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address) {
     while (base + a.offset() < address) a.int3();
 }
 
-void place_code(uint32_t address, const std::function<void(asmjit::x86::Assembler&)>& emit) {
-    place_bytes(address, assemble_host_code(address, emit));
+}  // namespace
+
+void place_padded_code(uint32_t address, uint32_t end, const std::function<void(asmjit::x86::Assembler&)>& emit) {
+    place_code(address, [&](asmjit::x86::Assembler& a) {
+        emit(a);
+        pad_until(a, address, end);
+    });
 }
 
 std::vector<uint8_t> assemble_host_code(uint32_t address, const std::function<void(asmjit::x86::Assembler&)>& emit) {

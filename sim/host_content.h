@@ -35,12 +35,12 @@ void route_to_fake(uint32_t host_address, const void* fake);
 // NOPs from where `a` is up to `address`, in code placed at `base`: the host's own instructions
 // before a site that nothing runs.
 void nop_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address);
-// The host's own instructions from where `a` is up to `address` that nothing models, as bytes that
-// are not NOP: a jump over them, then int3. Host code run from the site still reaches `address`,
-// but a stub that goes on a byte early stops instead of sliding on, and a patch's NOP run one byte
-// short leaves a byte that differs. A single byte left is a DS prefix on the instruction at
-// `address`, which the flat segments make a no-op.
-void pad_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address);
+// Host code at `address`: `emit`'s instructions, then the host's own instructions up to `end` that
+// nothing models, as bytes that are not NOP: a jump over them, then int3. Host code run from
+// `address` still reaches `end`, but a stub that goes on a byte early stops instead of sliding on,
+// and a patch's NOP run one byte short leaves a byte that differs. A single byte left is a DS
+// prefix on the instruction at `end`, which the flat segments make a no-op.
+void place_padded_code(uint32_t address, uint32_t end, const std::function<void(asmjit::x86::Assembler&)>& emit);
 
 // Per-area content.
 void place_fake_routines();

@@ -19,10 +19,9 @@ void place_dervil_sites() {
     place_operand_read(0x64C8A4, OperandRead::f32, place_host_f32(1.0f));
     place_operand_read(0x64C9A4, OperandRead::f32, place_host_f32(1.0f));
     place_code(0x6632DA, [](x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, host::offsets::dervil::spirit_state), 0); });
-    place_code(0x64A92F, [](x86::Assembler& a) {
+    place_padded_code(0x64A92F, 0x64A93B, [](x86::Assembler& a) {
         a.cmp(x86::word_ptr(x86::esi, off::frame_index), 8);
         a.jb(asmjit::imm(0x64A954));
-        pad_until(a, 0x64A92F, 0x64A93B);
     });
     place_push_imm8(0x65E7F0, 10);
     place_push_imm8(0x65E7F7, 10);

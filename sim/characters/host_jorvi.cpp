@@ -18,9 +18,8 @@ namespace jorvi = host::offsets::jorvi;
 // A host range a replacement stub or a NOP run stands in for: a field store the test can see
 // skipped, then filler up to `end`.
 void place_range(uint32_t start, uint32_t end) {
-    place_code(start, [start, end](x86::Assembler& a) {
+    place_padded_code(start, end, [](x86::Assembler& a) {
         a.mov(x86::dword_ptr(x86::esi, off::object_state), 9);
-        pad_until(a, start, end);
     });
 }
 

@@ -27,9 +27,8 @@ void place_kembo_sites() {
         a.movsx(x86::edx, x86::byte_ptr(x86::ecx, off::kembo::spirits_skill_level));
     });
     place_code(0x7C2797, [](x86::Assembler& a) { a.movzx(x86::ecx, x86::word_ptr(x86::eax, off::sequence_id)); });
-    place_code(0x7A796D, [](x86::Assembler& a) {
+    place_padded_code(0x7A796D, 0x7A797C, [](x86::Assembler& a) {
         a.fstp(x86::dword_ptr(x86::esi, off::speed_x));
-        pad_until(a, 0x7A796D, 0x7A797C);
     });
 }
 

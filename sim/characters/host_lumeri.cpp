@@ -31,11 +31,10 @@ void place_lumeri_sites() {
     for (uint32_t immediate : {0x5061D9u, 0x5061E3u})
         place_code(immediate - 2, [](x86::Assembler& a) { a.mov(x86::ax, 0x1F0); });
     // The sword's own set-up the persistence replaces (9 bytes).
-    place_code(0x505E41, [](x86::Assembler& a) {
+    place_padded_code(0x505E41, 0x505E4A, [](x86::Assembler& a) {
         a.push(0);
         a.push(0);
         a.push(0);
-        pad_until(a, 0x505E41, 0x505E4A);
     });
     push_u8(0x4EFD84);
     for (uint32_t immediate : {0x5000A8u, 0x5000AFu, 0x5000FCu, 0x500110u, 0x50015Du, 0x4FFF68u, 0x4FFF6Fu, 0x4FFFBCu,

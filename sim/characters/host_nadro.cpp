@@ -38,11 +38,10 @@ void place_nadro_sites() {
     place_push_imm8(0x495105, 0x10);
     run_of(0x49510D, 103);
     place_push_imm32(0x4B04AE, 0x12C);  // the host's push in front of its chain call
-    place_code(0x4951F8, [](x86::Assembler& a) {
+    place_padded_code(0x4951F8, 0x495203, [](x86::Assembler& a) {
         a.mov(x86::ecx, x86::esi);
         a.push(1);
         a.call(asmjit::imm(host::addr::game_object_base_slot3));
-        pad_until(a, 0x4951F8, 0x495203);
     });
     const uint32_t host_speed = place_host_f32(6.0f);
     for (uint32_t operand : {0x4ACF33u, 0x49749Bu, 0x4974A7u, 0x4937DBu, 0x4925C6u})

@@ -16,15 +16,6 @@ namespace off = host::offsets;
 
 x86::Mem frame_index() { return x86::word_ptr(x86::esi, off::frame_index); }
 
-// Host code from `address` up to `end`; the rest of the block is not NOP, so that a NOP run of a
-// patch that comes up short shows.
-void place_block(uint32_t address, uint32_t end, const std::function<void(x86::Assembler&)>& emit) {
-    place_code(address, [&](x86::Assembler& a) {
-        emit(a);
-        pad_until(a, address, end);
-    });
-}
-
 // The host starts a pushed sequence through slot 2 of the player's vtable, which eax holds.
 void call_slot2(x86::Assembler& a) {
     a.mov(x86::ecx, x86::esi);
@@ -37,7 +28,7 @@ void start_pushed_sequence(x86::Assembler& a) {
 
 void place_dial_a_and_2a() {
     // The AAA drop the body replaces: the host's own sound and slide.
-    place_block(0x513D80, 0x513DB7, [](x86::Assembler& a) {
+    place_padded_code(0x513D80, 0x513DB7, [](x86::Assembler& a) {
         a.push(28);
         a.call(asmjit::imm(host::addr::game_routine_439490));
         a.mov(x86::byte_ptr(x86::esi, 0x49A), 0);
@@ -55,9 +46,9 @@ void place_dial_a_and_2a() {
     });
     // 2A: the slide decay block with its f64 operand, and the slide start with its f32 operand.
     uint32_t decay = place_host_f64(0.5);
-    place_block(0x51335E, 0x51337B, [](x86::Assembler& a) { a.fld(x86::dword_ptr(x86::esi, off::speed_x)); });
+    place_padded_code(0x51335E, 0x51337B, [](x86::Assembler& a) { a.fld(x86::dword_ptr(x86::esi, off::speed_x)); });
     place_operand_read(0x51337D, OperandRead::f64, decay);
-    place_block(0x513381, 0x5133A7, [](x86::Assembler& a) { a.fstp(x86::dword_ptr(x86::esi, off::speed_x)); });
+    place_padded_code(0x513381, 0x5133A7, [](x86::Assembler& a) { a.fstp(x86::dword_ptr(x86::esi, off::speed_x)); });
     place_operand_read(0x5133D9, OperandRead::f32, place_host_f32(4.0f));
     place_code(0x5133DD, [](x86::Assembler& a) { a.fstp(x86::dword_ptr(x86::esi, off::speed_x)); });
 }
@@ -76,17 +67,17 @@ void place_3a_and_6a() {
 
 void place_fja_and_fa() {
     // The card gain check the FJA stub takes over: 13 bytes, then the two paths.
-    place_block(0x52F602, 0x52F60F, [](x86::Assembler& a) {
+    place_padded_code(0x52F602, 0x52F60F, [](x86::Assembler& a) {
         a.cmp(x86::cx, 301);
         a.je(asmjit::imm(0x52F62A));
     });
     // The FJA choice: 12 bytes of the host's own 306 push, then the sequence start at 0x526536
     // (eax holds the player's vtable), which ends where the path without a start goes on.
-    place_block(0x526925, 0x526931, [](x86::Assembler& a) {
+    place_padded_code(0x526925, 0x526931, [](x86::Assembler& a) {
         a.push(306);
         a.mov(x86::eax, x86::dword_ptr(x86::esi));
     });
-    place_block(0x526536, 0x52653D, call_slot2);
+    place_padded_code(0x526536, 0x52653D, call_slot2);
     place_code(0x52377C, [](x86::Assembler& a) { a.fld(x86::dword_ptr(x86::esi, off::speed_x)); });
     place_operand_read(0x526752, OperandRead::f32, place_host_f32(100.0f));
     place_operand_read(0x52F64B, OperandRead::f32, place_host_f32(25.0f));
@@ -108,14 +99,14 @@ void place_j6a_to_j8a() {
     place_push_imm8(0x5303D7, 60);
     place_code(0x52F5AC, [](x86::Assembler& a) { a.movzx(x86::eax, x86::word_ptr(x86::esi, off::subsequence)); });
     // j2A: the host stops her momentum (24 bytes).
-    place_block(0x5138EC, 0x513904, [](x86::Assembler& a) {
+    place_padded_code(0x5138EC, 0x513904, [](x86::Assembler& a) {
         a.mov(x86::dword_ptr(x86::esi, off::speed_x), 0);
         a.mov(x86::dword_ptr(x86::esi, off::speed_y), 0);
     });
     place_operand_read(0x513867, OperandRead::f32, place_host_f32(12.0f));
-    place_block(0x530478, 0x53049E, [](x86::Assembler& a) { a.mov(x86::dword_ptr(x86::esi, off::object_state), 0); });
+    place_padded_code(0x530478, 0x53049E, [](x86::Assembler& a) { a.mov(x86::dword_ptr(x86::esi, off::object_state), 0); });
     // j8A: 10 bytes the instant land cancel removes, and the routine's exit it jumps to.
-    place_block(0x513B18, 0x513B22, [](x86::Assembler& a) { a.mov(x86::word_ptr(x86::esi, off::frame_index), 0); });
+    place_padded_code(0x513B18, 0x513B22, [](x86::Assembler& a) { a.mov(x86::word_ptr(x86::esi, off::frame_index), 0); });
     place_code(0x510AD8, [](x86::Assembler& a) {
         a.pop(x86::esi);
         a.ret();

@@ -17,15 +17,6 @@ namespace {
 namespace x86 = asmjit::x86;
 namespace off = host::offsets;
 
-// Host code from `address` up to `end`; the rest of the block is not NOP, so that a NOP run of a
-// patch that comes up short shows.
-void place_block(uint32_t address, uint32_t end, const std::function<void(x86::Assembler&)>& emit) {
-    place_code(address, [&](x86::Assembler& a) {
-        emit(a);
-        pad_until(a, address, end);
-    });
-}
-
 // The host's input dispatch: the case number in eax, 200 to 211 its own cases, each starting its
 // sequence through game_routine_487b60; everything ends at 0x524FAD.
 constexpr uint32_t kInputSwitch = 0x524EA4;
@@ -68,19 +59,19 @@ void place_puppet() {
     place_code(0x51B045, [](x86::Assembler& a) {
         a.cmp(x86::dword_ptr(x86::esi, off::sequence_tick), 300);
     });
-    place_block(0x51B04F, 0x51B05C, [](x86::Assembler&) {});
+    place_padded_code(0x51B04F, 0x51B05C, [](x86::Assembler&) {});
     place_code(0x51B05C, [](x86::Assembler& a) { a.long_().ja(asmjit::imm(0x51B080)); });
-    place_block(0x51B062, 0x51B06D, [](x86::Assembler& a) { a.mov(x86::dword_ptr(x86::esi, off::object_state), 0); });
+    place_padded_code(0x51B062, 0x51B06D, [](x86::Assembler& a) { a.mov(x86::dword_ptr(x86::esi, off::object_state), 0); });
     place_operand_read(0x51B175, OperandRead::f32, place_host_f32(0.0f));
 }
 
 void place_dolls() {
     // The seeker dolls' own expiry (18 and 13 bytes).
-    place_block(0x5335B2, 0x5335C4, [](x86::Assembler& a) {
+    place_padded_code(0x5335B2, 0x5335C4, [](x86::Assembler& a) {
         a.cmp(x86::dword_ptr(x86::esi, off::sequence_tick), 600);
         a.mov(x86::dword_ptr(x86::esi, off::object_state), 5);
     });
-    place_block(0x533720, 0x53372D, [](x86::Assembler& a) { a.mov(x86::dword_ptr(x86::esi, off::object_state), 5); });
+    place_padded_code(0x533720, 0x53372D, [](x86::Assembler& a) { a.mov(x86::dword_ptr(x86::esi, off::object_state), 5); });
     place_push_imm8(0x51ADA8, 90);
     place_push_imm8(0x519FD7, 39);
     place_operand_read(0x5312D0, OperandRead::f64, place_host_f64(1.0));
@@ -90,7 +81,7 @@ void place_dolls() {
     place_code(0x5369C1, [](x86::Assembler& a) { a.movzx(x86::ecx, x86::word_ptr(x86::esi, off::subsequence)); });
     place_operand_read(0x532713, OperandRead::f64, place_host_f64(2.0));
     // The dolls war's own recovery check the body replaces.
-    place_block(0x51A86B, 0x51A882, [](x86::Assembler& a) {
+    place_padded_code(0x51A86B, 0x51A882, [](x86::Assembler& a) {
         a.cmp(x86::word_ptr(x86::esi, off::frame_index), 10);
         a.short_().jne(asmjit::imm(0x51A882));
     });
