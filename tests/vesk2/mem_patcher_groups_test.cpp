@@ -95,6 +95,13 @@ TEST_F(MemPatcher, KeptRecordsOverTheSameBytesRestoreNewestFirst) {
     const uint8_t b[] = {0xBB};
     g.write(kCode, a, 2);
     g.write(kCode + 1, b, 1);
+    // Neither can go back at first: both stay, and the retry still takes the newest first.
+    kr::winsim::set_virtual_protect_failure([](const void*, SIZE_T, DWORD) { return true; });
+    testing::internal::CaptureStdout();
+    g.restore_all();
+    testing::internal::GetCapturedStdout();
+    kr::winsim::set_virtual_protect_failure({});
+    ASSERT_EQ(g.patches().size(), 2u);
     g.restore_all();
     EXPECT_EQ(at(kCode, 12), original);
 }
@@ -121,6 +128,14 @@ TEST_F(MemPatcher, Group2FailedProtectionKeepsPatchQueuedAndRestoreDropsEverythi
     EXPECT_EQ(at(kCode, 1), std::vector<uint8_t>{1});
     EXPECT_TRUE(g.empty());
     g.restore_all();  // empty: nothing happens
+
+    // A patch that never went in is dropped by the restore, which leaves its bytes alone.
+    g.add(kCode, a, 1);
+    kr::winsim::fail_nth_virtual_protect(1);
+    g.apply_all();
+    g.restore_all();
+    EXPECT_TRUE(g.empty());
+    EXPECT_EQ(at(kCode, 1), std::vector<uint8_t>{1});
 }
 
 TEST_F(MemPatcher, ARestoreThatFailsKeepsOnlyThatRecordAndRestoresTheOthers) {
