@@ -62,7 +62,7 @@ TEST(PatchFileParser, AnAddressEndsAtItsFirstCharacterThatIsNoHexDigit) {
         const char* line;
         uint32_t address;
     } cases[] = {{"401000h = hook", 0x401000}, {"401000 h = hook", 0x401000}, {"401000\t; site = hook", 0x401000},
-                 {"401fffg = hook", 0x401fff}, {"4010A0H=hook", 0x4010a0}};
+                 {"401fffg = hook", 0x401fff}, {"4010A0H=hook", 0x4010a0}, {"401000\t=\thook\t", 0x401000}};
     for (const Case& c : cases) {
         auto p = parse(std::string("func hook\nnop\nend\n") + c.line + "\n");
         EXPECT_EQ(p.output, "") << c.line;
@@ -140,6 +140,21 @@ TEST(PatchFileParser, NameAndSizeLoseEveryBlank) {
     ASSERT_TRUE(p.ok) << p.output;
     EXPECT_EQ(p.patches.at(0x401000)->function_name, "myhook");
     EXPECT_EQ(p.patches.at(0x401000)->space_size, 12u);
+}
+
+// The patch still counts when its size does not read: with the default five bytes.
+TEST(PatchFileParser, ASizeThatDoesNotReadFallsBackToFive) {
+    auto p = parse(kHook + "401000 = hook:abc\n");
+    ASSERT_TRUE(p.ok) << p.output;
+    EXPECT_EQ(p.patches.at(0x401000)->space_size, 5u);
+}
+
+// A later block of the same name takes the earlier one's place; the earlier body is lost.
+TEST(PatchFileParser, ARedefinedFunctionReplacesTheEarlierBody) {
+    auto p = parse("func hook\nnop\nend\n" + kHook + "401000 = hook\n");
+    ASSERT_TRUE(p.ok) << p.output;
+    EXPECT_EQ(p.patches.at(0x401000)->function->body, "mov eax, 1\n");
+    EXPECT_EQ(p.patches.at(0x401000)->function->line_number, 4u);
 }
 
 class PatchFile : public ::testing::Test {
