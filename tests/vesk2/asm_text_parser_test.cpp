@@ -113,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, Emits, ::testing::Values(
     BytesCase{"fld tword ptr [eax]", "DB 28"},
     BytesCase{"movaps xmm1, xmmword ptr [eax]", "0F 28 08"},
     BytesCase{"fld qword ptr [eax]", "DD 00"},
+    BytesCase{"lfs eax, fword ptr [ebx]", "0F B4 03"},
+    BytesCase{"movdqa xmm0, oword ptr [eax]", "66 0F 6F 00"},
     // prefixes and the spellings disassemblers print
     BytesCase{"lock inc dword ptr [eax]", "F0 FF 00"},
     BytesCase{"rep movsd", "F3 A5"},
@@ -145,6 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, Emits, ::testing::Values(
     BytesCase{"fadd st0, st1", "D8 C1"},
     BytesCase{"fadd st1, st0", "DC C1"},
     BytesCase{"wait", "9B"},
+    BytesCase{"loopz 0x500000", "E1 FE"},
+    BytesCase{"loopnz 0x500000", "E0 FE"},
     // labels: forward and backward references, short jumps, local labels, label on a command line
     BytesCase{"jmp done\nnop\ndone:\nret", "E9 01 00 00 00 90 C3"},
     BytesCase{"top: dec ecx\njnz top", "49 75 FD"},
