@@ -131,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(PatchFileParser, Messages, ::testing::Values(
                 "[syntax error] line 1: expected function name\n", false, 0},
     MessageCase{"EndPrefixClosesTheBlock", "func hook\nendloop:\n401000 = hook\nend\n",
                 "[warning] line 4: parsing failed 'end\n'\n", true, 1},
+    MessageCase{"TrailingBlanksMakeNoLine", kHook + "401000 = hook\n \t\n  ", "", true, 1},
     MessageCase{"EmptyText", "", "", false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
