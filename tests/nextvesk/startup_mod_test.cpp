@@ -4,7 +4,9 @@
 #include <dlfcn.h>
 #include <limits.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "host/image.h"
 #include "host/nextvesk_sites.h"
@@ -306,6 +308,32 @@ TEST_F(Startup, TheScriptRunsInTheModuleFolderAndTheDirectoryComesBack) {
     auto boxes = kr::winsim::message_boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "found beside the module");
+}
+
+TEST_F(Startup, TheScriptReadsTheHostBeforeTheSitesAreWritten) {
+    std::string block = std::to_string(host::addr::startup_archive_block);
+    ModFolder folder("show_message_box(tostring(read_int8(" + block + ")))\n");
+    int8_t host_byte = *host::at<int8_t>(host::addr::startup_archive_block);
+    start(folder);
+    auto boxes = kr::winsim::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, std::to_string(host_byte));
+    EXPECT_EQ(*host::at<uint8_t>(host::addr::startup_archive_block), 0xB8);
+}
+
+TEST_F(Startup, InitializeSeedsTheRandomGeneratorFromTheClock) {
+    ModFolder folder("");
+    std::srand(12345);  // a generator left as any earlier seed had it
+    time_t before = std::time(nullptr);
+    start(folder);
+    int drawn = std::rand();
+    time_t after = std::time(nullptr);
+    bool seeded = false;
+    for (time_t t = before; t <= after && !seeded; ++t) {
+        std::srand(static_cast<unsigned>(t));
+        seeded = std::rand() == drawn;
+    }
+    EXPECT_TRUE(seeded) << "the scripts' random numbers would repeat from run to run";
 }
 
 TEST_F(Startup, ThePatternOpenCallStillOpensEveryFileThroughTheHost) {

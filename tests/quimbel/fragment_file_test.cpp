@@ -64,9 +64,13 @@ TEST(FragmentFile, RefusesEveryInconsistentFile) {
     TestFragment no_placeholder = call_random();
     no_placeholder.bytes[no_placeholder.relocations[0].first] = 0;
     TestFragment outside = call_random();
-    outside.relocations[0].first = static_cast<uint32_t>(outside.bytes.size() - 2);
+    outside.relocations[0].first = static_cast<uint32_t>(outside.bytes.size() - 3);  // three bytes left
     TestFragment not_a_branch = call_random();
     not_a_branch.bytes[not_a_branch.relocations[0].first - 1] = 0x90;
+    // lea eax, [ecx + disp32]: its ModRM byte 0x81 looks like the second byte of a conditional jump.
+    TestFragment lea;
+    lea.bytes = {0x8D, 0x81, 0xDE, 0xAD, 0xBE, 0xEF};
+    lea.relocations = {{2, kRandom}};
     TestFragment data_target = call_random();
     data_target.relocations[0].second = 0x85882C;
     TestFragment twice = call_random();
@@ -79,9 +83,16 @@ TEST(FragmentFile, RefusesEveryInconsistentFile) {
         {"version", nullptr, [](std::string& s) { put(s, 8, 2); }, "unsupported fragment file version 2"},
         {"no fragments", nullptr, [](std::string& s) { put(s, kFragmentCountAt, 0); }, "fragment count 0"},
         {"truncated fragment", nullptr, [](std::string& s) { put(s, 16, 100000); }, "fragment 0: the file ends inside it"},
+        // One relocation more than the rest of the file could hold.
+        {"relocation count", nullptr,
+         [](std::string& s) { put(s, 20, static_cast<uint32_t>((s.size() - kSiteCountAt) / 8 + 1)); },
+         "fragment 0: the file ends inside it"},
+        {"more fragments than sites", [](FragmentFileBuilder& b) { b.fragments.resize(343); }, nullptr,
+         "fragment count 343 is not between 1 and 342"},
         {"placeholder", with_fragment(no_placeholder), nullptr, "does not hold DE AD BE EF"},
         {"relocation outside", with_fragment(outside), nullptr, "lies outside its"},
         {"not after a branch", with_fragment(not_a_branch), nullptr, "follows no call, jump or conditional jump"},
+        {"0x8x without 0x0F", with_fragment(lea), nullptr, "follows no call, jump or conditional jump"},
         {"target outside code", with_fragment(data_target), nullptr, "targets 0x85882C, outside the host's code"},
         {"overlapping relocations", with_fragment(twice), nullptr, "overlap"},
         {"site count", nullptr, [](std::string& s) { put(s, kSiteCountAt, 341); }, "site count 341"},
@@ -105,20 +116,24 @@ TEST(FragmentFile, RefusesEveryInconsistentFile) {
     }
 }
 
-TEST(FragmentFile, TrampolinesThatFillThePoolExactlyAreAccepted) {
-    // 341 sites of 31 bytes and one of 73: 10,644 fragment bytes plus 342 jumps back = 12,354.
+TEST(FragmentFile, TheLargestFileIsAcceptedAndOneByteMoreIsNot) {
+    // A fragment of its own for every site, the most fragments a file may have. 341 of 31 bytes
+    // and one of 73: 10,644 fragment bytes plus 342 jumps back = 12,354, the pool exactly.
     FragmentFileBuilder file;
-    TestFragment fill, last;
+    TestFragment fill;
     fill.bytes.assign(31, 0x90);
-    last.bytes.assign(73, 0x90);
-    file.fragments[0] = fill;
-    file.assign(kFirstSite, file.add(last));
+    file.fragments.assign(quimbel::kSiteCount, fill);
+    file.fragments[0].bytes.assign(73, 0x90);
+    for (uint32_t i = 0; i < quimbel::kSiteCount; ++i) file.assign(host::zandu::kAllSites[i].address, i);
     std::string error;
     auto set = parse(file.bytes(), error);
     ASSERT_TRUE(set) << error;
+    EXPECT_EQ(set->fragments.size(), quimbel::kSiteCount);
+    EXPECT_EQ(set->site_fragment[quimbel::kSiteCount - 1], quimbel::kSiteCount - 1);
     EXPECT_EQ(set->trampoline_bytes(), quimbel::kTrampolineRoom);
-    file.fragments[file.assigned[kFirstSite]].bytes.push_back(0x90);
+    file.fragments[0].bytes.push_back(0x90);
     EXPECT_FALSE(parse(file.bytes(), error));
+    EXPECT_NE(error.find("the trampolines need 12355 bytes"), std::string::npos) << error;
 }
 
 }  // namespace

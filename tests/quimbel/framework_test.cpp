@@ -98,6 +98,21 @@ TEST_F(Framework, WithAFragmentFileItsTickRunsTheCharactersCode) {
     EXPECT_TRUE(quimbel_test::code_is_pristine());
 }
 
+TEST_F(Framework, AnInconsistentFragmentFileIsNamedAndNoneOfItIsUsed) {
+    FragmentFileBuilder file;
+    file.assign(0x61DFF8, file.add(FragmentAssembler::build([](x86::Assembler& a, FragmentAssembler&) {
+        a.mov(x86::dword_ptr(x86::esi, 0x34C), 23);
+    })));
+    folder_.write("Quimbel.fragments", file.bytes() + '\0');
+    uint32_t id = 0;
+    std::string out = play(id);
+    EXPECT_EQ(id, 22u);
+    EXPECT_EQ(out.rfind("Quimbel::DllMain(1)\nQuimbel: the character plays as Zandu, no usable fragment file: ", 0), 0u)
+        << out;
+    EXPECT_NE(out.find("Quimbel.fragments: 1 bytes follow the site entries\n"), std::string::npos) << out;
+    for (const auto& call : sim::zandu_host().calls) EXPECT_TRUE(call.patched_sites.empty());
+}
+
 TEST_F(Framework, EntryAndBuildKeepTheirConventionsThreadNoticesLeaveTheListsDetachEmptiesThem) {
     FragmentFileBuilder file;
     folder_.write("Quimbel.fragments", file.bytes());

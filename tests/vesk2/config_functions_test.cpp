@@ -97,7 +97,8 @@ TEST_F(ConfigFunctions, IntegerArgumentsRoundHalvesAwayFromZero) {
     struct Case {
         const char* deck;
         int32_t stored;  // -1: refused
-    } cases[] = {{"0", 0}, {"1.5", 2}, {"2.4", 2}, {"2.5", 3}, {"'1.5'", 2}, {"-0.4", 0}, {"-0.5", -1}, {"3.5", -1}};
+    } cases[] = {{"0", 0}, {"1.5", 2}, {"2.4", 2}, {"2.5", 3}, {"'1.5'", 2}, {"-0.4", 0}, {"-0.5", -1}, {"3.5", -1},
+                 {"(1 << 53) + 1", 1}};  // an integer no double holds is cut, not rounded
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);
         vesk2::default_decks.clear();
@@ -231,7 +232,7 @@ TEST_F(ConfigFunctions, ChangelogTakesAnyNumberOfValues) {
 TEST_F(ConfigFunctions, AddCharacterPassesOverNonStringFileArguments) {
     vesk2::debug_mode = true;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(result_of("result = add_character(30, 'Foo', 3, 5, {}, nil, true)"), "30");
+    EXPECT_EQ(result_of("result = add_character(30, 'Foo', 3, {}, 5, nil, true)"), "30");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     testing::internal::CaptureStdout();
     EXPECT_EQ(result_of("result = add_character(31, 'Bar', 3, 'a.dat', 'a.lua', 'a.asm', 'a.txt')"), "31");

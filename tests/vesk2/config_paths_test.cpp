@@ -35,6 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{L"C:\\game\\mods", "\\\\.\\pipe\\a", L"\\\\.\\pipe\\a"},
                       PathCase{L"C:\\game\\mods", "\\??\\C:\\a", L"\\??\\C:\\a"},
                       PathCase{L"C:\\game\\mods", "/?\?/C:/a", L"/?\?/C:/a"},
+                      PathCase{L"C:\\game\\mods", "\\?a\\b", L"C:\\?a\\b"},
                       PathCase{L"C:\\game\\mods", ".\\characters", L"C:\\game\\mods\\.\\characters"},
                       PathCase{L"C:\\game\\mods", "chars", L"C:\\game\\mods\\chars"},
                       PathCase{L"C:\\game\\mods", "..\\x", L"C:\\game\\mods\\..\\x"},
@@ -90,6 +91,14 @@ TEST_F(PathFunctions, AppendDatAddsExistingFilesOnlyAndKeepsDuplicates) {
     EXPECT_FALSE(vesk2::append_dat("bad|name.dat"));
     std::string narrow = kr::platform::wide_to_ansi(dir.win() + L"\\a.dat");
     EXPECT_EQ(vesk2::extra_archives, (std::vector<std::string>{narrow, narrow}));
+}
+
+TEST_F(PathFunctions, AFileWithoutANarrowNameIsAnErrorAndNotStored) {
+    std::string folder = "\xE3\x83\xA2\xE3\x83\x83\xE3\x83\x89";  // three characters no ANSI page has
+    dir.write(folder + "/a.dat", "x");
+    vesk2::mod_folder = dir.win(folder);
+    EXPECT_THROW(vesk2::append_dat("a.dat"), std::runtime_error);
+    EXPECT_TRUE(vesk2::extra_archives.empty());
 }
 
 TEST_F(PathFunctions, FileSystemErrorsOtherThanNotFoundAreRaised) {

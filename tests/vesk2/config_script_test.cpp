@@ -87,6 +87,37 @@ TEST_F(ConfigScript, AFirstLineStartingWithHashAndAByteOrderMarkAreSkipped) {
     EXPECT_EQ(vesk2::language, "jp");
 }
 
+TEST_F(ConfigScript, APrecompiledScriptRunsAlsoAfterAHashLine) {
+    lua_State* compiler = luaL_newstate();
+    ASSERT_EQ(luaL_loadstring(compiler, "set_language('jp')"), LUA_OK);
+    std::string chunk;
+    lua_dump(
+        compiler,
+        [](lua_State*, const void* p, size_t n, void* out) {
+            static_cast<std::string*>(out)->append(static_cast<const char*>(p), n);
+            return 0;
+        },
+        &chunk, 0);
+    lua_close(compiler);
+    for (const std::string& prefix : {std::string(), std::string("#!first line\n")}) {
+        vesk2::language.clear();
+        kr::winsim::clear_message_boxes();
+        run(prefix + chunk);
+        EXPECT_TRUE(boxes().empty()) << boxes()[0].text;
+        EXPECT_EQ(vesk2::language, "jp") << prefix;
+    }
+}
+
+TEST_F(ConfigScript, TheStateIsClosedWhenTheScriptEndsOrFails) {
+    // A finalizer runs when the state is closed, and not before in a script this small.
+    const std::string finalizer = "setmetatable({}, {__gc = function() set_language('closed') end})\n";
+    for (const std::string& rest : {std::string(), std::string("error('stop')\n")}) {
+        vesk2::language.clear();
+        run(finalizer + rest);
+        EXPECT_EQ(vesk2::language, "closed") << rest;
+    }
+}
+
 TEST_F(ConfigScript, AnExceptionInAFunctionBecomesALuaErrorWithItsText) {
     std::filesystem::create_symlink("loop", dir.host("loop"));
     run("local ok, e = pcall(append_dat, 'loop\\\\x.dat')\n"
