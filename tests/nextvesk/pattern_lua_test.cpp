@@ -286,9 +286,14 @@ TEST_F(PatternLua, RenderBlockAndBoxesFollowTheTable) {
                 testing::HasSubstr("field 'attackbox[1].extra': table expected, got number"));
     EXPECT_THAT(run("local t = pd:get_frame(10, 0, 0) t.hurtbox = nil pd:set_frame(10, 0, 0, t)"),
                 testing::HasSubstr("field 'hurtbox': table expected, got nil"));
-    EXPECT_THAT(run("local t = pd:get_frame(10, 0, 0) local b = {}\n"
-                    "for k = 1, 256 do b[k] = {x1 = 0, y1 = 0, x2 = 0, y2 = 0} end\n"
-                    "t.hurtbox = b pd:set_frame(10, 0, 0, t)"),
+    // 255 boxes, the most a frame's one-byte count holds, go in; one more does not.
+    ASSERT_EQ(run("local t = pd:get_frame(10, 0, 0) boxes = {}\n"
+                  "for k = 1, 255 do boxes[k] = {x1 = 0, y1 = 0, x2 = 0, y2 = 0} end\n"
+                  "t.hurtbox = boxes pd:set_frame(10, 0, 0, t)"),
+              "");
+    EXPECT_EQ(frame(10, 0, 0).hurtbox.size(), 255u);
+    EXPECT_THAT(run("local t = pd:get_frame(10, 0, 0) boxes[256] = boxes[1]\n"
+                    "t.hurtbox = boxes pd:set_frame(10, 0, 0, t)"),
                 testing::HasSubstr("field 'hurtbox': 256 boxes, a frame holds at most 255"));
 }
 
