@@ -58,7 +58,11 @@ TEST_F(LuaMemory, EveryByteOfAWriteMustLieInsideOneRegion) {
         {"write_int64(0x4D0DAC, 1)", "address 0x4D0DAC does not belong to a valid region"},
         {"write_int64(0x4D0DAB, 1)", nullptr},
         {"write_int8(0x4BDFFF, 1)", "address 0x4BDFFF does not belong to a valid region"},
+        {"write_int8(0x588970, 1)", "address 0x588970 does not belong to a valid region"},
+        {"write_int8(0x588971, 1)", nullptr},
         {"write_int8(0x59480C, 1)", nullptr},
+        {"write_int8(0x61E055, 1)", "address 0x61E055 does not belong to a valid region"},
+        {"write_int8(0x61E056, 1)", nullptr},
         {"write_int8(0x59480D, 1)", "address 0x59480D does not belong to a valid region"},
         {"write_int8(0x63B314, 1)", nullptr},
         {"write_int32(0x63B312, 1)", "address 0x63B312 does not belong to a valid region"},
@@ -77,6 +81,18 @@ TEST_F(LuaMemory, EveryByteOfAWriteMustLieInsideOneRegion) {
             EXPECT_EQ(error, std::optional<std::string>(c.error)) << c.call;
             EXPECT_TRUE(sim::host().equals_pristine()) << c.call << ": nothing is written";
         }
+    }
+}
+
+// The writer lifts the page protection itself; when that is refused the script hears of it and
+// the host keeps its bytes.
+TEST_F(LuaMemory, AWriteWhoseProtectionCannotBeLiftedFailsAndWritesNothing) {
+    for (const char* call : {"write_int32(0x4BE000, 1)", "write_float(0x4BE000, 1)"}) {
+        sim::reset_host();
+        kr::winsim::fail_nth_virtual_protect(1);
+        EXPECT_EQ(run(call), std::optional<std::string>("cannot write 4 bytes at address 0x4BE000")) << call;
+        EXPECT_TRUE(sim::host().equals_pristine()) << call;
+        EXPECT_EQ(kr::winsim::page_protection(host::at(0x4BE000)), DWORD(PAGE_EXECUTE_READ)) << call;
     }
 }
 

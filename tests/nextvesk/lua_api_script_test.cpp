@@ -145,7 +145,9 @@ TEST_F(ScriptFile, AFileThatCannotBeOpenedOrReadIsNamedWithTheReason) {
     EXPECT_EQ(load_and_run("folder.lua"), "cannot read " + folder_.win_ansi("folder.lua") + ": Is a directory");
 }
 
-TEST_F(ScriptFile, APrecompiledChunkLoadsAfterACommentLine) {
+// Editors save scripts with a UTF-8 byte-order mark; the loader skips it as it skips a first line
+// starting with '#'.
+TEST_F(ScriptFile, ChunksLoadAfterAByteOrderMarkOrACommentLine) {
     ASSERT_EQ(luaL_loadstring(L, "answer = 42"), LUA_OK);
     std::string chunk;
     lua_dump(
@@ -159,7 +161,9 @@ TEST_F(ScriptFile, APrecompiledChunkLoadsAfterACommentLine) {
     folder_.write("plain.luac", chunk);
     folder_.write("commented.luac", "#!/usr/bin/lua\n" + chunk);
     folder_.write("commented.lua", "#!/usr/bin/lua\nerror('line')");
-    for (const char* name : {"plain.luac", "commented.luac"}) {
+    folder_.write("marked.lua", "\xEF\xBB\xBF" "answer = 42");
+    folder_.write("marked_commented.lua", "\xEF\xBB\xBF#!/usr/bin/lua\nanswer = 42");
+    for (const char* name : {"plain.luac", "commented.luac", "marked.lua", "marked_commented.lua"}) {
         EXPECT_EQ(load_and_run(name), std::nullopt) << name;
         lua_getglobal(L, "answer");
         EXPECT_EQ(lua_tonumber(L, -1), 42) << name;

@@ -84,6 +84,9 @@ TEST_F(Options, GettersReadWhateverWasStored) {
         {"false", [] { store_bool_option("k", false); }, false, 0, 0.0f, "", false},
         {"0.5", [] { store_number_option("k", 0.5); }, false, 0, 0.5f, "", false},
         {"12", [] { store_number_option("k", 12); }, true, 12, 12.0f, "", false},
+        // Any non-zero integer is true, negative ones and the out-of-range marker included.
+        {"-1", [] { store_number_option("k", -1); }, true, -1, -1.0f, "", false},
+        {"1e10", [] { store_number_option("k", 1e10); }, true, INT32_MIN, 1e10f, "", false},
         {"letters", [] { store_text_option("k", "abc"); }, false, 0, 0.0f, "abc", true},
         {"empty text", [] { store_text_option("k", ""); }, false, 0, 0.0f, "", false},
     };

@@ -161,6 +161,65 @@ TEST_F(PatternLua, FrameTableCarriesEveryFieldWithItsSign) {
               "");
 }
 
+// Each key against the model field of that name, listed here apart from the binding, so a key
+// that reads or writes a neighbour's field shows. Frame (10, 0, 1) carries the render block and a
+// two-part attack box, and the sample gives its fields distinct values.
+TEST_F(PatternLua, EachTableKeyNamesItsOwnField) {
+    struct Case {
+        const char* path;  // below the frame table t
+        double (*get)(const Pattern_Tools::Frame&);
+        void (*set)(Pattern_Tools::Frame&);
+    };
+#define FIELD(path, member) \
+    Case { path, [](const Pattern_Tools::Frame& f) { return static_cast<double>(f.member); }, [](Pattern_Tools::Frame& f) { f.member = 99; } }
+    const Case cases[] = {
+        FIELD("tex_index", tex_index), FIELD("tex_x", tex_x), FIELD("tex_y", tex_y), FIELD("tex_w", tex_w),
+        FIELD("tex_h", tex_h), FIELD("tex_offset_x", tex_offset_x), FIELD("tex_offset_y", tex_offset_y),
+        FIELD("duration", duration), FIELD("blending_mode", blending_mode), FIELD("color_a", color_a),
+        FIELD("color_r", color_r), FIELD("color_g", color_g), FIELD("color_b", color_b), FIELD("scale_x", scale_x),
+        FIELD("scale_y", scale_y), FIELD("angle_x", angle_x), FIELD("angle_y", angle_y), FIELD("angle_z", angle_z),
+        FIELD("damage", damage), FIELD("proration", proration), FIELD("chip_damage", chip_damage),
+        FIELD("sp_damage", sp_damage), FIELD("untech", untech), FIELD("unknown_9", unknown_9), FIELD("limit", limit),
+        FIELD("hitstop_self", hitstop_self), FIELD("hitstop_enemy", hitstop_enemy),
+        FIELD("blockstop_self", blockstop_self), FIELD("blockstop_enemy", blockstop_enemy),
+        FIELD("card_gain_hit", card_gain_hit), FIELD("card_gain_block", card_gain_block),
+        FIELD("hit_ani_air", hit_ani_air), FIELD("hit_ani_ground", hit_ani_ground),
+        FIELD("launch_vector_x", launch_vector_x), FIELD("launch_vector_y", launch_vector_y),
+        FIELD("hit_sfx", hit_sfx), FIELD("hit_effect", hit_effect), FIELD("attack_level", attack_level),
+        FIELD("combo_correction", combo_correction), FIELD("fflags", fflags), FIELD("aflags", aflags),
+        FIELD("collision[1].x1", collision[0].x1), FIELD("collision[1].y1", collision[0].y1),
+        FIELD("collision[1].x2", collision[0].x2), FIELD("collision[1].y2", collision[0].y2),
+        FIELD("hurtbox[1].x1", hurtbox[0].x1), FIELD("hurtbox[1].y1", hurtbox[0].y1),
+        FIELD("hurtbox[1].x2", hurtbox[0].x2), FIELD("hurtbox[1].y2", hurtbox[0].y2),
+        FIELD("attackbox[1].x1", attackbox[0].box.x1), FIELD("attackbox[1].y1", attackbox[0].box.y1),
+        FIELD("attackbox[1].x2", attackbox[0].box.x2), FIELD("attackbox[1].y2", attackbox[0].box.y2),
+        FIELD("attackbox[1].extra.x1", attackbox[0].second.x1), FIELD("attackbox[1].extra.y1", attackbox[0].second.y1),
+        FIELD("attackbox[1].extra.x2", attackbox[0].second.x2), FIELD("attackbox[1].extra.y2", attackbox[0].second.y2),
+        FIELD("extra1[1]", extra1[0]), FIELD("extra1[2]", extra1[1]), FIELD("extra1[3]", extra1[2]),
+        FIELD("extra1[4]", extra1[3]), FIELD("extra1[5]", extra1[4]), FIELD("extra1[6]", extra1[5]),
+        FIELD("extra2[1]", extra2[0]), FIELD("extra2[2]", extra2[1]), FIELD("extra2[3]", extra2[2]),
+    };
+#undef FIELD
+    const Pattern_Tools::Frame before = frame(10, 0, 1);
+    ASSERT_EQ(before.data_format, Pattern_Tools::kRenderBlockFormat);
+    ASSERT_EQ(before.attackbox.at(0).has_second, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_NE(c.get(before), 99);
+        // Frame to table.
+        const std::string read = std::string("return pd:get_frame(10, 0, 1).") + c.path;
+        ASSERT_EQ(luaL_dostring(L, read.c_str()), LUA_OK) << lua_tostring(L, -1);
+        EXPECT_EQ(lua_tonumber(L, -1), c.get(before));
+        lua_pop(L, 1);
+        // Table to frame: only that field changes.
+        ASSERT_EQ(run(std::string("local t = pd:get_frame(10, 0, 1) t.") + c.path + " = 99 pd:set_frame(10, 0, 1, t)"), "");
+        Pattern_Tools::Frame expected = before;
+        c.set(expected);
+        EXPECT_TRUE(frame(10, 0, 1) == expected);
+        frame(10, 0, 1) = before;
+    }
+}
+
 TEST_F(PatternLua, SetFrameConvertsByTruncationToTheFieldWidth) {
     ASSERT_EQ(run(R"(
         local t = pd:get_frame(10, 0, 0)
@@ -227,9 +286,14 @@ TEST_F(PatternLua, RenderBlockAndBoxesFollowTheTable) {
                 testing::HasSubstr("field 'attackbox[1].extra': table expected, got number"));
     EXPECT_THAT(run("local t = pd:get_frame(10, 0, 0) t.hurtbox = nil pd:set_frame(10, 0, 0, t)"),
                 testing::HasSubstr("field 'hurtbox': table expected, got nil"));
-    EXPECT_THAT(run("local t = pd:get_frame(10, 0, 0) local b = {}\n"
-                    "for k = 1, 256 do b[k] = {x1 = 0, y1 = 0, x2 = 0, y2 = 0} end\n"
-                    "t.hurtbox = b pd:set_frame(10, 0, 0, t)"),
+    // 255 boxes, the most a frame's one-byte count holds, go in; one more does not.
+    ASSERT_EQ(run("local t = pd:get_frame(10, 0, 0) boxes = {}\n"
+                  "for k = 1, 255 do boxes[k] = {x1 = 0, y1 = 0, x2 = 0, y2 = 0} end\n"
+                  "t.hurtbox = boxes pd:set_frame(10, 0, 0, t)"),
+              "");
+    EXPECT_EQ(frame(10, 0, 0).hurtbox.size(), 255u);
+    EXPECT_THAT(run("local t = pd:get_frame(10, 0, 0) boxes[256] = boxes[1]\n"
+                    "t.hurtbox = boxes pd:set_frame(10, 0, 0, t)"),
                 testing::HasSubstr("field 'hurtbox': 256 boxes, a frame holds at most 255"));
 }
 
@@ -273,6 +337,11 @@ TEST_F(PatternLua, SequenceEditing) {
         assert(s:get_frame_count() == 6)
         s:remove_frame(0)
         assert(s:get_frame(0).duration == 3)
+        t.duration = 444 s:add_frame(2, t)       -- inside the list: becomes frame 2
+        assert(s:get_frame(1).duration == 4 and s:get_frame(2).duration == 444 and s:get_frame(3).duration == 5)
+        s:remove_frame(3)                        -- inside the list: only that frame goes
+        assert(s:get_frame_count() == 5)
+        assert(s:get_frame(0).duration == 3 and s:get_frame(2).duration == 444 and s:get_frame(3).duration == 222)
         s:set_looped(0) assert(s:is_looped())    -- a number is a true value
         s:set_looped(nil) assert(not s:is_looped())
         s:set_looped(false) assert(not s:is_looped())
