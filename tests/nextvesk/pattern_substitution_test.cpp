@@ -308,6 +308,7 @@ struct LoadFailureCase {
     std::string name;
     std::vector<uint8_t> file;  // empty: the host has no such file
     std::string box;            // regular expression
+    bool answered_without_reader = false;  // the host's open answers true but hands out no reader
 };
 
 // A name whose path makes the box text longer than the 255 characters it is cut to.
@@ -324,6 +325,7 @@ TEST_P(LoadFailure, EndsTheProcessWithTheDebugBox) {
     const LoadFailureCase& c = GetParam();
     lua("register_pattern_generator('" + c.name + "', function(d) end)\n");
     if (!c.file.empty()) sim::host_files()[nextvesk::character_pattern_path(c.name)] = c.file;
+    sim::open_file_answers_without_reader() = c.answered_without_reader;
     EXPECT_EXIT(
         {
             print_message_boxes_at_exit();
@@ -336,6 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LoadFailure,
     ::testing::Values(
         LoadFailureCase{"gilmo", {}, "\\[wrap_game_file\\] failed to load \"data/character/gilmo/gilmo.pat\""},
+        LoadFailureCase{"gilmo", small_pattern_file({1}), "\\[wrap_game_file\\] failed to load \"data/character/gilmo/gilmo.pat\"",
+                        true},
         // A file cut short: the parser refuses it.
         LoadFailureCase{"gilmo", cut(small_pattern_file({1}), 10),
                         "\\[wrap_game_file\\] failed to load \"data/character/gilmo/gilmo.pat\": pattern data ends "
