@@ -268,16 +268,19 @@ TEST(PatternMerge, FurtherSubsequencesMergeUnderTheirSequencesRule) {
     for (int32_t id : {62, 65}) {
         auto* s = generated.find_sequence(id, 1);
         s->priority_a = 9;
+        s->priority_b = 8;
         s->frames[0].damage = 40;
         s->frames.push_back(s->frames[0]);
     }
     EXPECT_TRUE(nextvesk::merge_pattern_data(base, generated));
     const auto* whole = base.find_sequence(62, 1);
     EXPECT_EQ(whole->priority_a, 9);
+    EXPECT_EQ(whole->priority_b, 8);
     ASSERT_EQ(whole->frames.size(), 2u);
     EXPECT_EQ(whole->frames[0].damage, 40);
     const auto* merged = base.find_sequence(65, 1);
     EXPECT_EQ(merged->priority_a, 9) << "the larger one";
+    EXPECT_EQ(merged->priority_b, 6) << "the smaller one";
     ASSERT_EQ(merged->frames.size(), 1u);
     EXPECT_EQ(merged->frames[0].damage, 100) << "the larger one";
 }
