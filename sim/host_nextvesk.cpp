@@ -60,6 +60,7 @@ void* reader_vtable[] = {reinterpret_cast<void*>(&reader_destroy), reinterpret_c
 HOST_ENTRY bool HOST_THISCALL fake_open_file(host::IFileReader** out, const char* path) {
     record_host_call("game_open_file", out, {hook::address_of(path)}, path ? path : "");
     if (out == nullptr || path == nullptr) return false;
+    if (open_file_answers_without_reader()) return true;
     auto it = host_files().find(path);
     if (it == host_files().end()) return false;
     auto* reader = static_cast<FakeHostReader*>(std::calloc(1, sizeof(FakeHostReader)));
@@ -80,6 +81,12 @@ std::map<std::string, std::vector<uint8_t>>& host_files() {
 
 void reset_host_files() {
     host_files().clear();
+    open_file_answers_without_reader() = false;
+}
+
+bool& open_file_answers_without_reader() {
+    static bool set = false;
+    return set;
 }
 
 bool is_host_reader(uint32_t reader) {

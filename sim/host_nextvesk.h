@@ -17,6 +17,9 @@ void place_nextvesk_sites();
 // the real game). Cleared by reset_host_files.
 std::map<std::string, std::vector<uint8_t>>& host_files();
 void reset_host_files();
+// When set, the fake game_open_file answers true for every path but hands out no reader: the
+// caller's slot keeps what it held. Cleared by reset_host_files.
+bool& open_file_answers_without_reader();
 
 // Runs the host's start-up block at 0x7FB846 up to the instruction after it (0x7FB867): the host's
 // own three archive calls in the pristine image, NextVesk's call of its archive hook once

@@ -138,54 +138,68 @@ TEST(PatternMerge, FlagRules) {
     }
 }
 
+// How a field merges: the copy's value taken, the larger or smaller of the two kept, or the
+// frame's own value left.
+enum class Rule { copied, kept, unchanged };
+
 // One field of a frame, read and written as a wide integer.
 struct FieldRule {
     const char* field;
     void (*set)(Frame&, int64_t);
     int64_t (*get)(const Frame&);
+    Rule rule;
     int64_t o, g, merged;
 };
-#define FIELD(name)                                                             \
+#define FIELD(name, rule)                                                       \
     #name, [](Frame& f, int64_t v) { f.name = static_cast<decltype(f.name)>(v); }, \
-        [](const Frame& f) -> int64_t { return f.name; }
+        [](const Frame& f) -> int64_t { return f.name; }, Rule::rule
 
 TEST(PatternMerge, EachFieldFollowsItsRule) {
     // Values chosen so that comparing with the wrong signedness picks the other one.
     const FieldRule rules[] = {
-        {FIELD(tex_index), 1, 0x90000000, 0x90000000}, {FIELD(tex_x), 5, -5, -5},
-        {FIELD(tex_y), 5, 6, 6},                       {FIELD(tex_w), 5, 7, 7},
-        {FIELD(tex_h), 5, 8, 8},                       {FIELD(tex_offset_x), 5, -9, -9},
-        {FIELD(tex_offset_y), 5, 10, 10},
+        {FIELD(tex_index, copied), 1, 0x90000000, 0x90000000}, {FIELD(tex_x, copied), 5, -5, -5},
+        {FIELD(tex_y, copied), 5, 6, 6},                       {FIELD(tex_w, copied), 5, 7, 7},
+        {FIELD(tex_h, copied), 5, 8, 8},                       {FIELD(tex_offset_x, copied), 5, -9, -9},
+        {FIELD(tex_offset_y, copied), 5, 10, 10},
         // smaller kept, unsigned
-        {FIELD(hitstop_self), 0x8000, 1, 1},           {FIELD(blockstop_self), 2, 0xFFFF, 2},
+        {FIELD(hitstop_self, kept), 0x8000, 1, 1},             {FIELD(blockstop_self, kept), 2, 0xFFFF, 2},
         // larger kept, signed
-        {FIELD(damage), -5, 3, 3},                     {FIELD(proration), 10, -1, 10},
-        {FIELD(untech), -2, -1, -1},                   {FIELD(attack_level), 4, -4, 4},
+        {FIELD(damage, kept), -5, 3, 3},                       {FIELD(proration, kept), 10, -1, 10},
+        {FIELD(untech, kept), -2, -1, -1},                     {FIELD(attack_level, kept), 4, -4, 4},
         // larger kept, unsigned
-        {FIELD(chip_damage), 1, 0x8000, 0x8000},       {FIELD(sp_damage), 0x9000, 2, 0x9000},
-        {FIELD(hitstop_enemy), 1, 0xFFFF, 0xFFFF},     {FIELD(blockstop_enemy), 0xFFFF, 1, 0xFFFF},
-        {FIELD(card_gain_hit), 1, 0x8001, 0x8001},     {FIELD(card_gain_block), 0x8001, 1, 0x8001},
+        {FIELD(chip_damage, kept), 1, 0x8000, 0x8000},         {FIELD(sp_damage, kept), 0x9000, 2, 0x9000},
+        {FIELD(hitstop_enemy, kept), 1, 0xFFFF, 0xFFFF},       {FIELD(blockstop_enemy, kept), 0xFFFF, 1, 0xFFFF},
+        {FIELD(card_gain_hit, kept), 1, 0x8001, 0x8001},       {FIELD(card_gain_block, kept), 0x8001, 1, 0x8001},
         // not changed
-        {FIELD(limit), 1, 2, 1},                       {FIELD(unknown_9), 1, 2, 1},
-        {FIELD(hit_ani_air), 1, 2, 1},                 {FIELD(hit_ani_ground), 1, 2, 1},
-        {FIELD(launch_vector_x), 1, 2, 1},             {FIELD(launch_vector_y), 1, 2, 1},
-        {FIELD(hit_sfx), 1, 2, 1},                     {FIELD(hit_effect), 1, 2, 1},
-        {FIELD(combo_correction), 1, 2, 1},
+        {FIELD(limit, unchanged), 1, 2, 1},                    {FIELD(unknown_9, unchanged), 1, 2, 1},
+        {FIELD(hit_ani_air, unchanged), 1, 2, 1},              {FIELD(hit_ani_ground, unchanged), 1, 2, 1},
+        {FIELD(launch_vector_x, unchanged), 1, 2, 1},          {FIELD(launch_vector_y, unchanged), 1, 2, 1},
+        {FIELD(hit_sfx, unchanged), 1, 2, 1},                  {FIELD(hit_effect, unchanged), 1, 2, 1},
+        {FIELD(combo_correction, unchanged), 1, 2, 1},
     };
-    Frame o, g;
-    for (const FieldRule& r : rules) {
-        r.set(o, r.o);
-        r.set(g, r.g);
+    // Then with the two frames swapped: a kept field keeps the same value, a copied one the other
+    // frame's, so a rule that left the field alone or took the copy's value blindly shows.
+    for (bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "swapped" : "as listed");
+        Frame o, g;
+        for (const FieldRule& r : rules) {
+            r.set(o, swapped ? r.g : r.o);
+            r.set(g, swapped ? r.o : r.g);
+        }
+        o.collision = {Box{1, 1, 2, 2}};
+        g.collision = {Box{0, 0, 3, 3}};
+        g.extra1[0] = 7;
+        g.extra2[0] = 7;
+        nextvesk::merge_frame(o, g);
+        for (const FieldRule& r : rules) {
+            const int64_t own = swapped ? r.g : r.o, copy = swapped ? r.o : r.g;
+            const int64_t expected = !swapped || r.rule == Rule::kept ? r.merged : r.rule == Rule::copied ? copy : own;
+            EXPECT_EQ(r.get(o), expected) << r.field;
+        }
+        EXPECT_EQ(o.collision, (std::vector<Box>{Box{1, 1, 2, 2}}));
+        EXPECT_EQ(o.extra1[0], 0);
+        EXPECT_EQ(o.extra2[0], 0);
     }
-    o.collision = {Box{1, 1, 2, 2}};
-    g.collision = {Box{0, 0, 3, 3}};
-    g.extra1[0] = 7;
-    g.extra2[0] = 7;
-    nextvesk::merge_frame(o, g);
-    for (const FieldRule& r : rules) EXPECT_EQ(r.get(o), r.merged) << r.field;
-    EXPECT_EQ(o.collision, (std::vector<Box>{Box{1, 1, 2, 2}}));
-    EXPECT_EQ(o.extra1[0], 0);
-    EXPECT_EQ(o.extra2[0], 0);
 }
 #undef FIELD
 
@@ -240,6 +254,35 @@ TEST(PatternMerge, SixSequencesAreTakenWholeTheOthersMergeFrameByFrame) {
         ASSERT_EQ(s->frames.size(), whole ? 2u : 1u);
         EXPECT_EQ(s->frames[0].damage, whole ? 40 : 100);
     }
+}
+
+// The subsequences behind the first follow their sequence's rule too.
+TEST(PatternMerge, FurtherSubsequencesMergeUnderTheirSequencesRule) {
+    pat_test::PatBuilder file;
+    pat_test::FrameValues f = pat_test::sample_frame(1, 0, 1, false);
+    f.hit[0] = 100;  // damage
+    file.header(4, {}).entry_count(4);
+    for (int32_t id : {62, 65}) file.subsequence(id, 5, 6, 0, {f}, 4).subsequence(-2, 5, 6, 0, {f}, 4);
+    PatternData base = parsed(file.bytes);
+    PatternData generated = base;
+    for (int32_t id : {62, 65}) {
+        auto* s = generated.find_sequence(id, 1);
+        s->priority_a = 9;
+        s->priority_b = 8;
+        s->frames[0].damage = 40;
+        s->frames.push_back(s->frames[0]);
+    }
+    EXPECT_TRUE(nextvesk::merge_pattern_data(base, generated));
+    const auto* whole = base.find_sequence(62, 1);
+    EXPECT_EQ(whole->priority_a, 9);
+    EXPECT_EQ(whole->priority_b, 8);
+    ASSERT_EQ(whole->frames.size(), 2u);
+    EXPECT_EQ(whole->frames[0].damage, 40);
+    const auto* merged = base.find_sequence(65, 1);
+    EXPECT_EQ(merged->priority_a, 9) << "the larger one";
+    EXPECT_EQ(merged->priority_b, 6) << "the smaller one";
+    ASSERT_EQ(merged->frames.size(), 1u);
+    EXPECT_EQ(merged->frames[0].damage, 100) << "the larger one";
 }
 
 TEST(PatternMerge, HurtboxesOnlyShrinkAndAttackBoxesOnlyGrow) {

@@ -1,6 +1,7 @@
 // Reading and writing ".pat" files made by the independent builder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <ostream>
@@ -56,6 +57,30 @@ public:
     uint32_t size() override { return static_cast<uint32_t>(bytes.size()); }
 };
 
+// A reader that is not a BufferReader: deserialize then reads field by field through the
+// reader's own interface.
+class ByteReader final : public nextvesk::IReader {
+public:
+    explicit ByteReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    bool read(void* dst, uint32_t n) override {
+        if (pos_ >= bytes_.size()) {
+            pos_ = static_cast<uint32_t>(bytes_.size());
+            return false;
+        }
+        const uint32_t k = std::min<uint32_t>(n, static_cast<uint32_t>(bytes_.size()) - pos_);
+        std::memcpy(dst, bytes_.data() + pos_, k);
+        std::memset(static_cast<uint8_t*>(dst) + k, 0, n - k);
+        pos_ += k;
+        return k == n;
+    }
+    uint32_t tell() override { return pos_; }
+    uint32_t size() override { return static_cast<uint32_t>(bytes_.size()); }
+
+private:
+    std::vector<uint8_t> bytes_;
+    uint32_t pos_ = 0;
+};
+
 class PatternRoundTrip : public testing::TestWithParam<Variant> {};
 
 TEST_P(PatternRoundTrip, WritesBackByteForByte) {
@@ -81,24 +106,30 @@ INSTANTIATE_TEST_SUITE_P(Variants, PatternRoundTrip,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PatternFormat, FieldsLandInTheirPlaces) {
-    for (uint8_t version : {4, 5}) {
-        for (uint8_t format : {0, 2}) {
-            SCOPED_TRACE(testing::Message() << "version " << int(version) << " format " << int(format));
-            const FrameValues a = sample_frame(3, format, 2, true), b = sample_frame(4, format, 1, false);
-            PatBuilder file;
-            file.header(version, {"a"}).entry_count(1).subsequence(42, 7, 8, 1, {a, b}, version);
-            PatternData d;
-            ASSERT_TRUE(parse(file.bytes, d));
-            ASSERT_EQ(d.sequences.size(), 1u);
-            const auto& e = d.sequences[0];
-            EXPECT_EQ(e.id, 42);
-            EXPECT_EQ(e.priority_a, 7);
-            EXPECT_EQ(e.priority_b, 8);
-            EXPECT_EQ(e.looped, 1);
-            ASSERT_EQ(e.frames.size(), 2u);
-            expect_frame(e.frames[0], a, version);
-            expect_frame(e.frames[1], b, version);
-            EXPECT_EQ(d.images, std::vector<std::string>{"a"});
+    // Through the module's buffer reader and through any other reader, which takes the fields one
+    // read at a time.
+    for (bool buffer : {true, false}) {
+        for (uint8_t version : {4, 5}) {
+            for (uint8_t format : {0, 2}) {
+                SCOPED_TRACE(testing::Message() << (buffer ? "buffer" : "other reader") << ", version " << int(version)
+                                                << ", format " << int(format));
+                const FrameValues a = sample_frame(3, format, 2, true), b = sample_frame(4, format, 1, false);
+                PatBuilder file;
+                file.header(version, {"a"}).entry_count(1).subsequence(42, 7, 8, 1, {a, b}, version);
+                PatternData d;
+                ByteReader other(file.bytes);
+                ASSERT_TRUE(buffer ? parse(file.bytes, d) : d.deserialize(other));
+                ASSERT_EQ(d.sequences.size(), 1u);
+                const auto& e = d.sequences[0];
+                EXPECT_EQ(e.id, 42);
+                EXPECT_EQ(e.priority_a, 7);
+                EXPECT_EQ(e.priority_b, 8);
+                EXPECT_EQ(e.looped, 1);
+                ASSERT_EQ(e.frames.size(), 2u);
+                expect_frame(e.frames[0], a, version);
+                expect_frame(e.frames[1], b, version);
+                EXPECT_EQ(d.images, std::vector<std::string>{"a"});
+            }
         }
     }
 }
@@ -145,20 +176,24 @@ TEST(PatternFormat, FileInAnotherOrderComesBackSortedById) {
     EXPECT_EQ(write(d), sorted.bytes);
 }
 
-TEST(PatternFormat, MappingToALaterMappingOrAnAbsentIdIsKeptButNotWritten) {
+TEST(PatternFormat, AMappingToALaterMappingToAnAbsentIdOrOfATakenIdIsKeptButNotWritten) {
     const FrameValues f = sample_frame(1);
     PatBuilder file;
-    file.header(4, {}).entry_count(4);
+    file.header(4, {}).entry_count(6);
     file.subsequence(1, 0, 0, 0, {f}, 4);
     file.mapping(2, 3);   // 3 is a mapping that stands later: skipped
     file.mapping(3, 1);
     file.mapping(4, 99);  // no such id
+    file.mapping(1, 3);   // an id a sequence holds
+    file.mapping(3, 1);   // an id an earlier mapping holds
     PatternData d;
     ASSERT_TRUE(parse(file.bytes, d));
-    EXPECT_EQ(d.mappings.size(), 3u);
+    EXPECT_EQ(d.mappings.size(), 5u);
     EXPECT_FALSE(d.index.count(2));
     EXPECT_FALSE(d.index.count(4));
+    EXPECT_FALSE(d.is_mapping(1));
     EXPECT_TRUE(d.is_mapping(3));
+    EXPECT_EQ(d.index.at(3).slot, 1u);
     PatBuilder expected;
     expected.header(4, {}).entry_count(2).subsequence(1, 0, 0, 0, {f}, 4).mapping(3, 1);
     EXPECT_EQ(write(d), expected.bytes);
@@ -221,22 +256,13 @@ TEST(PatternFormat, NameOfExactly128BytesHasNoTerminator) {
     EXPECT_EQ(write(d), file.bytes);
 }
 
-TEST(PatternFormat, TruncationInsideARecordIsRefusedAndBetweenRecordsReadsWhatIsThere) {
-    PatBuilder b;
-    b.header(5, {"a", "b"}).entry_count(4);
-    // Record boundaries: how many whole records lie before each offset a file may end at.
-    std::map<size_t, uint32_t> boundaries{{b.size(), 0}};
-    b.subsequence(1, 1, 1, 0, {sample_frame(1, 2, 2, true)}, 5);
-    boundaries[b.size()] = 1;
-    b.subsequence(-2, 1, 1, 0, {sample_frame(2, 0, 1, false), sample_frame(3, 0, 0)}, 5);
-    boundaries[b.size()] = 2;
-    b.mapping(4, 1);
-    boundaries[b.size()] = 3;
-    b.subsequence(6, 0, 0, 1, {}, 5);
-    for (size_t cut = 0; cut < b.size(); ++cut) {
+// Cuts the file at every offset: a cut at a record boundary reads the records before it, any other
+// is refused. boundaries: offset -> whole records before it.
+void expect_every_cut(const std::vector<uint8_t>& bytes, const std::map<size_t, uint32_t>& boundaries) {
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
         SCOPED_TRACE(testing::Message() << "cut at " << cut);
         // An exact-size copy of the prefix: a read past it is a heap overflow under AddressSanitizer.
-        const std::vector<uint8_t> prefix(b.bytes.begin(), b.bytes.begin() + cut);
+        const std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<long>(cut));
         PatternData d;
         std::string error;
         auto boundary = boundaries.find(cut);
@@ -249,6 +275,21 @@ TEST(PatternFormat, TruncationInsideARecordIsRefusedAndBetweenRecordsReadsWhatIs
         EXPECT_TRUE(parse(prefix, d, &error)) << error;
         EXPECT_EQ(d.entry_count, boundary->second);
     }
+}
+
+TEST(PatternFormat, TruncationInsideARecordIsRefusedAndBetweenRecordsReadsWhatIsThere) {
+    PatBuilder b;
+    b.header(5, {"a", "b"}).entry_count(4);
+    // Record boundaries: how many whole records lie before each offset a file may end at.
+    std::map<size_t, uint32_t> boundaries{{b.size(), 0}};
+    b.subsequence(1, 1, 1, 0, {sample_frame(1, 2, 2, true)}, 5);
+    boundaries[b.size()] = 1;
+    b.subsequence(-2, 1, 1, 0, {sample_frame(2, 0, 1, false), sample_frame(3, 0, 0)}, 5);
+    boundaries[b.size()] = 2;
+    b.mapping(4, 1);
+    boundaries[b.size()] = 3;
+    b.subsequence(6, 0, 0, 1, {}, 5);
+    expect_every_cut(b.bytes, boundaries);
     PatternData d;
     ASSERT_TRUE(parse({b.bytes.begin(), b.bytes.begin() + static_cast<long>(boundaries.rbegin()->first)}, d));
     EXPECT_EQ(d.entry_count, 3u);
@@ -258,6 +299,14 @@ TEST(PatternFormat, TruncationInsideARecordIsRefusedAndBetweenRecordsReadsWhatIs
     PatternData whole;
     ASSERT_TRUE(parse(b.bytes, whole));
     EXPECT_EQ(write(whole), b.bytes);
+
+    // Without the extra blocks a frame may end in an attack box's second box: a cut inside that
+    // box is refused too.
+    PatBuilder v4;
+    v4.header(4, {}).entry_count(1);
+    const size_t first = v4.size();
+    v4.subsequence(1, 1, 1, 0, {sample_frame(1, 0, 1, true)}, 4);
+    expect_every_cut(v4.bytes, {{first, 0}});
 }
 
 TEST(PatternFormat, CorruptCountsStopAtTheEndOfTheData) {

@@ -50,9 +50,10 @@ TEST(PatternModel, AddedSubsequencesJoinOnlyTheirOwnSequence) {
     EXPECT_EQ(d.find_sequence(500, 1), &d.sequences[4]);
     EXPECT_EQ(d.find_sequence(500, 1)->id, -2);
     EXPECT_EQ(d.find_sequence(500, 0)->looped, 1);
-    // A subsequence added on its own, or out of order, reaches nothing, not even the move before.
-    ASSERT_TRUE(d.add_sequence(600, 1, false, 0, 0));
+    // A subsequence added out of order, even right behind its sequence, or on its own reaches
+    // nothing, not even the move before.
     ASSERT_TRUE(d.add_sequence(500, 3, false, 0, 0));
+    ASSERT_TRUE(d.add_sequence(600, 1, false, 0, 0));
     EXPECT_EQ(d.find_sequence(500, 2), nullptr);
     EXPECT_EQ(d.find_sequence(600, 0), nullptr);
     EXPECT_EQ(d.sequences.size(), 7u);

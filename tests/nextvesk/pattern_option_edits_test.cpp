@@ -60,7 +60,11 @@ std::vector<uint8_t> fixture(const std::vector<Target>& targets, bool thin = fal
             const uint32_t n = thin ? 1 : frame_count(t.seq, sub);
             for (uint32_t i = 0; i < n; ++i) {
                 FrameValues f = sample_frame(seed++, i % 2 ? 2 : 0, thin ? 0 : 3, true);
-                if (!thin && !f.attackbox.empty()) f.attackbox[1].box[3] = -5;  // a box whose y2 is negative
+                if (!thin && !f.attackbox.empty()) {
+                    f.attackbox[1].box[3] = -5;  // a box whose y2 is negative
+                    f.attackbox[1].box[2] = -7;  // an odd negative x2: halving rounds toward zero
+                    f.attackbox[2].box[3] = 0;   // y2 zero, which is not negative
+                }
                 // No bit a row sets, the bits rows clear (0x8, 0x40) set, the high byte distinct.
                 f.fflags = 0x41u | seed << 24;
                 f.aflags = 0x08u | seed << 24;
@@ -799,6 +803,24 @@ TEST(RebuildDialFrames, CopiesOverThenAppendsAndRemovesPositionsSevenEightNineIn
     textures.clear();
     for (const Frame& f : long_target.frames) textures.push_back(f.tex_index);
     EXPECT_EQ(textures, (std::vector<uint32_t>{0, 0, 0, 203, 204, 205, 206, 208, 210}));
+
+    // 15 frames: frames 10-13 last 4 before the removals, frame 14 keeps its own.
+    SequenceEntry long_source, empty_target;
+    for (int i = 0; i < 15; ++i) {
+        Frame f;
+        f.tex_index = static_cast<uint32_t>(300 + i);
+        f.duration = static_cast<uint16_t>(50 + i);
+        long_source.frames.push_back(f);
+    }
+    nextvesk::rebuild_dial_frames(long_source, empty_target);
+    textures.clear();
+    durations.clear();
+    for (const Frame& f : empty_target.frames) {
+        textures.push_back(f.tex_index);
+        durations.push_back(f.duration);
+    }
+    EXPECT_EQ(textures, (std::vector<uint32_t>{300, 301, 302, 303, 304, 305, 306, 308, 310, 312, 313, 314}));
+    EXPECT_EQ(durations, (std::vector<uint16_t>{2, 2, 2, 2, 3, 3, 3, 58, 4, 4, 4, 64}));
 }
 
 }  // namespace

@@ -224,6 +224,8 @@ class Proxy : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_simulation();
+        // The host's allocator hands out used memory: no field of a new proxy may be left to it.
+        sim::fake_host().new_block_fill = 0xA5;
         for (uint32_t i = 0; i < bytes_.size(); ++i) bytes_[i] = static_cast<uint8_t>(i);
         proxy_ = nextvesk::new_file_proxy(bytes_.data(), static_cast<uint32_t>(bytes_.size()));
         ASSERT_NE(proxy_, nullptr);
@@ -274,6 +276,7 @@ TEST_F(Proxy, SeekMovesWithinTheDataAndPastTheEndLandsOnZero) {
 }
 
 TEST_F(Proxy, AReadPastTheEndDeliversWhatRemainsAndStillAnswersTrue) {
+    EXPECT_EQ(call(fr::kLastRead), 0u) << "nothing read yet";
     call(fr::kSeek, {96, fr::kFromStart});
     std::array<uint8_t, 11> dst{};
     dst.fill(0xEE);
@@ -302,10 +305,14 @@ TEST_F(Proxy, DestroyFreesTheObjectOnlyWhenAsked) {
 }
 
 struct LoadFailureCase {
-    const char* name;
+    std::string name;
     std::vector<uint8_t> file;  // empty: the host has no such file
-    const char* box;            // regular expression
+    std::string box;            // regular expression
+    bool answered_without_reader = false;  // the host's open answers true but hands out no reader
 };
+
+// A name whose path makes the box text longer than the 255 characters it is cut to.
+const std::string kLongName(240, 'x');
 
 std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t length) {
     bytes.resize(length);
@@ -316,8 +323,9 @@ class LoadFailure : public Substitution, public ::testing::WithParamInterface<Lo
 
 TEST_P(LoadFailure, EndsTheProcessWithTheDebugBox) {
     const LoadFailureCase& c = GetParam();
-    lua(std::string("register_pattern_generator('") + c.name + "', function(d) end)\n");
+    lua("register_pattern_generator('" + c.name + "', function(d) end)\n");
     if (!c.file.empty()) sim::host_files()[nextvesk::character_pattern_path(c.name)] = c.file;
+    sim::open_file_answers_without_reader() = c.answered_without_reader;
     EXPECT_EXIT(
         {
             print_message_boxes_at_exit();
@@ -330,6 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LoadFailure,
     ::testing::Values(
         LoadFailureCase{"gilmo", {}, "\\[wrap_game_file\\] failed to load \"data/character/gilmo/gilmo.pat\""},
+        LoadFailureCase{"gilmo", small_pattern_file({1}), "\\[wrap_game_file\\] failed to load \"data/character/gilmo/gilmo.pat\"",
+                        true},
         // A file cut short: the parser refuses it.
         LoadFailureCase{"gilmo", cut(small_pattern_file({1}), 10),
                         "\\[wrap_game_file\\] failed to load \"data/character/gilmo/gilmo.pat\": pattern data ends "
@@ -337,6 +347,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadFailureCase{"gilmo", {4, 0, 0, 1, 0, 0, 0, 7, 0},
                         "\\[wrap_game_file\\] failed to load \"data/character/gilmo/gilmo.pat\": pattern data ends "
                         "inside entry 0 \\(at byte 9\\)"},
-        LoadFailureCase{"nobody", small_pattern_file({1}), "Framedata generation for nobody failed\n"}));
+        LoadFailureCase{"nobody", small_pattern_file({1}), "Framedata generation for nobody failed\n"},
+        // 33 characters of text and "data/character/", then the first 207 of the name.
+        LoadFailureCase{kLongName, {}, "\\[wrap_game_file\\] failed to load \"data/character/" + kLongName.substr(0, 207)}));
 
 }  // namespace
