@@ -227,6 +227,52 @@ TEST_F(Character, ReleaseThroughSlot0GivesBackEverythingAndTheIdsAddedBeyondTheH
     EXPECT_EQ(sim::fake_host().live_blocks.size(), baseline_blocks_);
 }
 
+// The host links objects into each other's child lists; a player going away must leave its
+// parent's list consistent and must not leave its children pointing at freed memory.
+TEST_F(Character, ReleaseLeavesItsParentsChildListAndOrphansItsChildren) {
+    uint32_t parent = build();
+    uint32_t player = build();
+    ASSERT_NE(parent, 0u);
+    ASSERT_NE(player, 0u);
+    auto append_child = [](uint32_t owner, uint32_t child) {
+        uint32_t head = field<uint32_t>(owner, L::child_list + 4);
+        uint32_t last = field<uint32_t>(head, 4);
+        auto node = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host::game_operator_new(12)));
+        set_field<uint32_t>(node, 0, head);
+        set_field<uint32_t>(node, 4, last);
+        set_field<uint32_t>(node, 8, child);
+        set_field<uint32_t>(last, 0, node);
+        set_field<uint32_t>(head, 4, node);
+        set_field<uint32_t>(owner, L::child_list + 8, field<uint32_t>(owner, L::child_list + 8) + 1);
+        set_field<uint32_t>(child, L::parent, owner);
+    };
+    // The player sits between two siblings in its parent's list and has one child of its own.
+    std::vector<uint8_t> sibling_a(0x200), sibling_b(0x200), child(0x200);
+    auto address = [](std::vector<uint8_t>& o) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(o.data())); };
+    append_child(parent, address(sibling_a));
+    append_child(parent, player);
+    append_child(parent, address(sibling_b));
+    append_child(player, address(child));
+
+    release(player);
+    EXPECT_EQ(field<uint32_t>(address(child), L::parent), 0u);
+    EXPECT_EQ(field<uint32_t>(parent, L::child_list + 8), 2u);
+    uint32_t head = field<uint32_t>(parent, L::child_list + 4);
+    std::vector<uint32_t> forward, backward;
+    for (uint32_t n = field<uint32_t>(head, 0); n != head && forward.size() < 4; n = field<uint32_t>(n, 0))
+        forward.push_back(field<uint32_t>(n, 8));
+    for (uint32_t n = field<uint32_t>(head, 4); n != head && backward.size() < 4; n = field<uint32_t>(n, 4))
+        backward.push_back(field<uint32_t>(n, 8));
+    EXPECT_EQ(forward, (std::vector<uint32_t>{address(sibling_a), address(sibling_b)}));
+    EXPECT_EQ(backward, (std::vector<uint32_t>{address(sibling_b), address(sibling_a)}));
+
+    // The parent's release takes the siblings' nodes with it and clears their parent.
+    release(parent);
+    EXPECT_EQ(field<uint32_t>(address(sibling_a), L::parent), 0u);
+    EXPECT_EQ(field<uint32_t>(address(sibling_b), L::parent), 0u);
+    EXPECT_EQ(sim::fake_host().live_blocks.size(), baseline_blocks_);
+}
+
 TEST_F(Character, Slot0WithoutBit0DestroysThePlayerAndLeavesItsBlockToTheCaller) {
     uint32_t c = build();
     ASSERT_NE(c, 0u);
@@ -325,18 +371,20 @@ TEST_F(Character, TheListsSecondaryVtableDeletesTheWholeList) {
     set_field<uint32_t>(c, L::object_list, 0);  // the host dropped it; the character goes without
 }
 
+// The sprites, and the list's critical section, whose slot 0 the host may call on its own copy.
 TEST_F(Character, ASpriteGoesBackToTheHostThroughSlot0OnlyWithBit0) {
     uint32_t c = build();
     ASSERT_NE(c, 0u);
     struct Sprite {
-        uint32_t offset, size;
-    } sprites[] = {{L::sprite_358, 148}, {L::sprite_ex, 232}};
+        uint32_t at, size;
+    } sprites[] = {{c + L::sprite_358, 148}, {c + L::sprite_ex, 232}, {object_list(c) + L::list::critical_section, 28}};
     for (const Sprite& s : sprites) {
         for (uint32_t flags : {0u, 1u}) {
-            SCOPED_TRACE(testing::Message() << std::hex << s.offset << " flags " << flags);
+            SCOPED_TRACE(testing::Message() << std::hex << s.at - c << " flags " << flags);
             void* block = host::game_operator_new(s.size);
+            std::memset(block, 0, s.size);
             uint32_t sprite = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block));
-            set_field<uint32_t>(sprite, 0, field<uint32_t>(c + s.offset, 0));
+            set_field<uint32_t>(sprite, 0, field<uint32_t>(s.at, 0));
             size_t before = sim::fake_host().live_blocks.size();
             sim::SiteResult r = call_slot(sprite, 0, {flags});
             ASSERT_TRUE(r.reached) << r.describe();
