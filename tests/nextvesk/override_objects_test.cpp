@@ -61,7 +61,7 @@ TEST_P(OverrideObjects, VornaThunkRunsTheLandRuleThenTheHostMethod) {
         EXPECT_EQ(r.regs.ebx, 0xBu);
         EXPECT_EQ(sim::fake_host().calls_to("game_routine_487ea0").size(), c.asks_host ? 1u : 0u);
         auto ended = sim::fake_host().calls_to("game_object_base_slot3");
-        EXPECT_EQ(ended.size(), c.ends ? 1u : 0u);
+        ASSERT_EQ(ended.size(), c.ends ? 1u : 0u);
         if (c.ends) {
             EXPECT_EQ(ended[0].args, std::vector<uint32_t>{2});
         }
