@@ -16,6 +16,8 @@ struct ListNode {
     ListNode* next;
     ListNode* previous;
 };
+// Where a node's value starts: right after its two links.
+inline constexpr uint32_t kListNodeValue = sizeof(ListNode);
 struct List {
     uint32_t lead;
     ListNode* head;

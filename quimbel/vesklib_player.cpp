@@ -163,7 +163,7 @@ void destroy_game_object_base(void* self) {
         List* siblings = part<List>(parent, L::child_list);
         ListNode* head = siblings->head;
         for (ListNode* n = head ? head->next : nullptr; n && n != head; n = n->next) {
-            if (host::read_field<void*>(n, 8) == self) {
+            if (host::read_field<void*>(n, kListNodeValue) == self) {
                 n->previous->next = n->next;
                 n->next->previous = n->previous;
                 host_free(n);
@@ -177,7 +177,7 @@ void destroy_game_object_base(void* self) {
     List* children = part<List>(self, L::child_list);
     if (ListNode* head = children->head) {
         for (ListNode* n = head->next; n != head; n = n->next) {
-            if (void* child = host::read_field<void*>(n, 8)) host::write_field<void*>(child, L::parent, nullptr);
+            if (void* child = host::read_field<void*>(n, kListNodeValue)) host::write_field<void*>(child, L::parent, nullptr);
         }
     }
     list_destroy(children);

@@ -1,6 +1,8 @@
 // The character as the host receives it: its layout, its object list, its forwarding slots, its
 // release, and what a failure part-way leaves behind (nothing).
 #include "quimbel_test_support.h"
+#include "host/object_fields.h"
+#include "quimbel/host_containers.h"
 
 namespace {
 
@@ -234,16 +236,17 @@ TEST_F(Character, ReleaseLeavesItsParentsChildListAndOrphansItsChildren) {
     uint32_t player = build();
     ASSERT_NE(parent, 0u);
     ASSERT_NE(player, 0u);
+    // Appends `child` to `owner`'s child list as the host does: a node {next, previous, value}
+    // before the head.
     auto append_child = [](uint32_t owner, uint32_t child) {
-        uint32_t head = field<uint32_t>(owner, L::child_list + 4);
-        uint32_t last = field<uint32_t>(head, 4);
-        auto node = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host::game_operator_new(12)));
-        set_field<uint32_t>(node, 0, head);
-        set_field<uint32_t>(node, 4, last);
-        set_field<uint32_t>(node, 8, child);
-        set_field<uint32_t>(last, 0, node);
-        set_field<uint32_t>(head, 4, node);
-        set_field<uint32_t>(owner, L::child_list + 8, field<uint32_t>(owner, L::child_list + 8) + 1);
+        auto* list = reinterpret_cast<quimbel::hostlib::List*>(static_cast<uintptr_t>(owner + L::child_list));
+        auto* node = static_cast<quimbel::hostlib::ListNode*>(host::game_operator_new(quimbel::hostlib::kListNodeValue + 4));
+        node->next = list->head;
+        node->previous = list->head->previous;
+        host::write_field<uint32_t>(node, quimbel::hostlib::kListNodeValue, child);
+        list->head->previous->next = node;
+        list->head->previous = node;
+        ++list->size;
         set_field<uint32_t>(child, L::parent, owner);
     };
     // The player sits between two siblings in its parent's list and has one child of its own.
@@ -256,13 +259,14 @@ TEST_F(Character, ReleaseLeavesItsParentsChildListAndOrphansItsChildren) {
 
     release(player);
     EXPECT_EQ(field<uint32_t>(address(child), L::parent), 0u);
-    EXPECT_EQ(field<uint32_t>(parent, L::child_list + 8), 2u);
-    uint32_t head = field<uint32_t>(parent, L::child_list + 4);
+    const auto* siblings = reinterpret_cast<const quimbel::hostlib::List*>(static_cast<uintptr_t>(parent + L::child_list));
+    EXPECT_EQ(siblings->size, 2u);
+    auto value = [](const quimbel::hostlib::ListNode* n) { return host::read_field<uint32_t>(n, quimbel::hostlib::kListNodeValue); };
     std::vector<uint32_t> forward, backward;
-    for (uint32_t n = field<uint32_t>(head, 0); n != head && forward.size() < 4; n = field<uint32_t>(n, 0))
-        forward.push_back(field<uint32_t>(n, 8));
-    for (uint32_t n = field<uint32_t>(head, 4); n != head && backward.size() < 4; n = field<uint32_t>(n, 4))
-        backward.push_back(field<uint32_t>(n, 8));
+    for (const quimbel::hostlib::ListNode* n = siblings->head->next; n != siblings->head && forward.size() < 4; n = n->next)
+        forward.push_back(value(n));
+    for (const quimbel::hostlib::ListNode* n = siblings->head->previous; n != siblings->head && backward.size() < 4; n = n->previous)
+        backward.push_back(value(n));
     EXPECT_EQ(forward, (std::vector<uint32_t>{address(sibling_a), address(sibling_b)}));
     EXPECT_EQ(backward, (std::vector<uint32_t>{address(sibling_b), address(sibling_a)}));
 
