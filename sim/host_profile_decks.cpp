@@ -28,10 +28,19 @@ std::string& appended_text() {
     return text;
 }
 
+// What the reader hands the append besides the byte: a, b, c and the upper bits of d.
+constexpr uint32_t kAppendA = 0x11, kAppendB = 0x22, kAppendC = 0x33;
+constexpr uint8_t kAppendHigh = 0x5A;
+// The reader's string object sits 0x58 bytes into its frame and holds the frame's start.
+constexpr uint32_t kStringInFrame = 0x58;
+
 // The host's append of one character to the string object in ecx; the character is the low
-// byte of the last argument.
-HOST_ENTRY void HOST_THISCALL fake_append_char(void*, uint32_t, uint32_t, uint32_t, uint32_t d) {
-    appended_text().push_back(static_cast<char>(d & 0xFF));
+// byte of the last argument. A call with another object or other arguments appends '!'.
+HOST_ENTRY void HOST_THISCALL fake_append_char(void* self, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    const uint32_t object = hook::address_of(self);
+    const bool as_host = *host::at<const uint32_t>(object) == object - kStringInFrame && a == kAppendA &&
+                         b == kAppendB && c == kAppendC && (d >> 8) == kAppendHigh;
+    appended_text().push_back(as_host ? static_cast<char>(d & 0xFF) : '!');
 }
 
 }  // namespace
@@ -74,14 +83,16 @@ void place_profile_deck_sites() {
         a.push(x86::ebx);
         a.sub(x86::esp, kTextReaderFrame);
         a.mov(x86::ebp, x86::dword_ptr(x86::esp, kTextReaderFrame + 12));
+        a.mov(x86::dword_ptr(x86::esp, kStringInFrame), x86::esp);
         a.bind(next);
         a.movzx(x86::eax, x86::byte_ptr(x86::ebp));
         a.test(x86::eax, x86::eax);
-        a.jz(done);
+        a.short_().jz(done);
+        a.mov(x86::ah, kAppendHigh);
         a.push(x86::eax);
-        a.push(0);
-        a.push(0);
-        a.push(0);
+        a.push(kAppendC);
+        a.push(kAppendB);
+        a.push(kAppendA);
         nop_until(a, kTextReader, sites::text_read_site);
         a.lea(x86::ecx, x86::ptr(x86::esp, sites::text_append_this_offset));
         a.call(asmjit::imm(sites::text_append_routine));

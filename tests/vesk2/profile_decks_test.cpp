@@ -85,10 +85,13 @@ TEST_F(ProfileDecks, TheDeckScreenListsTheOrderSetAtTheTimeItRuns) {
     ASSERT_EQ(host_order.size(), 20u);
     vesk2::install_profile_deck_patches();
     vesk2::set_deck_order({22, 3, 0});
+    size_t records = 0;
     for (int i = 0; i < 3; ++i) {
         sim::SiteResult r = run_deck_order_hook();
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(r.regs.eax, word_at(sim::thread_block_address())) << "the displaced read of fs:[0]";
+        if (i == 0) records = vesk2::profile_deck_group_2.patches().size();
+        EXPECT_EQ(vesk2::profile_deck_group_2.patches().size(), records) << "the host's words are kept only once";
     }
     EXPECT_EQ(sim::host_deck_order(), (std::vector<uint32_t>{22, 3, 0}));
     vesk2::set_deck_order({5});

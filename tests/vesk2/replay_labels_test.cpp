@@ -49,10 +49,11 @@ protected:
 };
 
 TEST_F(ReplayLabels, SavedReplaysWithAnIdAbove19CarryTheOwnRecord) {
+    vesk2::own_version = {0xD3, 1, 10, 'b'};  // every byte of the record shows in the stamp
     struct Case {
         uint32_t p1, p2, stamp;
-    } cases[] = {{3, 25, record(1, 10)}, {3, 7, sim::kDefaultHostReplayVersion}, {20, 3, record(1, 10)},
-                 {3, 20, record(1, 10)}, {19, 19, sim::kDefaultHostReplayVersion},
+    } cases[] = {{3, 25, record(1, 10, 'b')}, {3, 7, sim::kDefaultHostReplayVersion}, {20, 3, record(1, 10, 'b')},
+                 {3, 20, record(1, 10, 'b')}, {19, 19, sim::kDefaultHostReplayVersion},
                  {0xFFFFFFFF, 3, sim::kDefaultHostReplayVersion}};  // no side chosen yet: -1 is not above 19
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.p1 << " vs " << c.p2);

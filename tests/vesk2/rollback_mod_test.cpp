@@ -24,6 +24,7 @@ protected:
         vesk2_test::reset_vesk2_globals();
         kr::winsim::clear_message_boxes();
         vesk2::roster[25].base_id = 7;
+        vesk2::roster[22].base_id = 4;  // the first id past the host's own
     }
     void TearDown() override {
         vesk2::remove_rollback_patches();
@@ -59,7 +60,7 @@ TEST_F(RollbackMod, TheModuleSeesBaseIdsWhereItReadsAndComparesThem) {
         uint8_t id;
         uint32_t edx;
         uint8_t stored;
-    } reads[] = {{25, 7, 7}, {3, 3, 3}, {0x90, 0xFFFFFF90, 0x90}, {40, 0, 0}};
+    } reads[] = {{25, 7, 7}, {22, 4, 4}, {21, 21, 21}, {3, 3, 3}, {0x90, 0xFFFFFF90, 0x90}, {40, 0, 0}};
     for (const Read& c : reads) {
         SCOPED_TRACE(int(c.id));
         sim::CharacterIdRead r = sim::run_character_id_read(m, c.id);
@@ -79,7 +80,7 @@ TEST_F(RollbackMod, TheModuleSeesBaseIdsWhereItReadsAndComparesThem) {
         uint8_t al;
         bool zero, jumped;
         uint32_t eax;
-    } compares[] = {{25, true, true, 0x55555519}, {25, false, false, 7}, {0x90, false, false, 0xFFFFFF90}};
+    } compares[] = {{25, true, true, 0x55555519}, {25, false, false, 7}, {22, false, false, 4}, {0x90, false, false, 0xFFFFFF90}};
     for (const Compare& c : compares) {
         SCOPED_TRACE(int(c.al));
         sim::IdCompare r = sim::run_id_compare(m, c.al, c.zero);

@@ -245,6 +245,7 @@ TEST_F(HostRegistration, ArchivesOfCharactersThenAppendedOnesWithLanguageVariant
     add(24, "C", 3);                                   // no archive: nothing is handed to the host
     add(25, "D", 3).dat_path = dir.win_ansi("noext");
     add(26, "E", 3).dat_path = dir.win_ansi("v1.2/plain");
+    vesk2::roster[21].dat_path = dir.win_ansi("b.dat");  // a host character's own file is not added here
     vesk2::extra_archives = {dir.win_ansi("extra.dat")};
     vesk2::install_roster_patches();
     sim::run_load_names();

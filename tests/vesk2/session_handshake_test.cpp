@@ -76,6 +76,7 @@ TEST_F(Handshake, RequestSendPutsTheRecordsBeforeTheHostsPacket) {
         {sim::init_request(false), {kOwnPlay, kOwnPlay, kOwnPlay}},
         {sim::init_request(true), {{0xD4, 1, 5, 'a'}}},
         {Bytes(64, 0x00), {kOwnPlay, kOwnPlay, kOwnPlay}},  // byte 25 is 0, but only 65 bytes ask to watch
+        {Bytes(66, 0x00), {kOwnPlay, kOwnPlay, kOwnPlay}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.packet.size());
