@@ -31,8 +31,9 @@ std::string& appended_text() {
 // What the reader hands the append besides the byte: a, b, c and the upper bits of d.
 constexpr uint32_t kAppendA = 0x11, kAppendB = 0x22, kAppendC = 0x33;
 constexpr uint8_t kAppendHigh = 0x5A;
-// The reader's string object sits 0x58 bytes into its frame and holds the frame's start.
-constexpr uint32_t kStringInFrame = 0x58;
+// The reader's string object, which holds the frame's start: where the append's `this` points
+// once the reader has pushed the append's four arguments.
+constexpr uint32_t kStringInFrame = sites::text_append_this_offset - 4 * sizeof(uint32_t);
 
 // The host's append of one character to the string object in ecx; the character is the low
 // byte of the last argument. A call with another object or other arguments appends '!'.
