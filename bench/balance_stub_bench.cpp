@@ -9,8 +9,8 @@
 #include "host/object_fields.h"
 #include "host/player_fields.h"
 #include "nextvesk/balance/dispatch_tables.h"
-#include "sim/host_content.h"
-#include "sim/host_image.h"
+#include "sim/host/host_content.h"
+#include "sim/host/host_image.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "nextvesk/options/option_store.h"
 #include "nextvesk/startup.h"
 #include "platform/linux/test_control.h"
-#include "sim/fake_host.h"
-#include "sim/host_image.h"
+#include "sim/host/fake_host.h"
+#include "sim/host/host_image.h"
 
 namespace {
 

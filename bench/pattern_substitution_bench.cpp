@@ -14,9 +14,9 @@
 #include "nextvesk/pattern/pattern_substitution.h"
 #include "nextvesk/script/lua_environment.h"
 #include "nextvesk/script/pattern_lua.h"
-#include "sim/fake_host.h"
-#include "sim/host_image.h"
-#include "sim/host_nextvesk.h"
+#include "sim/host/fake_host.h"
+#include "sim/host/host_image.h"
+#include "sim/host/host_nextvesk.h"
 #include "tests/nextvesk/pattern_file_builder.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // immediates the installer rewrites.
 #include "host/characters/mabrun.h"
 #include "sim/characters/character_sites.h"
-#include "sim/host_content.h"
-#include "sim/site_operands.h"
+#include "sim/host/host_content.h"
+#include "sim/runner/site_operands.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 // The host code at ostrel's sites: the soft-landing immediates and the stigmatizer's f32 operands.
 #include "sim/characters/character_sites.h"
-#include "sim/host_content.h"
-#include "sim/site_operands.h"
+#include "sim/host/host_content.h"
+#include "sim/runner/site_operands.h"
 
 namespace sim {
 

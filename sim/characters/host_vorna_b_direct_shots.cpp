@@ -2,7 +2,7 @@
 // sequence a 6B or j6B input starts, whose immediates the alternative moves rewrite. The routines
 // and handlers themselves are reached through the sequence tables' dispatch sites.
 #include "sim/characters/character_sites.h"
-#include "sim/site_operands.h"
+#include "sim/runner/site_operands.h"
 
 namespace sim {
 

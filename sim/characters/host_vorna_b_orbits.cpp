@@ -2,8 +2,8 @@
 // takes off the FPU, the bullet's route test, and the two sequence pushes the installer rewrites.
 #include "host/object_fields.h"
 #include "sim/characters/character_sites.h"
-#include "sim/host_content.h"
-#include "sim/site_operands.h"
+#include "sim/host/host_content.h"
+#include "sim/runner/site_operands.h"
 
 namespace sim {
 

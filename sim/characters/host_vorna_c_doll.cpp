@@ -6,7 +6,7 @@
 #include "host/characters/vorna.h"
 #include "host/object_fields.h"
 #include "sim/characters/character_sites.h"
-#include "sim/host_content.h"
+#include "sim/host/host_content.h"
 
 namespace sim {
 

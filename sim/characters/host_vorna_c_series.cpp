@@ -8,8 +8,8 @@
 #include "host/characters/vorna.h"
 #include "host/object_fields.h"
 #include "sim/characters/character_sites.h"
-#include "sim/host_content.h"
-#include "sim/site_operands.h"
+#include "sim/host/host_content.h"
+#include "sim/runner/site_operands.h"
 
 namespace sim {
 

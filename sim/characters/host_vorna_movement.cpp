@@ -1,7 +1,7 @@
 // The host code at vorna's movement sites: an fld dword of a host constant at each redirected
 // operand, so a test runs the instruction and sees what the operand reads.
 #include "sim/characters/character_sites.h"
-#include "sim/site_operands.h"
+#include "sim/runner/site_operands.h"
 
 namespace sim {
 

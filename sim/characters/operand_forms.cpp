@@ -1,6 +1,6 @@
 // The instruction form around the 16-bit immediates of the character sets' sites.
 #include "sim/characters/character_sites.h"
-#include "sim/host_content.h"
+#include "sim/host/host_content.h"
 
 namespace sim {
 

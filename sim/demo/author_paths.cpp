@@ -5,7 +5,7 @@
 
 #include "platform/file_access.h"
 #include "platform/linux/test_control.h"
-#include "sim/windows_case.h"
+#include "sim/programs/windows_case.h"
 
 namespace fs = std::filesystem;
 

@@ -13,8 +13,8 @@
 #include "sim/demo/demo_exit_codes.h"
 #include "sim/demo/session.h"
 #include "sim/demo/supervisor.h"
-#include "sim/game_folder.h"
-#include "sim/mod_stack_file.h"
+#include "sim/steps/game_folder.h"
+#include "sim/programs/mod_stack_file.h"
 
 namespace fs = std::filesystem;
 

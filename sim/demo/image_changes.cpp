@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sim/host_zandu.h"
+#include "sim/host/host_zandu.h"
 
 namespace demo {
 

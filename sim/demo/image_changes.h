@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/host_image.h"
+#include "sim/host/host_image.h"
 
 namespace demo {
 

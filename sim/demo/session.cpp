@@ -8,7 +8,7 @@
 #include "sim/demo/demo_exit_codes.h"
 #include "sim/demo/fault_text.h"
 #include "sim/demo/session_record.h"
-#include "sim/host_image.h"
+#include "sim/host/host_image.h"
 
 namespace demo {
 

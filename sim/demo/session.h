@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sim/demo/image_changes.h"
-#include "sim/mod_loader.h"
+#include "sim/programs/mod_loader.h"
 
 namespace demo {
 

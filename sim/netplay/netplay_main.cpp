@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/game_folder.h"
-#include "sim/mod_stack_file.h"
-#include "sim/windows_case.h"
+#include "sim/steps/game_folder.h"
+#include "sim/programs/mod_stack_file.h"
+#include "sim/programs/windows_case.h"
 #include "sim/netplay/netplay_peer.h"
 
 namespace fs = std::filesystem;

@@ -12,10 +12,10 @@
 #include "host/vesk2_sites.h"
 #include "platform/file_access.h"
 #include "platform/linux/test_control.h"
-#include "sim/fake_host.h"
-#include "sim/host_image.h"
-#include "sim/mod_loader.h"
-#include "sim/mod_stack_file.h"
+#include "sim/host/fake_host.h"
+#include "sim/host/host_image.h"
+#include "sim/programs/mod_loader.h"
+#include "sim/programs/mod_stack_file.h"
 
 namespace netplay {
 

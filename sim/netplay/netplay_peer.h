@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/host_session.h"
+#include "sim/host/host_session.h"
 
 namespace netplay {
 

@@ -7,12 +7,12 @@
 
 #include "hook/code_writer.h"
 #include "host/character_routines.h"
-#include "sim/fake_host.h"
-#include "sim/host_balance.h"
-#include "sim/host_character_routines.h"
-#include "sim/host_content.h"
-#include "sim/host_image.h"
-#include "sim/site_runner.h"
+#include "sim/host/fake_host.h"
+#include "sim/host/host_balance.h"
+#include "sim/host/host_character_routines.h"
+#include "sim/host/host_content.h"
+#include "sim/host/host_image.h"
+#include "sim/runner/site_runner.h"
 
 namespace x86 = asmjit::x86;
 namespace addr = host::addr;

@@ -6,8 +6,8 @@
 #include "hook/code_writer.h"
 #include "hook/stub.h"
 #include "platform/linux/test_control.h"
-#include "sim/host_image.h"
-#include "sim/mod_loader.h"
+#include "sim/host/host_image.h"
+#include "sim/programs/mod_loader.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

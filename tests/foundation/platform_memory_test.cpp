@@ -6,7 +6,7 @@
 #include "host/writable_ranges.h"
 #include "platform/linux/test_control.h"
 #include "platform/win.h"
-#include "sim/host_image.h"
+#include "sim/host/host_image.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <tuple>
 
-#include "sim/host_content.h"
-#include "sim/host_image.h"
-#include "sim/site_operands.h"
+#include "sim/host/host_content.h"
+#include "sim/host/host_image.h"
+#include "sim/runner/site_operands.h"
 
 namespace x86 = asmjit::x86;
 

@@ -6,10 +6,10 @@
 #include "host/routines.h"
 #include "platform/linux/test_control.h"
 #include "platform/win.h"
-#include "sim/fake_host.h"
-#include "sim/host_content.h"
-#include "sim/host_image.h"
-#include "sim/site_runner.h"
+#include "sim/host/fake_host.h"
+#include "sim/host/host_content.h"
+#include "sim/host/host_image.h"
+#include "sim/runner/site_runner.h"
 
 namespace x86 = asmjit::x86;
 using sim::kScratchCode;

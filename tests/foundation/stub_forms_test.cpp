@@ -5,9 +5,9 @@
 #include "hook/framed_stub.h"
 #include "platform/linux/test_control.h"
 #include "hook/stub.h"
-#include "sim/host_content.h"
-#include "sim/host_image.h"
-#include "sim/site_runner.h"
+#include "sim/host/host_content.h"
+#include "sim/host/host_image.h"
+#include "sim/runner/site_runner.h"
 
 namespace x86 = asmjit::x86;
 using sim::kScratchCode;

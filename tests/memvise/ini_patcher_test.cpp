@@ -10,7 +10,7 @@
 #include "host/digest.h"
 #include "memvise/ini_patcher.h"
 #include "platform/linux/test_control.h"
-#include "sim/host_image.h"
+#include "sim/host/host_image.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

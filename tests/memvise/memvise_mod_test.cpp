@@ -9,10 +9,10 @@
 #include "platform/file_access.h"
 #include "platform/linux/test_control.h"
 #include "platform/win.h"
-#include "sim/host_content.h"
-#include "sim/host_image.h"
-#include "sim/mod_loader.h"
-#include "sim/site_runner.h"
+#include "sim/host/host_content.h"
+#include "sim/host/host_image.h"
+#include "sim/programs/mod_loader.h"
+#include "sim/runner/site_runner.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

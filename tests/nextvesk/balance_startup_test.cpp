@@ -6,7 +6,7 @@
 #include "balance_byte_map.h"
 #include "host/nextvesk_sites.h"
 #include "nextvesk/options/settings_readers.h"
-#include "sim/mod_loader.h"
+#include "sim/programs/mod_loader.h"
 #include "startup_test_support.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include "nextvesk/options/balance_settings.h"
 #include "nextvesk/options/settings_readers.h"
 #include "platform/linux/test_control.h"
-#include "sim/fake_host.h"
-#include "sim/host_balance.h"
-#include "sim/host_image.h"
-#include "sim/site_runner.h"
+#include "sim/host/fake_host.h"
+#include "sim/host/host_balance.h"
+#include "sim/host/host_image.h"
+#include "sim/runner/site_runner.h"
 
 namespace balance_test {
 

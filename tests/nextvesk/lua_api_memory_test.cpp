@@ -5,7 +5,7 @@
 #include "lua_api_test_support.h"
 #include "nextvesk/script/lua_memory_api.h"
 #include "nextvesk/options/option_numbers.h"
-#include "sim/host_content.h"
+#include "sim/host/host_content.h"
 
 namespace {
 

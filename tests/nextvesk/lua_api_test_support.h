@@ -10,7 +10,7 @@
 #include "nextvesk/script/lua_environment.h"
 #include "nextvesk/options/option_store.h"
 #include "platform/linux/test_control.h"
-#include "sim/host_image.h"
+#include "sim/host/host_image.h"
 
 namespace nextvesk_test {
 

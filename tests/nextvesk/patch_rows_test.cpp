@@ -4,7 +4,7 @@
 #include "hook/code_writer.h"
 #include "host/writable_ranges.h"
 #include "nextvesk/balance/patch_rows.h"
-#include "sim/host_content.h"
+#include "sim/host/host_content.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "nextvesk/balance/dispatch_tables.h"
 #include "nextvesk/balance/patch_rows.h"
 #include "nextvesk/balance/replayed_code.h"
-#include "sim/host_content.h"
+#include "sim/host/host_content.h"
 
 namespace {
 

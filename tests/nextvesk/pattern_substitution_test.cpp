@@ -8,8 +8,8 @@
 #include "nextvesk/pattern/file_proxy.h"
 #include "nextvesk/pattern/pattern_substitution.h"
 #include "nextvesk/startup.h"
-#include "sim/fake_host.h"
-#include "sim/host_file_reading.h"
+#include "sim/host/fake_host.h"
+#include "sim/host/host_file_reading.h"
 #include "tests/nextvesk/generator_test_support.h"
 #include "tests/nextvesk/startup_test_support.h"
 

@@ -12,7 +12,7 @@
 #include "nextvesk/options/option_store.h"
 #include "nextvesk/options/settings_readers.h"
 #include "platform/linux/test_control.h"
-#include "sim/host_image.h"
+#include "sim/host/host_image.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "host/image.h"
 #include "host/nextvesk_sites.h"
-#include "sim/demo_pattern_file.h"
-#include "sim/mod_loader.h"
-#include "sim/settings_summary.h"
+#include "sim/steps/demo_pattern_file.h"
+#include "sim/programs/mod_loader.h"
+#include "sim/steps/settings_summary.h"
 #include "startup_test_support.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include "platform/file_access.h"
 #include "platform/linux/test_control.h"
 #include "platform/linux/window_control.h"
-#include "sim/fake_host.h"
-#include "sim/host_image.h"
-#include "sim/host_nextvesk.h"
-#include "sim/host_window.h"
+#include "sim/host/fake_host.h"
+#include "sim/host/host_image.h"
+#include "sim/host/host_nextvesk.h"
+#include "sim/host/host_window.h"
 #include "tests/support/temp_folder.h"
 
 namespace nextvesk_test {

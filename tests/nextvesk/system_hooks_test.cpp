@@ -7,7 +7,7 @@
 #include "hook/reg_frame.h"
 #include "host/player_fields.h"
 #include "nextvesk/balance/system_hooks.h"
-#include "sim/host_content.h"
+#include "sim/host/host_content.h"
 
 namespace {
 

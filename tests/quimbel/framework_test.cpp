@@ -7,10 +7,10 @@
 #include "quimbel_test_support.h"
 #include "host/object_fields.h"
 #include "host/quimbel_sites.h"
-#include "sim/character_framework.h"
-#include "sim/fake_host.h"
-#include "sim/host_image.h"
-#include "sim/host_zandu.h"
+#include "sim/programs/character_framework.h"
+#include "sim/host/fake_host.h"
+#include "sim/host/host_image.h"
+#include "sim/host/host_zandu.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "quimbel/arena.h"
 #include "quimbel/character.h"
 #include "quimbel/patch_engine.h"
-#include "sim/character_framework.h"
-#include "sim/fake_host.h"
-#include "sim/host_image.h"
-#include "sim/host_zandu.h"
-#include "sim/site_runner.h"
+#include "sim/programs/character_framework.h"
+#include "sim/host/fake_host.h"
+#include "sim/host/host_image.h"
+#include "sim/host/host_zandu.h"
+#include "sim/runner/site_runner.h"
 
 namespace quimbel_test {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_access.h"
-#include "sim/host_image.h"
+#include "sim/host/host_image.h"
 #include "vesk2/config/config_script.h"
 #include "vesk2_test_support.h"
 

@@ -10,9 +10,9 @@
 #include "hook/code_writer.h"
 #include "host/deck_sites.h"
 #include "host/vesk2_sites.h"
-#include "sim/host_decks.h"
-#include "sim/host_image.h"
-#include "sim/site_runner.h"
+#include "sim/host/host_decks.h"
+#include "sim/host/host_image.h"
+#include "sim/runner/site_runner.h"
 #include "vesk2_test_support.h"
 
 namespace sites = host::deck_sites;

@@ -7,8 +7,8 @@
 #include "hook/code_writer.h"
 #include "hook/detour.h"
 #include "platform/linux/test_control.h"
-#include "sim/host_content.h"
-#include "sim/host_image.h"
+#include "sim/host/host_content.h"
+#include "sim/host/host_image.h"
 
 namespace detour = hook::detour;
 namespace x86 = asmjit::x86;

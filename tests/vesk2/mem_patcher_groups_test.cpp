@@ -7,9 +7,9 @@
 #include "hook/code_writer.h"
 #include "platform/linux/test_control.h"
 #include "platform/win.h"
-#include "sim/host_content.h"
-#include "sim/host_image.h"
-#include "sim/site_runner.h"
+#include "sim/host/host_content.h"
+#include "sim/host/host_image.h"
+#include "sim/runner/site_runner.h"
 #include "vesk2/patch/mem_patcher.h"
 
 using vesk2::KRMemPatcher;

@@ -9,7 +9,7 @@
 #include "host/replay_sites.h"
 #include "host/select_screen_sites.h"
 #include "host/session_sites.h"
-#include "sim/host_image.h"
+#include "sim/host/host_image.h"
 #include "vesk2/netplay/replay_labels.h"
 #include "vesk2/netplay/session_handshake.h"
 #include "vesk2/roster/select_screen.h"

@@ -8,9 +8,9 @@
 
 #include "hook/code_writer.h"
 #include "host/profile_deck_sites.h"
-#include "sim/host_image.h"
-#include "sim/host_profile_decks.h"
-#include "sim/site_runner.h"
+#include "sim/host/host_image.h"
+#include "sim/host/host_profile_decks.h"
+#include "sim/runner/site_runner.h"
 #include "vesk2_test_support.h"
 
 namespace sites = host::profile_deck_sites;

@@ -7,8 +7,8 @@
 #include "hook/code_writer.h"
 #include "host/replay_sites.h"
 #include "host/roster_sites.h"
-#include "sim/host_image.h"
-#include "sim/host_replay.h"
+#include "sim/host/host_image.h"
+#include "sim/host/host_replay.h"
 #include "vesk2/netplay/replay_labels.h"
 #include "vesk2_test_support.h"
 

@@ -6,8 +6,8 @@
 
 #include "hook/code_writer.h"
 #include "host/rollback_sites.h"
-#include "sim/rollback_module.h"
-#include "sim/site_runner.h"
+#include "sim/programs/rollback_module.h"
+#include "sim/runner/site_runner.h"
 #include "vesk2/load_library_detour.h"
 #include "vesk2_test_support.h"
 

@@ -8,9 +8,9 @@
 
 #include "hook/code_writer.h"
 #include "host/roster_sites.h"
-#include "sim/fake_host.h"
-#include "sim/host_image.h"
-#include "sim/host_roster.h"
+#include "sim/host/fake_host.h"
+#include "sim/host/host_image.h"
+#include "sim/host/host_roster.h"
 #include "vesk2/roster/deck_choice.h"
 #include "vesk2_test_support.h"
 

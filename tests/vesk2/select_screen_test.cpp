@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "host/select_screen_sites.h"
-#include "sim/host_image.h"
-#include "sim/host_select_screen.h"
-#include "sim/site_runner.h"
+#include "sim/host/host_image.h"
+#include "sim/host/host_select_screen.h"
+#include "sim/runner/site_runner.h"
 #include "vesk2/roster/select_screen.h"
 #include "vesk2_test_support.h"
 

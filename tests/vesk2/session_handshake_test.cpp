@@ -11,10 +11,10 @@
 #include <sys/socket.h>
 
 #include "host/session_sites.h"
-#include "sim/fake_host.h"
-#include "sim/host_content.h"
-#include "sim/host_image.h"
-#include "sim/host_session.h"
+#include "sim/host/fake_host.h"
+#include "sim/host/host_content.h"
+#include "sim/host/host_image.h"
+#include "sim/host/host_session.h"
 #include "vesk2/netplay/session_handshake.h"
 #include "vesk2_test_support.h"
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "hook/code_writer.h"
-#include "sim/host_image.h"
-#include "sim/host_roster.h"
-#include "sim/mod_loader.h"
+#include "sim/host/host_image.h"
+#include "sim/host/host_roster.h"
+#include "sim/programs/mod_loader.h"
 #include "vesk2_test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the record and the changelogs.
 #include <gtest/gtest.h>
 
-#include "sim/host_image.h"
+#include "sim/host/host_image.h"
 #include "vesk2_test_support.h"
 
 using vesk2::version_s;

@@ -9,9 +9,9 @@
 
 #include "hook/code_writer.h"
 #include "host/vesk2_sites.h"
-#include "sim/host_image.h"
-#include "sim/host_vesk2.h"
-#include "sim/site_runner.h"
+#include "sim/host/host_image.h"
+#include "sim/host/host_vesk2.h"
+#include "sim/runner/site_runner.h"
 #include "vesk2_test_support.h"
 
 namespace sites = host::vesk2_sites;

@@ -12,7 +12,7 @@
 #include "host/image.h"
 #include "platform/linux/console_control.h"
 #include "platform/linux/test_control.h"
-#include "sim/host_image.h"
+#include "sim/host/host_image.h"
 #include "tests/support/temp_folder.h"
 #include "vesk2/config/debug_console.h"
 #include "vesk2/config/mod_paths.h"

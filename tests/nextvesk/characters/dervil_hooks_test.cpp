@@ -3,7 +3,7 @@
 #include "nextvesk/balance/characters/dervil_hooks.h"
 #include "nextvesk/balance/replayed_code.h"
 #include "set_gates.h"
-#include "sim/host_content.h"
+#include "sim/host/host_content.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "set_gates.h"
 
 #include <algorithm>
-#include "sim/host_character_routines.h"
+#include "sim/host/host_character_routines.h"
 
 namespace {
 

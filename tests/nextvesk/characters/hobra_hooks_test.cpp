@@ -2,7 +2,7 @@
 #include "host/characters/hobra.h"
 #include "nextvesk/balance/characters/hobra_hooks.h"
 #include "set_gates.h"
-#include "sim/host_character_routines.h"
+#include "sim/host/host_character_routines.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "hook/code_writer.h"
 #include "host/characters/jorvi.h"
 #include "nextvesk/balance/characters/jorvi_hooks.h"
-#include "sim/site_operands.h"
+#include "sim/runner/site_operands.h"
 #include "set_gates.h"
 
 namespace {

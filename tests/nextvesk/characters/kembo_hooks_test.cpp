@@ -4,7 +4,7 @@
 #include "host/character_routines.h"
 #include "host/characters/kembo.h"
 #include "nextvesk/balance/characters/kembo_hooks.h"
-#include "sim/host_content.h"
+#include "sim/host/host_content.h"
 
 
 namespace {

@@ -2,7 +2,7 @@
 #include "set_gates.h"
 #include "host/characters/lumeri.h"
 #include "nextvesk/balance/characters/lumeri_hooks.h"
-#include "sim/host_content.h"
+#include "sim/host/host_content.h"
 
 
 namespace {

@@ -12,9 +12,9 @@
 #include "nextvesk/balance/characters/vorna/b_series_direct_shots.h"
 #include "nextvesk/balance/dispatch_tables.h"
 #include "set_gates.h"
-#include "sim/fake_host.h"
-#include "sim/host_character_routines.h"
-#include "sim/site_operands.h"
+#include "sim/host/fake_host.h"
+#include "sim/host/host_character_routines.h"
+#include "sim/runner/site_operands.h"
 #include "vorna_test_support.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "nextvesk/balance/characters/vorna/b_series_orbits.h"
 #include "nextvesk/balance/characters/vorna/vorna_shared.h"
 #include "set_gates.h"
-#include "sim/host_character_routines.h"
-#include "sim/site_operands.h"
+#include "sim/host/host_character_routines.h"
+#include "sim/runner/site_operands.h"
 #include "vorna_test_support.h"
 
 namespace {

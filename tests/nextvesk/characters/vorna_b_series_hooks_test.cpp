@@ -8,8 +8,8 @@
 #include "nextvesk/balance/character_installers.h"
 #include "nextvesk/balance/characters/vorna/b_series_hooks.h"
 #include "nextvesk/balance/characters/vorna/vorna_shared.h"
-#include "sim/host_character_routines.h"
-#include "sim/site_operands.h"
+#include "sim/host/host_character_routines.h"
+#include "sim/runner/site_operands.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "host/balance_sites.h"
 #include "host/characters/vorna.h"
 #include "nextvesk/balance/characters/vorna/c_series_doll_bodies.h"
-#include "sim/host_balance.h"
-#include "sim/host_character_routines.h"
+#include "sim/host/host_balance.h"
+#include "sim/host/host_character_routines.h"
 
 namespace {
 

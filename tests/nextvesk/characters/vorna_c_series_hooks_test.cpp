@@ -14,8 +14,8 @@
 #include "nextvesk/balance/characters/vorna/vorna_shared.h"
 #include "nextvesk/balance/dispatch_tables.h"
 #include "set_gates.h"
-#include "sim/fake_host.h"
-#include "sim/host_character_routines.h"
+#include "sim/host/fake_host.h"
+#include "sim/host/host_character_routines.h"
 #include "vorna_test_support.h"
 
 namespace {

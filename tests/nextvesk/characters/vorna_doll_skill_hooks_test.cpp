@@ -13,7 +13,7 @@
 #include "nextvesk/balance/characters/vorna/doll_skill_hooks.h"
 #include "nextvesk/balance/characters/vorna/vorna_shared.h"
 #include "nextvesk/balance/dispatch_tables.h"
-#include "sim/host_character_routines.h"
+#include "sim/host/host_character_routines.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "nextvesk/balance/dispatch_tables.h"
 #include "nextvesk/balance/override_objects.h"
 #include "nextvesk/balance/system_hooks.h"
-#include "sim/host_character_routines.h"
-#include "sim/site_operands.h"
+#include "sim/host/host_character_routines.h"
+#include "sim/runner/site_operands.h"
 
 namespace {
 

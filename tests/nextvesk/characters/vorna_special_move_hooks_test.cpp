@@ -12,8 +12,8 @@
 #include "nextvesk/balance/characters/vorna/special_move_hooks.h"
 #include "nextvesk/balance/dispatch_tables.h"
 #include "nextvesk/balance/characters/vorna/vorna_shared.h"
-#include "sim/fake_host.h"
-#include "sim/host_character_routines.h"
+#include "sim/host/fake_host.h"
+#include "sim/host/host_character_routines.h"
 #include "vorna_test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "host/character_routines.h"
 #include "host/characters/wistel.h"
 #include "nextvesk/balance/characters/wistel_hooks.h"
-#include "sim/host_content.h"
+#include "sim/host/host_content.h"
 
 namespace {
 

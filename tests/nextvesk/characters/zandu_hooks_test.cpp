@@ -3,7 +3,7 @@
 #include "host/character_routines.h"
 #include "host/characters/zandu.h"
 #include "nextvesk/balance/characters/zandu_hooks.h"
-#include "sim/host_content.h"
+#include "sim/host/host_content.h"
 
 namespace {
 

@@ -1,0 +1,70 @@
+#include "sim/host/host_match.h"
+
+#include "host/roster_sites.h"
+#include "sim/host/host_content.h"
+
+namespace sim {
+
+namespace x86 = asmjit::x86;
+namespace sites = host::match_sites;
+
+void place_match_sites() {
+    // The host's data cells start out zeroed, so that a run shows only what it changed.
+    place_bytes(kMatchArgument, std::vector<uint8_t>(4, 0));
+    place_bytes(kSideMarks, std::vector<uint8_t>(8, 0));
+    place_bytes(kSideTotals, std::vector<uint8_t>(8, 0));
+    place_bytes(host::roster_sites::p1_character_id, std::vector<uint8_t>(4, 0));
+    place_bytes(host::roster_sites::p2_character_id, std::vector<uint8_t>(4, 0));
+    place_code(kMatchSetUp, [](x86::Assembler& a) {
+        a.sub(x86::esp, sites::match_start_frame);
+        a.mov(x86::eax, x86::dword_ptr(x86::esp, sites::match_start_frame + 4));
+        a.mov(x86::dword_ptr(kMatchArgument), x86::eax);
+        nop_until(a, kMatchSetUp, sites::match_start_site);
+        a.add(x86::esp, sites::match_start_frame);  // the site: 6 bytes
+        a.ret(sites::match_start_argument_bytes);
+    });
+    place_code(kProcessSide, [](x86::Assembler& a) {
+        nop_until(a, kProcessSide, sites::side_sites[0]);
+    });
+    for (size_t i = 0; i < 3; ++i) {
+        uint32_t site = sites::side_sites[i];
+        place_code(site, [&](x86::Assembler& a) {
+            a.mov(x86::dword_ptr(kSideMarks, x86::edi, 2), x86::ebx);  // the site: 7 bytes
+            a.call(asmjit::imm(kCharacterStep));
+            if (i < 2)
+                a.jmp(asmjit::imm(sites::side_sites[i + 1]));
+            else
+                a.ret();
+        });
+    }
+    place_code(kCharacterStep, [](x86::Assembler& a) {
+        a.mov(x86::eax, kCharacterStepValue);
+        a.add(x86::dword_ptr(kSideTotals, x86::edi, 2), x86::eax);
+        a.ret();
+    });
+}
+
+SiteResult run_match_set_up(uint32_t p1, uint32_t p2, uint32_t argument) {
+    *host::at<uint32_t>(host::roster_sites::p1_character_id) = p1;
+    *host::at<uint32_t>(host::roster_sites::p2_character_id) = p2;
+    return call_host(kMatchSetUp, {argument});
+}
+
+SideTotals run_both_sides() {
+    uint32_t* totals = host::at<uint32_t>(kSideTotals);
+    totals[0] = totals[1] = 0;
+    SideTotals out;
+    Registers regs;
+    regs.edi = 0;
+    bool first = call_host(kProcessSide, {}, regs).reached;
+    regs.edi = 1;
+    bool second = call_host(kProcessSide, {}, regs).reached;
+    out.reached = first && second;
+    out.side1 = totals[0];
+    out.side2 = totals[1];
+    // The cells are the run's own scratch: zero again, so that an image diff shows only the code.
+    totals[0] = totals[1] = 0;
+    return out;
+}
+
+}  // namespace sim

@@ -1,0 +1,37 @@
+#pragma once
+// The host code of a match: the routine that sets a match up (its epilogue is where vesk2 swaps
+// the per-match patch code), and a routine that processes one player side in three phases, each
+// starting at one of the side sites and calling the character code a patch file may replace.
+#include <cstdint>
+
+#include "host/match_sites.h"
+#include "sim/runner/site_runner.h"
+
+namespace sim {
+
+// Called from build_host_content.
+void place_match_sites();
+
+// The match set-up routine (thiscall-free, one 4-byte stack argument it removes): sets up a
+// 0x108-byte frame, keeps its argument in kMatchArgument, and ends at the match-start site.
+inline constexpr uint32_t kMatchSetUp = 0x481940;
+inline constexpr uint32_t kMatchArgument = 0x8A2E00;
+// Runs a match set-up with the two sides' character ids in the host's globals.
+SiteResult run_match_set_up(uint32_t p1, uint32_t p2, uint32_t argument = 0);
+
+// Processes side `edi` (0 or 1): at each side site the host stores ebx into kSideMarks[side],
+// then calls kCharacterStep, which adds the value it loads first (100) into kSideTotals[side].
+// An unpatched side ends with 300.
+inline constexpr uint32_t kProcessSide = 0x46DF60;
+inline constexpr uint32_t kCharacterStep = 0x855E00;  // `mov eax, 100` (5 bytes), then the add
+inline constexpr uint32_t kCharacterStepValue = 100;
+inline constexpr uint32_t kSideMarks = 0x8A2E10;
+inline constexpr uint32_t kSideTotals = 0x8A2E20;
+// Runs both sides, side 1 first, from zeroed totals; answers the two totals.
+struct SideTotals {
+    uint32_t side1 = 0, side2 = 0;
+    bool reached = false;
+};
+SideTotals run_both_sides();
+
+}  // namespace sim

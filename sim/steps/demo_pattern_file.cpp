@@ -1,0 +1,46 @@
+#include "sim/steps/demo_pattern_file.h"
+
+#include "hook/code_writer.h"
+#include "sim/host/host_file_reading.h"
+#include "sim/host/host_nextvesk.h"
+
+namespace sim {
+
+namespace {
+
+uint32_t le(const std::vector<uint8_t>& b, size_t at, int n) {
+    uint32_t v = 0;
+    for (int k = n - 1; k >= 0; --k) v = v << 8 | b[at + k];
+    return v;
+}
+
+}  // namespace
+
+PatternOpenReport host_open_pattern_file(const std::string& path, const std::vector<uint8_t>& file) {
+    host_files()[path] = file;
+    PatternOpenReport report;
+    uint32_t slot = 0;
+    report.open = run_pattern_open(hook::address_of(&slot), path.c_str());
+    const SiteResult& r = report.open;
+    report.opened = r.reached && (r.regs.eax & 0xFF) != 0 && slot != 0;
+    if (!report.opened) return report;
+    report.proxy = !is_host_reader(slot);
+    report.bytes = host_read_all(slot, 256);
+    host_reader_call(slot, host::file_reader::kDestroy, {host::file_reader::kFreeObject});
+    return report;
+}
+
+int first_frame_damage(const std::vector<uint8_t>& bytes) {
+    // version u8, image count u16, 128 bytes per image name, entry count u32; the entry: first
+    // word, two priorities, looped, frame count; the frame: texture words (19 bytes) up to
+    // data_format, the render block when it is 2, then damage.
+    if (bytes.size() < 3) return -1;
+    size_t at = 3 + 128 * le(bytes, 1, 2) + 4 + 13;
+    const size_t format_at = at + 18;
+    if (bytes.size() <= format_at) return -1;
+    at = format_at + 1 + (bytes[format_at] == 2 ? 16 : 0);
+    if (bytes.size() < at + 2) return -1;
+    return static_cast<int16_t>(le(bytes, at, 2));
+}
+
+}  // namespace sim
