@@ -1,4 +1,4 @@
-# Two builds from one tree: linux-i386 (every test) and windows-i686 (the DLLs; vesk2 compiled only),
+# Two builds from one tree: linux-i386 (every test) and windows-i686 (the four DLLs, linked),
 # plus linux-x86_64: the benchmarks that need no simulated host, built for the machine itself.
 JOBS ?= $(shell nproc)
 BUILD ?= build

@@ -1,8 +1,8 @@
 # kr_code_library: code shared by the libraries, a static archive (on windows a DLL takes only the
 # objects it uses, so the libraries that do not detour never need Zydis). kr_mod_library: one of the
 # four shipped libraries, with its file name as the game's mod folder holds it; on windows a linked
-# DLL, or compiled objects only where the build cannot link it (WINDOWS_COMPILE_ONLY, or without the
-# Lua and asmjit sources).
+# DLL, or compiled objects only where the build cannot link it (without the source packages of the
+# libraries it links).
 
 function(kr_code_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LINUX_SOURCES;LINK" ${ARGN})
@@ -18,7 +18,7 @@ function(kr_code_library name)
 endfunction()
 
 function(kr_mod_library name)
-  cmake_parse_arguments(A "WINDOWS_COMPILE_ONLY" "FILE_NAME" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(A "" "FILE_NAME" "SOURCES;LINK" ${ARGN})
   string(REGEX MATCH "\\.[^.]+$" _suffix "${A_FILE_NAME}")
   string(REGEX REPLACE "\\.[^.]+$" "" _base "${A_FILE_NAME}")
   if(KR_BUILD STREQUAL "linux-i386")
@@ -31,7 +31,7 @@ function(kr_mod_library name)
     add_library(${name}_code STATIC ${A_SOURCES})
     target_include_directories(${name}_code PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name}_code PUBLIC ${A_LINK})
-  elseif(KR_WINDOWS_LINK AND NOT A_WINDOWS_COMPILE_ONLY)
+  elseif(KR_WINDOWS_LINK)
     add_library(${name} SHARED ${A_SOURCES})
     set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME "${_base}" SUFFIX "${_suffix}"
       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/mods)

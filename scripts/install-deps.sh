@@ -14,6 +14,8 @@ build_dir=${1:-build}
 packages=(
   g++-multilib qemu-user g++-mingw-w64-i686 cmake make dpkg-dev
   liblua5.2-dev:i386 liblua5.3-dev:i386 libasmjit-dev:i386 libzydis-dev:i386
+  # Zycore's headers, which Zydis' own are built on (the windows build compiles Zydis with them).
+  libzycore-dev:i386
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
   # The machine's own build of the benchmarks that need no simulated host.
   libasmjit-dev:amd64 libbenchmark-dev:amd64
@@ -23,7 +25,9 @@ packages=(
 # <build>/deps-src that it is unpacked into (the windows build looks for it there).
 linked_sources=(
   "liblua5.2-dev:i386 lua5.2"
+  "liblua5.3-dev:i386 lua5.3"
   "libasmjit-dev:i386 asmjit"
+  "libzydis-dev:i386 zydis"
 )
 
 sudo_cmd=()

@@ -24,13 +24,15 @@ case $1 in
   --add-architecture) touch "$STATE/i386"; echo "dpkg --add-architecture $2" >> "$LOG" ;;
 esac
 SH
-# dpkg-query -W -f=FORMAT PACKAGE; the source version of the Lua package comes from $STATE.
+# dpkg-query -W -f=FORMAT PACKAGE; the source version of the Lua 5.2 package comes from $STATE.
 cat > "$work/bin/dpkg-query" <<'SH'
 #!/usr/bin/env bash
 [ -f "$STATE/installed" ] || { echo "dpkg-query: no packages found matching ${!#}" >&2; exit 1; }
 case "$2 ${!#}" in
   *source:Package*liblua5.2-dev:i386) echo "lua5.2 $(cat "$STATE/lua-version")" ;;
+  *source:Package*liblua5.3-dev:i386) echo "lua5.3 5.3.6-2" ;;
   *source:Package*libasmjit-dev:i386) echo "asmjit 1:0.0~git20221210-1" ;;
+  *source:Package*libzydis-dev:i386) echo "zydis 4.0.0-1" ;;
   *) printf 'install ok installed' ;;
 esac
 SH
@@ -106,7 +108,7 @@ grep -qx 'dpkg --add-architecture i386' "$LOG" || fail "i386 not added"
 install_line=$(grep ' install ' "$LOG") || fail "nothing installed"
 case $install_line in "apt-get [noninteractive] "*) ;; *) fail "install may ask questions: $install_line" ;; esac
 for p in g++-multilib qemu-user g++-mingw-w64-i686 dpkg-dev liblua5.2-dev:i386 liblua5.3-dev:i386 libasmjit-dev:i386 \
-         libzydis-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386; do
+         libzydis-dev:i386 libzycore-dev:i386 libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386; do
   case " $install_line " in *" $p "*) ;; *) fail "$p not installed" ;; esac
 done
 
@@ -114,7 +116,7 @@ done
 # the script's own: every configured entry as a source entry, the machine's lists untouched, apt's
 # lists kept in the build folder, and the sources unpacked there.
 source_line=$(grep ' source ' "$LOG") || fail "no source package fetched"
-case "$source_line " in *" source lua5.2=5.2.4-3 asmjit=1:0.0~git20221210-1 ") ;; *) fail "wrong source requests: $source_line" ;; esac
+case "$source_line " in *" source lua5.2=5.2.4-3 lua5.3=5.3.6-2 asmjit=1:0.0~git20221210-1 zydis=4.0.0-1 ") ;; *) fail "wrong source requests: $source_line" ;; esac
 update_line=$(grep 'SourceList=' "$LOG" | grep ' update') || fail "no update with the script's own source list"
 case $update_line in *"Dir::State::Lists=$build/deps-src/"*) ;; *) fail "apt lists not kept in the build folder: $update_line" ;; esac
 printf '%s\n' 'deb-src [signed-by=/usr/share/keyrings/mirror.gpg] file:/srv/mirror stable main' \
@@ -124,8 +126,10 @@ diff "$work/want.list" "$STATE/seen.list" > /dev/null || fail "derived one-line 
 [ "$(grep -c '^Types: deb-src$' "$STATE/seen.parts/updates.sources")" = 2 ] || fail "deb822 stanzas not turned into source entries"
 grep -qx 'Signed-By: /usr/share/keyrings/security.gpg' "$STATE/seen.parts/updates.sources" || fail "stanza fields lost"
 diff -r "$work/etc-before" "$ETC" > /dev/null || fail "the machine's source lists were changed"
-[ "$(origin lua5.2)" = "from lua5.2_5.2.4-3.dsc" ] || fail "Lua source not unpacked under the build folder"
-[ "$(origin asmjit)" = "from asmjit_0.0~git20221210-1.dsc" ] || fail "asmjit source not unpacked under the build folder"
+for unpacked in "lua5.2 lua5.2_5.2.4-3" "lua5.3 lua5.3_5.3.6-2" "asmjit asmjit_0.0~git20221210-1" "zydis zydis_4.0.0-1"; do
+  read -r dir dsc <<< "$unpacked"
+  [ "$(origin "$dir")" = "from $dsc.dsc" ] || fail "$dir source not unpacked under the build folder"
+done
 ! ls -A "$build/deps-src" | grep -q '^\.fetch' || fail "download folder left behind"
 
 # Everything there: nothing is done and nothing is printed.
