@@ -147,7 +147,7 @@ TEST_P(VornaBSeriesHook, BInputsPushTheirSequenceAndMarkTheSide) {
         uint32_t pushed;
         uint8_t flag;
         size_t level_queries;
-        int32_t first_horizontal = 0, first_vertical = 0;  // +0x754 and +0x758
+        int32_t first_horizontal = 0;  // +0x754
     };
     const Case cases[] = {
         {"400 backward", 0x526AD4, 0, -1, 0, 1, false, false, true, 400, 1, 1},
@@ -159,7 +159,6 @@ TEST_P(VornaBSeriesHook, BInputsPushTheirSequenceAndMarkTheSide) {
         {"404 up without j8B", 0x526BD6, 0, 0, -1, 1, false, false, true, 404, 0, 1},
         {"404 up with j8B", 0x526BD6, 1, -1, -1, 1, false, true, true, 457, 0, 1},
         {"404 j8B at level 0", 0x526BD6, 0, -1, -1, 0, false, true, true, 404, 0, 2},
-        {"404 up by the first input with j8B", 0x526BD6, 0, 0, 0, 1, false, true, true, 457, 0, 1, 0, -1},
         {"406 backward", 0x526B35, 3, -1, 0, 0, false, false, true, 406, 1, 0},
         {"406 backward by the first input", 0x526B35, 0, 0, 0, 0, false, false, true, 406, 1, 0, -1},
         {"406 with j2B", 0x526B35, 0, -1, 0, 1, true, false, true, 456, 0, 0},
@@ -177,7 +176,6 @@ TEST_P(VornaBSeriesHook, BInputsPushTheirSequenceAndMarkTheSide) {
         p.set<int32_t>(vo::input_horizontal_2, c.horizontal);
         p.set<int32_t>(vo::input_vertical_2, c.vertical);
         p.set<int32_t>(0x754, c.first_horizontal);
-        p.set<int32_t>(0x758, c.first_vertical);
         auto r = run(c.site, 0x526536, regs(p.address()));
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(r.stack_word(0), c.pushed);

@@ -3,7 +3,8 @@
 // rule and the handler that remembers an owner's sequence, each run in the simulated host.
 //
 // The backdash cells are made once per process by whichever test first runs the vorna block, so
-// every test of this program leaves vorna_backdash_init_vel_x at its default.
+// every test of this program leaves vorna_backdash_init_vel_x at its default; the one that sets it
+// runs in a process of its own.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -128,7 +129,8 @@ TEST(VornaMovement, TheHostInstructionsReadTheFieldsAndCells) {
 // The cells take the option as the first install finds it, not its default: the twin below runs
 // alone in a process of its own, where no install has made them yet.
 TEST(VornaMovement, BackdashCellsTakeTheOptionOfTheFirstInstall) {
-    const std::string command = std::string(KR_NEXTVESK_TESTS_COMMAND) +
+    // Unsharded: the one test runs whatever shard this process is.
+    const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " + std::string(KR_NEXTVESK_TESTS_COMMAND) +
                                 " --gtest_also_run_disabled_tests"
                                 " --gtest_filter=VornaMovement.DISABLED_BackdashCellsInAProcessOfTheirOwn 2>&1";
     std::FILE* child = ::popen(command.c_str(), "r");
