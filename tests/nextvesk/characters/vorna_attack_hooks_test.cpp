@@ -215,24 +215,33 @@ TEST_P(VornaAttacks, AltARoutineRunsInPlaceOfTheHostsFor300320And330) {
         int16_t sequence;
         float opponent_y;
         float h;
+        uint16_t subsequence = 0, tick = 1, frame = 1;
+        bool spawns = true;
     };
     for (Case c : {Case{300, 0, 100.0f}, Case{330, 0, 100.0f}, Case{320, 50.0f, 150.0f}, Case{320, 150.0f, 180.0f},
-                   Case{320, -150.0f, 0.0f}}) {
-        SCOPED_TRACE(c.sequence);
+                   Case{320, -150.0f, 0.0f}, Case{300, 0, 100.0f, 1, 1, 1, false}, Case{300, 0, 100.0f, 0, 2, 1, false},
+                   Case{300, 0, 100.0f, 0, 1, 2, false}}) {
+        SCOPED_TRACE(testing::Message() << c.sequence << " " << c.subsequence << " " << c.tick << " " << c.frame);
         sim::fake_host().reset();
         HostObject player, opponent;
         player.sequence(c.sequence);
         player.set<uint32_t>(off::opponent, opponent.address());
-        player.set<uint16_t>(off::frame_tick, 1);
-        player.set<uint16_t>(off::frame_index, 1);
+        player.set<uint16_t>(off::subsequence, c.subsequence);
+        player.set<uint16_t>(off::frame_tick, c.tick);
+        player.set<uint16_t>(off::frame_index, c.frame);
         player.set<int8_t>(off::direction, -1);
         player.set<float>(off::position_x, 400.0f);
         player.set<float>(off::position_y, 20.0f);
+        player.set<uint8_t>(own::slide, 1);
+        player.set<float>(off::speed_x, 3.0f);
         opponent.set<float>(off::position_y, c.opponent_y);
         auto r = run(0x510582, 0x51067D, {.esi = player.address()});  // flagged: the host's routine is skipped
         ASSERT_TRUE(r.reached) << r.describe();
+        EXPECT_EQ(player.get<float>(off::speed_x), 2.5f);  // the slide slows by 0.5 a pass
+        EXPECT_EQ(player.get<uint8_t>(own::slide), 1);
         auto made = sim::fake_host().calls_to("game_create_object");
-        ASSERT_EQ(made.size(), 1u);
+        ASSERT_EQ(made.size(), c.spawns ? 1u : 0u);
+        if (!c.spawns) continue;
         EXPECT_EQ(made[0].args[0], 821u);
         EXPECT_EQ(made[0].f32(1), 370.0f);
         EXPECT_EQ(made[0].f32(2), 20.0f + c.h);
@@ -354,9 +363,10 @@ TEST_P(VornaAttacks, TwoAEndAndCloseSixAEndThroughTableB) {
     HostObject player;
     player.sequence(303);
     player.set<uint32_t>(off::object_state, 4);
+    player.set<uint32_t>(0x194, 0xFFFFFF00);  // 2A's end stores one byte there
     ASSERT_TRUE(run(0x5235E4, 0x52362E, {.esi = player.address()}).reached);
     EXPECT_EQ(player.get<uint32_t>(off::object_state), 0u);
-    EXPECT_EQ(player.get<uint8_t>(own::finished), 1);
+    EXPECT_EQ(player.get<uint32_t>(own::finished), 0xFFFFFF01u);
     for (uint8_t slide : {uint8_t{0}, uint8_t{1}}) {
         sim::fake_host().reset();
         HostObject six;
@@ -491,13 +501,18 @@ TEST_P(VornaAttacks, FjaChoiceKeepsEveryRegisterAndForcesTheMoveTheHostAllows) {
         {"neutral", 0, 0, 1, false, 0, 500, 0, 0, 0, 306},
         {"backward, mapped", -1, 0, 1, false, 1, 500, 0, 0, 0, 311},
         {"backward by the second input, facing left", 0, 1, -1, false, 0, 500, 0, 0, 0, 306},
+        {"backward by the second input alone, mapped", 0, 1, -1, false, 1, 500, 0, 0, 0, 311},
         {"backward with distance: distance not looked at", -1, 0, 1, true, 1, 10, 0, 0, 0, 311},
         {"distance, near", 0, 0, 1, true, 0, 139, 0, 0, 0, 306},
         {"distance, far", 0, 0, 1, true, 0, 140, 0, 0, 0, 311},
         {"in 320 with state 3: not forced", 0, 0, 1, false, 0, 500, 320, 3, 0, 0},
         {"in 320 with state 1: forced", 0, 0, 1, false, 0, 500, 320, 1, 0, 306},
         {"in 320 with state 0: not forced", 0, 0, 1, false, 0, 500, 320, 0, 0, 0},
+        {"in 300 with state 0: not forced", 0, 0, 1, false, 0, 500, 300, 0, 0, 0},
+        {"in 299 with state 3: forced", 0, 0, 1, false, 0, 500, 299, 3, 0, 306},
         {"level above the host's", 0, 0, 1, false, 0, 500, 0, 0, 6, 0},
+        {"level equal to the host's", 0, 0, 1, false, 0, 500, 0, 0, 5, 306},
+        {"negative level: below the host's as signed words", 0, 0, 1, false, 0, 500, 0, 0, -1, 306},
         {"direction times INT_MIN", INT32_MIN, 0, -1, false, 1, 500, 0, 0, 0, 306},
     };
     sim::balance_host_answers().routine_489610 = 5;
@@ -583,21 +598,27 @@ TEST_P(VornaAttacks, FjaRoutineReplacesTheHostsRoutineFor311) {
         uint32_t sequence_tick;
         bool landing;
         float speed_x, speed_y;
-        std::vector<std::string> calls;
+        std::vector<std::string> calls;  // slot 2 with its argument
+        bool signal = false;             // game_routine_438c60's answer
     };
     const Case cases[] = {
         {"first tick: multipliers", 0, 0, 1, 0x10000, false, 2.0f, 3.0f, {"game_routine_438c60"}},
         {"early frame: heavy gravity", 0, 5, 1, 3, false, 1.0f, 1.0f - 0.5f * 4.0f, {"game_routine_438c60"}},
         {"late frame: plain gravity", 0, 6, 1, 3, false, 1.0f, 0.5f, {"game_routine_438c60"}},
         {"landing", 0, 6, 1, 3, true, 1.0f, 0.5f,
-         {"game_routine_487ea0", "game_object_base_slot2", "game_routine_4397f0", "game_routine_4636b0"}},
+         {"game_routine_487ea0", "game_object_base_slot2(10)", "game_routine_4397f0", "game_routine_4636b0"}},
         {"doll frame", 0, 2, 0, 3, false, 1.0f, 1.0f - 0.5f * 4.0f, {"game_routine_438c60", "game_create_object"}},
+        {"doll frame with the host's signal: slot 2(0), then on", 0, 2, 0, 3, false, 1.0f, 1.0f - 0.5f * 4.0f,
+         {"game_routine_438c60", "game_object_base_slot2(0)", "game_create_object"}, true},
         {"subsequence 1 start", 1, 0, 0, 0, false, 2.0f, 3.0f,
-         {"game_routine_487ca0", "game_routine_438c60", "game_routine_438c60", "game_object_base_slot2"}},
+         {"game_routine_487ca0", "game_routine_438c60", "game_routine_438c60", "game_object_base_slot2(9)"}},
+        {"subsequence 1 with the host's signal: slot 2(0) and stop", 1, 0, 0, 0, false, 1.0f, 1.0f,
+         {"game_routine_487ca0", "game_routine_438c60", "game_object_base_slot2(0)"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sim::fake_host().reset();
+        sim::character_host_answers().routine_438c60 = c.signal;
         sim::balance_host_answers().routine_487ea0 = c.landing;
         sim::balance_host_answers().routine_4397f0 = 12.0f;
         HostObject player;
@@ -617,8 +638,12 @@ TEST_P(VornaAttacks, FjaRoutineReplacesTheHostsRoutineFor311) {
         EXPECT_EQ(r.regs.ebx, 0xB1u);
         EXPECT_EQ(r.regs.edi, 0xF1u);
         std::vector<std::string> names;
-        for (const auto& call : sim::fake_host().calls)
-            if (call.routine != "game_routine_487ea0" || c.landing) names.push_back(call.routine);
+        for (const auto& call : sim::fake_host().calls) {
+            if (call.routine == "game_object_base_slot2")
+                names.push_back(call.routine + "(" + std::to_string(call.args.at(0)) + ")");
+            else if (call.routine != "game_routine_487ea0" || c.landing)
+                names.push_back(call.routine);
+        }
         EXPECT_EQ(names, c.calls);
         EXPECT_EQ(player.get<float>(off::speed_x), c.speed_x);
         EXPECT_EQ(player.get<float>(off::speed_y), c.speed_y);
@@ -694,8 +719,9 @@ TEST_P(VornaAttacks, JTwoAObjectEndsOnItsFirstTickOfSubsequence18ElseLendsItsSta
     object.set<uint32_t>(off::owner, owner.address());
     object.set<uint16_t>(off::subsequence, 18);
     object.set<uint32_t>(off::object_state, 3);
+    object.set<uint32_t>(own::finished, 0xFFFFFF00);  // one byte stored
     ASSERT_TRUE(run(0x530478, 0x53049E, {.esi = object.address()}).reached);
-    EXPECT_EQ(object.get<uint8_t>(own::finished), 1);
+    EXPECT_EQ(object.get<uint32_t>(own::finished), 0xFFFFFF01u);
     EXPECT_EQ(object.get<uint32_t>(off::object_state), 0u);
     EXPECT_EQ(owner.get<uint32_t>(off::object_state), 0u);
     object.set<uint32_t>(off::sequence_tick, 1);

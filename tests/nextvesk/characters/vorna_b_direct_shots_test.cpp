@@ -377,7 +377,7 @@ TEST_P(VornaDirectShots, JFiveBRoutineFollowsItsSubsequences) {
     EXPECT_EQ(trace(), (Trace{"game_routine_487ca0", "game_routine_487ea0", "game_routine_438c60", "own_slot2(9)"}));
 }
 
-// Landing ends j5B in subsequences 0 to 4 and 7, and in 6 from tick 32.
+// Landing ends j5B in subsequences 0 to 4 and 7, and in 6 from tick 32; never in 5 or 8.
 TEST_P(VornaDirectShots, JFiveBLandsWhereItMay) {
     sim::balance_host_answers().routine_487ea0 = true;
     sim::balance_host_answers().routine_4397f0 = 7.5f;
@@ -389,6 +389,7 @@ TEST_P(VornaDirectShots, JFiveBLandsWhereItMay) {
         {"6 at 32", 6, 32, landed},
         {"6 at 31", 6, 31, {"game_routine_487ea0", "game_routine_438c60"}},
         {"5", 5, 1, {"game_routine_487ea0", "game_routine_438c60"}},
+        {"8", 8, 1, {"game_routine_487ca0", "game_routine_487ea0", "game_routine_438c60"}},
     };
     for (const RoutineCase& c : cases) {
         SCOPED_TRACE(c.what);

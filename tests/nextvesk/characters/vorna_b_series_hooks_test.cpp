@@ -147,17 +147,20 @@ TEST_P(VornaBSeriesHook, BInputsPushTheirSequenceAndMarkTheSide) {
         uint32_t pushed;
         uint8_t flag;
         size_t level_queries;
+        int32_t first_horizontal = 0;  // +0x754
     };
     const Case cases[] = {
         {"400 backward", 0x526AD4, 0, -1, 0, 1, false, false, true, 400, 1, 1},
         {"400 forward", 0x526AD4, 1, 1, 0, 1, false, false, true, 400, 0, 1},
         {"400 level 0", 0x526AD4, 0, -1, 0, 0, false, false, true, 400, 0, 1},
         {"400 option off", 0x526AD4, 3, -1, 0, 1, false, false, false, 400, 0, 0},
+        {"400 backward by the first input", 0x526AD4, 1, 0, 0, 1, false, false, true, 400, 1, 1, -1},
         {"404 backward, side of index 2", 0x526BD6, 2, -1, 0, 1, false, false, true, 404, 1, 1},
         {"404 up without j8B", 0x526BD6, 0, 0, -1, 1, false, false, true, 404, 0, 1},
         {"404 up with j8B", 0x526BD6, 1, -1, -1, 1, false, true, true, 457, 0, 1},
         {"404 j8B at level 0", 0x526BD6, 0, -1, -1, 0, false, true, true, 404, 0, 2},
         {"406 backward", 0x526B35, 3, -1, 0, 0, false, false, true, 406, 1, 0},
+        {"406 backward by the first input", 0x526B35, 0, 0, 0, 0, false, false, true, 406, 1, 0, -1},
         {"406 with j2B", 0x526B35, 0, -1, 0, 1, true, false, true, 456, 0, 0},
     };
     for (const Case& c : cases) {
@@ -172,6 +175,7 @@ TEST_P(VornaBSeriesHook, BInputsPushTheirSequenceAndMarkTheSide) {
         p.set<uint8_t>(off::player_index, c.player_index);
         p.set<int32_t>(vo::input_horizontal_2, c.horizontal);
         p.set<int32_t>(vo::input_vertical_2, c.vertical);
+        p.set<int32_t>(0x754, c.first_horizontal);
         auto r = run(c.site, 0x526536, regs(p.address()));
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(r.stack_word(0), c.pushed);

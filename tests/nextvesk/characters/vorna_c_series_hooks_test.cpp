@@ -282,7 +282,9 @@ TEST(VornaCSeriesCells, InstallerFillsTheDistanceBoundsAndFunctionCells) {
     s.vorna_c_series_distance = 41.1;
     s.vorna_c_series_distance_4c = 36.3;
     s.vorna_c_series_distance_alt_5c = 23.7;
-    s.vorna_c_series_offscreen_x_margin = 50.1;
+    // Summed in f64 the bound rounds up to 1320 + 2^-13; the margin rounded to f32 first would tie
+    // at 1320 + 2^-14 and round down to 1320.
+    s.vorna_c_series_offscreen_x_margin = 40.0 + 0x1p-14 + 0x1p-20;
     s.vorna_c_series_expiration_delay = 75;
     s.vorna_c_series_bullet_pattern = 5;  // "beam": the fixed spread
     s.vorna_c_series_bullet_colors = 3;
@@ -292,13 +294,11 @@ TEST(VornaCSeriesCells, InstallerFillsTheDistanceBoundsAndFunctionCells) {
     EXPECT_EQ(nb::vorna_c_distance_alt_5c_f, 23.7f);
     EXPECT_EQ(nb::vorna_c_launch_distance, 41.1f);
     EXPECT_EQ(nb::vorna_c_expiration_cell, 75);
-    EXPECT_EQ(nb::vorna_c_offscreen_min, static_cast<float>(-50.1));
-    EXPECT_EQ(nb::vorna_c_offscreen_max, static_cast<float>(50.1 + 1280.0));  // summed in f64, then rounded once
     EXPECT_EQ(nb::vorna_c_pattern_function, &nb::vorna_c_pattern_fixed);
     EXPECT_EQ(nb::vorna_c_colour_function, &nb::vorna_c_colour_palette);
     // The host's fld at each kind of operand reads the cells.
-    const std::pair<uint32_t, double> reads[] = {{0x514A2C, 41.1f}, {0x5293F7, static_cast<float>(-50.1)},
-                                                 {0x5299F9, 2000.0}, {0x529A16, -1000.0}};
+    const std::pair<uint32_t, double> reads[] = {{0x514A2C, 41.1f}, {0x5293F7, -(40.0 + 0x1p-14)},
+                                                 {0x52940E, 1320.0 + 0x1p-13}, {0x5299F9, 2000.0}, {0x529A16, -1000.0}};
     for (auto [operand, value] : reads) {
         auto r = run_from(operand - 2, operand + 4, {});
         ASSERT_TRUE(r.reached && r.st0) << std::hex << operand << r.describe();
@@ -370,6 +370,7 @@ TEST_P(VornaCSeries, GroundChoiceStartsTheMoveTheInputsPick) {
         {"forward plain", 1, 2, 0, 0, 0, [](S& s) { s.vorna_c_series_alt_5c = s.vorna_alt_3c_enable = false; }, 412, 412},
         {"backward", 1, -1, 0, 0, 0, none, 419, 419},
         {"backward down 1C", 1, 0, -1, 0, 1, [](S& s) { s.vorna_c_series_enable_1c_j1c = true; }, 419, 422},
+        {"backward down 1C by the first vertical", 1, -1, 0, 1, 0, [](S& s) { s.vorna_c_series_enable_1c_j1c = true; }, 419, 422},
         {"backward down without 1C", 1, -1, 0, 1, 0, [](S& s) { s.vorna_c_series_enable_1c_j1c = false; }, 419, 419},
         {"backward wins over forward", 1, -1, 1, 0, 0, none, 419, 419},
     };

@@ -392,6 +392,8 @@ TEST_P(VornaDollSkillHook, SpearCancelCallCancelsOnlyInItsWindow) {
         uint16_t cancel_level;
         bool reverse_c;
         uint16_t result;
+        uint32_t state = 1;
+        bool combo_limit_off = false;  // system_combo_limit_disable: the opponent's timer is left alone
     };
     const Case cases[] = {
         {302, 545, 2, 30, 0, false, 999},  // the delay itself cancels
@@ -401,18 +403,22 @@ TEST_P(VornaDollSkillHook, SpearCancelCallCancelsOnlyInItsWindow) {
         {302, 546, 2, 0, 0, false, 20},
         {305, 546, 1, 0, 50, true, 50},    // reverse C cancels: 20 becomes 50 at cancel level 50
         {305, 546, 1, 0, 40, true, 20},
+        {302, 545, 3, 0, 0, false, 20, 2},  // not in the hit state: the host's answer
+        {305, 546, 2, 0, 0, false, 20, 0},
+        {302, 545, 3, 0, 0, false, 999, 1, true},
     };
     balance_settings.vorna_1000_spear_dolls_b_delay_frames = 30;
     sim::balance_host_answers().routine_489610 = 20;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.sequence << " tick " << c.tick);
+        SCOPED_TRACE(testing::Message() << c.sequence << " tick " << c.tick << " state " << c.state);
         balance_settings.vorna_general_reverse_c_cancels = c.reverse_c;
+        balance_settings.system_combo_limit_disable = c.combo_limit_off;
         HostObject p, opponent;
         uint16_t record[16] = {};
         record[off::cancel_level / 2] = c.cancel_level;
         p.set<uint32_t>(off::cancel_record, u32(record));
         p.set<uint32_t>(off::opponent, opponent.address());
-        p.set<uint32_t>(off::object_state, 1);
+        p.set<uint32_t>(off::object_state, c.state);
         p.sequence(c.id);
         p.set<uint16_t>(off::subsequence, c.subsequence);
         p.set<uint32_t>(off::sequence_tick, c.tick);
@@ -425,7 +431,7 @@ TEST_P(VornaDollSkillHook, SpearCancelCallCancelsOnlyInItsWindow) {
         EXPECT_EQ(r.regs.edi, 0xD1D1D1D1u);
         EXPECT_EQ(r.regs.ebp, 0xBBBB0000u);
         bool cancelled = c.result == 999;
-        EXPECT_EQ(opponent.get<uint16_t>(vo::combo_hold_timer), cancelled ? 60 : 0);
+        EXPECT_EQ(opponent.get<uint16_t>(vo::combo_hold_timer), cancelled && !c.combo_limit_off ? 60 : 0);
         EXPECT_EQ(p.get<float>(off::proration_multiplier), cancelled ? 0.4f : 0.8f);
     }
 }
@@ -461,12 +467,14 @@ TEST_P(VornaDollSkillHook, PlacementRoutesTheDollAndTheInput) {
         uint32_t input;
         uint8_t skill_6ac;
         uint32_t resume, pushed;
+        uint8_t skill_6a8 = 0;
     };
     for (const Case& c : {Case{2, 0, 0x5253B6, 500}, Case{1, 0, 0x5253B6, 502}, Case{1, 1, 0x5254EE, 500},
-                          Case{0, 0, 0x5254EE, 500}}) {
+                          Case{1, 0, 0x5254EE, 500, 1}, Case{0, 0, 0x5254EE, 500}}) {
         HostObject p;
         p.set<uint32_t>(off::input_state, c.input);
         p.set<uint8_t>(vo::doll_ambush_skill, c.skill_6ac);
+        p.set<uint8_t>(0x6A8, c.skill_6a8);
         auto r = run(0x5253A9, c.resume, regs(p.address()));
         ASSERT_TRUE(r.reached) << r.describe();
         auto pushed = run(0x5254DA, 0x5254DF, regs(p.address()));
@@ -555,6 +563,7 @@ TEST_P(VornaDollSkillHook, VolatileContactExplodesOnTouchingBoxesOrTheGround) {
         {"low edges touch", 1, 0, -30, -30, 0, 0, 0, 0, 0.0f, true},
         {"below, apart", 1, 0, -30, -30, 0, -1, 0, 0, 0.0f, false},
         {"left, apart", 1, 0, -30, -30, -1, 0, 0, 0, 0.0f, false},
+        {"above, apart", 1, 0, 10, 11, 40, 40, 0, 0, 0.0f, false},
         {"second box touches", 2, 1, 10, 10, 40, 40, 0, 2, 0.0f, true},
         {"apart", 1, 0, 11, 10, 40, 40, 0, 0, 0.0f, false},
         {"ground reached", 1, 0, 11, 10, 40, 40, 0, 0, 95.0f, true},  // y 100 + speed -5
@@ -642,11 +651,13 @@ TEST_P(VornaDollSkillHook, VolatileStartHandlerRunsFromTheDispatcher) {
         p.set<uint16_t>(off::subsequence, sub);
         p.set<uint32_t>(off::object_state, 4);
         p.set<uint32_t>(vo::move_end_7d0, 5);
+        p.set<uint32_t>(0x7D6, 0xFFFFFFFF);
         p.set<uint8_t>(vo::move_flag_7f4, 9);
         auto r = run(host::dispatch_sites::player_b, host::dispatch_sites::player_b_handled, regs(p.address()));
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(p.get<uint32_t>(off::object_state), 0u);
         EXPECT_EQ(p.get<uint32_t>(vo::move_end_7d0), 0u);
+        EXPECT_EQ(p.get<uint32_t>(vo::move_end_7d6), 0u);
         EXPECT_EQ(p.get<uint8_t>(vo::move_flag_7f4), 0);  // quick 1 is 0 for a level of 3
         EXPECT_EQ(p.get<float>(off::speed_x), -7.5f);
         EXPECT_EQ(p.get<float>(off::speed_y), 12.5f);
@@ -654,15 +665,20 @@ TEST_P(VornaDollSkillHook, VolatileStartHandlerRunsFromTheDispatcher) {
         EXPECT_EQ(sim::fake_host().calls_to("game_routine_4636b0").size(), 1u);
         EXPECT_EQ(sim::fake_host().calls_to("game_object_base_slot5").size(), sub == 0 ? 1u : 0u);
     }
-    // Level 1: 0x7F4 := 1 and no quick start.
-    balance_settings.vorna_volatile_doll_reduce_startup = 1;
-    nextvesk::install_balance_patches();
-    HostObject p;
-    p.sequence(521);
-    auto r = run(host::dispatch_sites::player_b, host::dispatch_sites::player_b_handled, regs(p.address()));
-    ASSERT_TRUE(r.reached) << r.describe();
-    EXPECT_EQ(p.get<uint8_t>(vo::move_flag_7f4), 1);
-    EXPECT_EQ(p.get<float>(off::speed_y), 0.0f);
+    // Level 1: 0x7F4 := 1 and no quick start; level 2: the quick start without the flag.
+    for (auto [level, flag, speed_y] : {std::tuple{1, uint8_t{1}, 0.0f}, {2, uint8_t{0}, 12.5f}}) {
+        SCOPED_TRACE(level);
+        balance_settings.vorna_volatile_doll_reduce_startup = level;
+        nextvesk::install_balance_patches();
+        HostObject p;
+        p.sequence(521);
+        p.set<uint16_t>(off::subsequence, 1);
+        p.set<uint8_t>(vo::move_flag_7f4, 9);
+        auto r = run(host::dispatch_sites::player_b, host::dispatch_sites::player_b_handled, regs(p.address()));
+        ASSERT_TRUE(r.reached) << r.describe();
+        EXPECT_EQ(p.get<uint8_t>(vo::move_flag_7f4), flag);
+        EXPECT_EQ(p.get<float>(off::speed_y), speed_y);
+    }
 }
 
 }  // namespace

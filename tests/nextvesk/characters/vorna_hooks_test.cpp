@@ -3,8 +3,11 @@
 // rule and the handler that remembers an owner's sequence, each run in the simulated host.
 //
 // The backdash cells are made once per process by whichever test first runs the vorna block, so
-// every test of this program leaves vorna_backdash_init_vel_x at its default.
+// every test of this program leaves vorna_backdash_init_vel_x at its default; the one that sets it
+// runs in a process of its own.
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "balance_byte_map.h"
 #include "balance_test_support.h"
@@ -120,6 +123,39 @@ TEST(VornaMovement, TheHostInstructionsReadTheFieldsAndCells) {
         EXPECT_EQ(static_cast<float>(*r.st0), value) << std::hex << operand;
     }
     EXPECT_NE(&nb::vorna_backdash_neg_x_1, &nb::vorna_backdash_neg_x_2);
+    reset_balance_world();
+}
+
+// The cells take the option as the first install finds it, not its default: the twin below runs
+// alone in a process of its own, where no install has made them yet.
+TEST(VornaMovement, BackdashCellsTakeTheOptionOfTheFirstInstall) {
+    // Unsharded: the one test runs whatever shard this process is.
+    const std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " + std::string(KR_NEXTVESK_TESTS_COMMAND) +
+                                " --gtest_also_run_disabled_tests"
+                                " --gtest_filter=VornaMovement.DISABLED_BackdashCellsInAProcessOfTheirOwn 2>&1";
+    std::FILE* child = ::popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, child)) > 0;) output.append(buf, n);
+    EXPECT_EQ(::pclose(child), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
+}
+
+TEST(VornaMovement, DISABLED_BackdashCellsInAProcessOfTheirOwn) {
+    if (nb::vorna_backdash_neg_x_1 != 0 || nb::vorna_backdash_neg_x_2 != 0)
+        GTEST_SKIP() << "the cells are already made in this process";
+    with_patch_level("i");
+    balance_settings.vorna_backdash_init_vel_x = 7.5f;
+    nextvesk::install_balance_patches();
+    for (uint32_t operand : {0x511158u, 0x512A4Du}) {
+        auto r = sim::run_placed({operand - 2, operand + 4});
+        ASSERT_TRUE(r.reached) << r.describe();
+        ASSERT_TRUE(r.st0.has_value());
+        EXPECT_EQ(static_cast<float>(*r.st0), -7.5f) << std::hex << operand;
+    }
+    EXPECT_EQ(nb::vorna_backdash_neg_x_1, -7.5f);
+    EXPECT_EQ(nb::vorna_backdash_neg_x_2, -7.5f);
     reset_balance_world();
 }
 

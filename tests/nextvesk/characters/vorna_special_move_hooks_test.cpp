@@ -209,9 +209,12 @@ TEST_P(VornaSpecialMoves, Sequence612RunsItsRoutineWithTheHostsEdx) {
         uint16_t subsequence, frame, tick;
         uint32_t sequence_tick;
         std::vector<std::string> calls;
+        bool signal = false;  // game_routine_438c60's answer
     };
     const Case cases[] = {
         {"a plain tick", 1, 0, 0, 5, {"game_routine_487ca0", "game_routine_46b370", "game_routine_438c60"}},
+        {"the host's signal", 1, 0, 0, 5,
+         {"game_routine_487ca0", "game_routine_46b370", "game_routine_438c60", "game_object_base_slot2"}, true},
         {"the effect frame", 0, 2, 0, 5,
          {"game_routine_487ca0", "game_routine_46b370", "game_routine_438c60", "game_routine_439490",
           "game_routine_438ce0", "game_routine_469c70", "game_routine_483d60", "game_routine_483db0"}},
@@ -222,6 +225,7 @@ TEST_P(VornaSpecialMoves, Sequence612RunsItsRoutineWithTheHostsEdx) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sim::fake_host().reset();
+        sim::character_host_answers().routine_438c60 = c.signal;
         HostObject player;
         player.sequence(612);
         player.set<uint16_t>(off::subsequence, c.subsequence);
@@ -242,6 +246,7 @@ TEST_P(VornaSpecialMoves, Sequence612RunsItsRoutineWithTheHostsEdx) {
         EXPECT_EQ(sway[0].edx, 0xDDDD0001u);
         EXPECT_EQ(sway[0].args, (std::vector<uint32_t>{3, 2}));
         for (const auto& call : sim::fake_host().calls) EXPECT_EQ(call.self, player.address()) << call.routine;
+        for (const auto& slot : sim::fake_host().calls_to("game_object_base_slot2")) EXPECT_EQ(slot.args, std::vector<uint32_t>{0});
         if (c.frame == 2) {
             EXPECT_EQ(player.get<uint16_t>(own::hit_stop), 40);
             EXPECT_EQ(sim::fake_host().calls_to("game_routine_439490")[0].args, std::vector<uint32_t>{23});
@@ -250,19 +255,24 @@ TEST_P(VornaSpecialMoves, Sequence612RunsItsRoutineWithTheHostsEdx) {
             EXPECT_EQ(effect.f32(1), 544.0f);
             EXPECT_EQ(effect.f32(2), 110.0f);
             EXPECT_EQ(effect.args[3], static_cast<uint32_t>(-1));
+            EXPECT_EQ(effect.args[4], 1u);
             auto push = sim::fake_host().calls_to("game_routine_469c70")[0];
             EXPECT_EQ(push.edx, 0u);
             EXPECT_EQ(push.args, (std::vector<uint32_t>{0, 60}));
         }
         auto dolls = sim::fake_host().calls_to("game_create_object");
         if (!dolls.empty()) {
-            EXPECT_EQ(dolls[0].args[0], 832u);
             EXPECT_EQ(dolls[0].f32(1), 400.0f);
-            EXPECT_EQ(dolls[0].f32(2), 33.0f);
             EXPECT_EQ(dolls[0].args[3], static_cast<uint32_t>(-1));
             EXPECT_EQ(dolls[1].f32(1), 600.0f);
             EXPECT_EQ(dolls[1].args[3], 1u);
-            EXPECT_EQ(dolls[1].f32(9), 2.0f);
+            for (const auto& doll : dolls) {
+                EXPECT_EQ(doll.args[0], 832u);
+                EXPECT_EQ(doll.f32(2), 33.0f);  // both on the ground height
+                EXPECT_EQ(doll.args[4], 1u);
+                EXPECT_EQ(doll.args[6], 3u);
+                EXPECT_EQ(doll.f32(9), 2.0f);
+            }
         }
     }
     // Its end in table b.
@@ -544,13 +554,13 @@ TEST_P(VornaSpecialMoves, DollsWarRecoveryMarksTheOpponentsHitStatesAndEndsOnFra
         player.set<uint32_t>(off::opponent, opponent.address());
         player.set<uint16_t>(off::frame_index, c.frame);
         player.set<uint16_t>(off::frame_tick, c.tick);
-        player.set<uint16_t>(own::recovery_marker, c.marker_before);
+        player.set<uint32_t>(0x7D0, 0xABCD0000u | c.marker_before);  // a 16-bit marker: the upper half stays
         opponent.sequence(c.opponent_sequence);
         sim::Registers in{.eax = 0xA1, .esi = player.address(), .eflags = 0x202 | fl::zero};
         auto r = run(0x51A86B, 0x51A882, in);
         ASSERT_TRUE(r.reached) << r.describe();
         expect_registers_kept(r, in);
-        EXPECT_EQ(player.get<uint16_t>(own::recovery_marker), c.marker_after) << c.opponent_sequence;
+        EXPECT_EQ(player.get<uint32_t>(own::recovery_marker), 0xABCD0000u | c.marker_after) << c.opponent_sequence;
         EXPECT_EQ(sim::fake_host().calls_to("object_slot8").size(), c.ends ? 1u : 0u) << c.frame << " " << c.tick;
     }
 }
@@ -569,12 +579,25 @@ TEST_P(VornaSpecialMoves, PhalanxComparesTheTickWithTheGroundDurationKeepingEver
     }
 }
 
+// The host's own instruction at each redirected operand reads the module's constant.
+TEST_P(VornaSpecialMoves, OperandsReadTheConstantCells) {
+    install();
+    const std::pair<uint32_t, double> operands[] = {
+        {0x51B175, 1.0}, {0x5312D0, 2.0}, {0x531347, 0.5}, {0x53EC8F, 22.0}, {0x532713, 3.0}};
+    for (auto [operand, value] : operands) {
+        auto r = run(operand - 2, operand + 4, {});
+        ASSERT_TRUE(r.reached) << std::hex << operand << r.describe();
+        ASSERT_TRUE(r.st0.has_value());
+        EXPECT_EQ(static_cast<double>(*r.st0), value) << std::hex << operand;
+    }
+}
+
 TEST_P(VornaSpecialMoves, DpSkillSpawnsThreeOrbitersAndTheyFollowTheirOwner) {
     install();
     HostObject player;
     player.sequence(572);
     player.set<uint16_t>(off::frame_index, 6);
-    player.set<int8_t>(off::direction, 1);
+    player.set<int8_t>(off::direction, -1);
     player.set<float>(off::position_x, 120.0f);
     player.set<float>(off::position_y, 6.0f);
     ASSERT_TRUE(run(kPlayerA, kPlayerAResume, {.esi = player.address()}).reached);
@@ -586,11 +609,29 @@ TEST_P(VornaSpecialMoves, DpSkillSpawnsThreeOrbitersAndTheyFollowTheirOwner) {
         EXPECT_EQ(made[i].args[0], 854u);
         EXPECT_EQ(made[i].f32(1), 120.0f);
         EXPECT_EQ(made[i].f32(2), 110.0f);
+        EXPECT_EQ(made[i].args[3], static_cast<uint32_t>(-1));
         EXPECT_EQ(made[i].args[4], static_cast<uint32_t>(-1));
         EXPECT_EQ(made[i].args[6], 4u);
         EXPECT_EQ(made[i].f32(10), 120.0f * static_cast<float>(i));
     }
     EXPECT_EQ(sim::fake_host().calls_to("game_routine_464980")[0].args, std::vector<uint32_t>{26});
+    // Only frame 6 on its tick 0 spawns; the host's signal ends the move through slot 2(0).
+    for (auto [frame, tick, signal] : {std::tuple<uint16_t, uint16_t, bool>{5, 0, false}, {6, 1, false}, {7, 0, true}}) {
+        SCOPED_TRACE(testing::Message() << frame << " " << tick);
+        sim::fake_host().reset();
+        sim::character_host_answers().routine_438c60 = signal;
+        player.set<uint16_t>(off::frame_index, frame);
+        player.set<uint16_t>(off::frame_tick, tick);
+        ASSERT_TRUE(run(kPlayerA, kPlayerAResume, {.esi = player.address()}).reached);
+        EXPECT_TRUE(sim::fake_host().calls_to("game_create_object").empty());
+        auto ends = sim::fake_host().calls_to("game_object_base_slot2");
+        ASSERT_EQ(ends.size(), signal ? 1u : 0u);
+        if (signal) {
+            EXPECT_EQ(ends[0].args, std::vector<uint32_t>{0});
+            EXPECT_EQ(ends[0].self, player.address());
+        }
+    }
+    sim::character_host_answers().routine_438c60 = false;
     sim::fake_host().reset();
     player.set<uint32_t>(own::recovery_marker, 0xFFFFFFFF);
     player.set<uint32_t>(off::object_state, 3);
