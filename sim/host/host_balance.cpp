@@ -5,6 +5,7 @@
 #include "hook/code_writer.h"
 #include "host/balance_routines.h"
 #include "host/balance_sites.h"
+#include "host/image.h"
 #include "host/object_fields.h"
 #include "host/player_fields.h"
 #include "sim/host/fake_host.h"
@@ -61,6 +62,13 @@ HOST_ENTRY void HOST_THISCALL fake_vorna_object_slot4(void* object) {
 }
 HOST_ENTRY void HOST_THISCALL fake_object_slot4(void* object) { record_host_call("object_slot4", object, {}); }
 HOST_ENTRY void HOST_THISCALL fake_object_slot8(void* object) { record_host_call("object_slot8", object, {}); }
+HOST_ENTRY void HOST_THISCALL fake_own_slot2(void* object, int value) {
+    record_host_call("own_slot2", object, {static_cast<uint32_t>(value)});
+}
+HOST_ENTRY void HOST_THISCALL fake_own_slot3(void* object, int value) {
+    record_host_call("own_slot3", object, {static_cast<uint32_t>(value)});
+}
+HOST_ENTRY void HOST_THISCALL fake_own_slot5(void* object) { record_host_call("own_slot5", object, {}); }
 HOST_ENTRY void HOST_THISCALL fake_vorna_frame_update(void* character) { record_host_call("vorna_frame_update", character, {}); }
 HOST_ENTRY void HOST_THISCALL fake_pelvo_frame_update(void* character) { record_host_call("pelvo_frame_update", character, {}); }
 
@@ -99,6 +107,12 @@ void place_vtables() {
     place_u32(kBaseObjectVtable + 4 * 4, hook::address_of(&fake_object_slot4));
     place_u32(kBaseObjectVtable + 5 * 4, host::addr::game_object_base_slot5);
     place_u32(kBaseObjectVtable + 8 * 4, hook::address_of(&fake_object_slot8));
+    // Slot 17 is the character routines' (placed before), so the copy follows the base vtable whole.
+    for (uint32_t slot = 0; slot < kObjectVtableSlots; ++slot)
+        place_u32(kOwnSlotsObjectVtable + 4 * slot, *host::at<uint32_t>(kBaseObjectVtable + 4 * slot));
+    place_u32(kOwnSlotsObjectVtable + 2 * 4, hook::address_of(&fake_own_slot2));
+    place_u32(kOwnSlotsObjectVtable + 3 * 4, hook::address_of(&fake_own_slot3));
+    place_u32(kOwnSlotsObjectVtable + 5 * 4, hook::address_of(&fake_own_slot5));
     place_u32(ds::object_wrapper_slot, hook::address_of(&fake_vorna_object_slot4));
     place_u32(os::vorna_frame_update_slot, hook::address_of(&fake_vorna_frame_update));
     place_u32(os::pelvo_frame_update_slot, hook::address_of(&fake_pelvo_frame_update));

@@ -39,6 +39,11 @@ Answers& host_answers() {
 // host's base methods, slots 4, 8 and 17 record "object_slot4", "object_slot8" and "object_slot17";
 // test objects point their first field here.
 inline constexpr uint32_t kBaseObjectVtable = 0x87F100;
+inline constexpr uint32_t kObjectVtableSlots = 24;
+// The same vtable but for slots 2, 3 and 5, which are an object's own methods (they record as
+// "own_slot2", "own_slot3" and "own_slot5"): a test object that points here tells a call through
+// its vtable from a call of the host's base method.
+inline constexpr uint32_t kOwnSlotsObjectVtable = kBaseObjectVtable + 4 * kObjectVtableSlots;
 // The host's f64 constants the redirected operands read before the patches.
 inline constexpr uint32_t kAirMotionHeightConstant = 0x87F200;  // 50.0
 inline constexpr uint32_t kComboCorrectionConstant = 0x87F208;  // 0.85

@@ -2,6 +2,7 @@
 
 #include "hook/code_writer.h"
 #include "host/character_routines.h"
+#include "host/object_fields.h"
 #include "sim/host/fake_host.h"
 #include "sim/host/host_balance.h"
 #include "sim/host/host_content.h"
@@ -22,6 +23,8 @@ HOST_ENTRY float HOST_THISCALL fake_4397f0(void* player) {
 }
 HOST_ENTRY bool HOST_THISCALL fake_438c60(void* self) {
     record_host_call("game_routine_438c60", self, {});
+    if (uint16_t next = character_host_answers().routine_438c60_moves_to_subsequence)
+        host::set_subsequence(self, next);
     return character_host_answers().routine_438c60;
 }
 HOST_ENTRY void HOST_THISCALL fake_4636b0(void* self) { record_host_call("game_routine_4636b0", self, {}); }

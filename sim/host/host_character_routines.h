@@ -16,6 +16,7 @@ void place_character_routines();
 // What the fakes that give a result answer; reset by reset_balance_host.
 struct CharacterHostAnswers {
     bool routine_438c60 = false;
+    uint16_t routine_438c60_moves_to_subsequence = 0;  // non-zero: the fake moves its object to this subsequence
     double routine_409760 = 0;  // the aim angle, before the bodies negate it
     uint32_t routine_463530 = 0;
 };

@@ -1,11 +1,13 @@
 // Bessa's hook set: its rows by gate (the float gates included), and both jump-outs' bodies run
 // from their sites.
+#include "host/character_routines.h"
 #include "host/characters/bessa.h"
 #include "host/player_fields.h"
 
 #include <cmath>
 #include "nextvesk/balance/characters/bessa_hooks.h"
 #include "set_gates.h"
+#include "sim/host/host_content.h"
 
 namespace {
 
@@ -215,6 +217,47 @@ TEST_P(BessaHooks, AirCommandsStartTheirMovesAndAlwaysGoOnAtTheSameAddress) {
         EXPECT_EQ(calls(), started(c.q, true));
         EXPECT_EQ(player.get<uint8_t>(own::command_air_used), 1);
         EXPECT_EQ(player.get<uint32_t>(own::air_moves_started), 1u);
+    }
+}
+
+// The host's first step of an air move, recording the player's three move flags and its counter
+// as the host finds them.
+HOST_ENTRY void HOST_THISCALL first_step_sees(void* player) {
+    sim::record_host_call("game_routine_483ce0", player,
+                          {host::read_field<uint8_t>(player, own::lotus_air_used),
+                           host::read_field<uint8_t>(player, own::slashing_air_used),
+                           host::read_field<uint8_t>(player, own::command_air_used),
+                           host::read_field<uint32_t>(player, own::air_moves_started)});
+}
+
+TEST_P(BessaHooks, AirMovesAreCountedBeforeTheHostStartsThem) {
+    install();
+    sim::route_to_fake(host::addr::game_routine_483ce0, reinterpret_cast<const void*>(&first_step_sees));
+    struct Case {
+        const char* what;
+        uint32_t site, resume, input;
+        int16_t command;
+        std::vector<uint32_t> seen;  // lotus, slashing and command flags, counter
+    };
+    const Case cases[] = {
+        {"lotus", 0x57C24A, 0x57C254, 2, 0, {1, 0, 0, 1}},
+        {"slashing", 0x57C24A, 0x57C254, 0x20, 0, {0, 1, 0, 1}},
+        {"command 111", 0x57C190, 0x57C1CA, 0, 111, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::fake_host().reset();
+        Player player;
+        player.set<uint32_t>(own::special_input, c.input);
+        player.set<uint8_t>(own::lotus_level, 1);
+        player.set<uint8_t>(own::slashing_level, 1);
+        static int16_t command;
+        command = c.command;
+        auto r = run(c.site, c.resume, {.eax = u32(&command), .esi = player.address()});
+        ASSERT_TRUE(r.reached) << r.describe();
+        auto first = sim::fake_host().calls_to("game_routine_483ce0");
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_EQ(first[0].args, c.seen);
     }
 }
 

@@ -90,6 +90,7 @@ TEST_P(DervilHooks, PullInMovesABlockingOpponentByTheTicksLeftInTheFrame) {
         {"tick 4 pulls, never pushes", 0, 5, 4, 155, 300, 300, 0},
         {"tick 9 pulls, never pushes", 1, 2, 9, 155, 300, 300, 0},
         {"inside the distance: a quarter of the step", 0, 5, 0, 160, 140, 140, 0.375f},
+        {"at the distance: a quarter of the step", 0, 5, 0, 160, 150, 150, 0.375f},
         {"sequence 168 is not blocking", 0, 5, 0, 168, 300, 300, 7},
         {"sequence 149 is not blocking", 0, 5, 0, 149, 300, 300, 7},
         {"frame 4", 0, 4, 0, 150, 300, 300, 7},

@@ -219,6 +219,8 @@ TEST_P(GilmoHooks, J2aTickCountsHitsEveryFifthTickUpToTheLimit) {
     sim::balance_host_answers().routine_4397f0 = 33.5f;
     const TickCase cases[] = {
         {.what = "a hit on the fifth tick", .tick = 20, .hit = 1, .ticks = 4, .hits_after = 1, .effect = true},
+        {.what = "tick 10: no effect", .tick = 10},
+        {.what = "tick 40: the effect again", .tick = 40, .effect = true},
         {.what = "ticks count while the hit is on", .tick = 21, .hit = 1, .ticks = 2, .hits = 3, .hit_after = 1,
          .ticks_after = 3, .hits_after = 3},
         {.what = "no count without a hit", .ticks = 2, .ticks_after = 2},
@@ -231,16 +233,16 @@ TEST_P(GilmoHooks, J2aTickCountsHitsEveryFifthTickUpToTheLimit) {
         {.what = "the falling part: no gravity, the hit flag sets the hit", .subsequence = 2, .opponent_hit = 1,
          .opponent_sequence = 50, .hit_after = 1, .opponent_hit_after = 1, .speed_y_after = 10.0f},
         {.what = "landing", .landed = true,
-         .calls = {{"game_routine_4636b0", {}}, {"game_routine_4397f0", {}}, {"game_object_base_slot5", {}}}},
+         .calls = {{"game_routine_4636b0", {}}, {"game_routine_4397f0", {}}, {"own_slot5", {}}}},
         {.what = "landing with instant land cancel", .landed = true, .instant = true,
-         .calls = {{"game_routine_4636b0", {}}, {"game_routine_4397f0", {}}, {"game_object_base_slot2", {10}}}},
+         .calls = {{"game_routine_4636b0", {}}, {"game_routine_4397f0", {}}, {"own_slot2", {10}}}},
         {.what = "landing after a hit, cancel on hit", .opponent_hit = 1, .landed = true, .instant_on_hit = true,
          .opponent_hit_after = 1,
-         .calls = {{"game_routine_4636b0", {}}, {"game_routine_4397f0", {}}, {"game_object_base_slot2", {10}}}},
+         .calls = {{"game_routine_4636b0", {}}, {"game_routine_4397f0", {}}, {"own_slot2", {10}}}},
         {.what = "landing without a hit, cancel on hit", .landed = true, .instant_on_hit = true,
-         .calls = {{"game_routine_4636b0", {}}, {"game_routine_4397f0", {}}, {"game_object_base_slot5", {}}}},
+         .calls = {{"game_routine_4636b0", {}}, {"game_routine_4397f0", {}}, {"own_slot5", {}}}},
         {.what = "the host's other end", .routine_438c60 = true,
-         .calls = {{"game_routine_438c60", {}}, {"game_object_base_slot2", {0}}}},
+         .calls = {{"game_routine_438c60", {}}, {"own_slot2", {0}}}},
     };
     for (const TickCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -251,6 +253,7 @@ TEST_P(GilmoHooks, J2aTickCountsHitsEveryFifthTickUpToTheLimit) {
         sim::balance_host_answers().routine_487ea0 = c.landed;
         sim::character_host_answers().routine_438c60 = c.routine_438c60;
         HostObject player, opponent;
+        player.set<uint32_t>(0, sim::kOwnSlotsObjectVtable);  // the landing goes through the player's own slots
         player.set<uint32_t>(off::opponent, opponent.address());
         opponent.sequence(c.opponent_sequence);
         player.set<uint16_t>(off::subsequence, c.subsequence);
@@ -290,16 +293,45 @@ TEST_P(GilmoHooks, J2aTickCountsHitsEveryFifthTickUpToTheLimit) {
     }
 }
 
+// Only frame 0, frame tick 0 and sequence tick 0 together are the rise's first tick; each speed
+// has its own option.
 TEST_P(GilmoHooks, J2aFirstTickOfTheRiseSetsItsSpeeds) {
-    install();
-    HostObject player;
-    player.set<uint16_t>(off::subsequence, 1);
-    player.set<float>(off::speed_y, 10.0f);
-    auto r = run(0x5CF4EC, 0x5CF54B, {.esi = player.address()});
-    ASSERT_TRUE(r.reached) << r.describe();
-    EXPECT_EQ(player.get<float>(off::speed_x), balance_settings.gilmo_j2a_reset_1_speed_x);
-    EXPECT_EQ(player.get<float>(off::speed_y), balance_settings.gilmo_j2a_reset_1_speed_y);
-    EXPECT_EQ(calls().front(), (std::pair<std::string, std::vector<uint32_t>>{"game_routine_439490", {0x1D}}));
+    struct Case {
+        const char* what;
+        bool reset_x, reset_y;
+        uint16_t frame, frame_tick;
+        uint32_t tick;
+        bool x_set, y_set;
+    };
+    const Case cases[] = {
+        {"the first tick", true, true, 0, 0, 0, true, true},
+        {"x alone", true, false, 0, 0, 0, true, false},
+        {"y alone", false, true, 0, 0, 0, false, true},
+        {"frame 1", true, true, 1, 0, 0, false, false},
+        {"frame tick 1", true, true, 0, 1, 0, false, false},
+        {"sequence tick 0x10000", true, true, 0, 0, 0x10000, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        balance_settings.gilmo_j2a_reset_movement_1_x = c.reset_x;
+        balance_settings.gilmo_j2a_reset_movement_1_y = c.reset_y;
+        install();
+        sim::fake_host().reset();
+        HostObject player;
+        player.set<uint16_t>(off::subsequence, 1);
+        player.set<uint16_t>(off::frame_index, c.frame);
+        player.set<uint16_t>(off::frame_tick, c.frame_tick);
+        player.set<uint32_t>(off::sequence_tick, c.tick);
+        player.set<float>(off::speed_x, 1.0f);
+        player.set<float>(off::speed_y, 10.0f);
+        auto r = run(0x5CF4EC, 0x5CF54B, {.esi = player.address()});
+        ASSERT_TRUE(r.reached) << r.describe();
+        EXPECT_EQ(player.get<float>(off::speed_x), c.x_set ? balance_settings.gilmo_j2a_reset_1_speed_x : 1.0f);
+        EXPECT_EQ(player.get<float>(off::speed_y), c.y_set ? balance_settings.gilmo_j2a_reset_1_speed_y : 10.0f);
+        if (c.tick == 0) {
+            EXPECT_EQ(calls().front(), (std::pair<std::string, std::vector<uint32_t>>{"game_routine_439490", {0x1D}}));
+        }
+    }
 }
 
 struct GelkovanCase {
@@ -374,6 +406,7 @@ TEST_P(GilmoHooks, BoundsCountDownOutsideTheStageAndOnTheHostsAnswer) {
         uint16_t frame;
         uint32_t tick;
         uint32_t lost;
+        uint16_t frame_tick = 0;
     };
     const Case cases[] = {
         {"outside at 1380.5", 2, 1380.5f, 0, true, 0, 0, 1},
@@ -385,6 +418,7 @@ TEST_P(GilmoHooks, BoundsCountDownOutsideTheStageAndOnTheHostsAnswer) {
         {"the first tick of subsequence 1", 1, 0, 0, false, 0, 0x10000, 1},
         {"both", 1, 0, 0, true, 0, 0, 2},
         {"subsequence 1 later", 1, 0, 0, false, 1, 0, 0},
+        {"subsequence 1, a later tick of frame 0", 1, 0, 0, false, 0, 0, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -395,6 +429,7 @@ TEST_P(GilmoHooks, BoundsCountDownOutsideTheStageAndOnTheHostsAnswer) {
         object.set<float>(off::position_y, c.y);
         object.set<uint16_t>(off::frame_index, c.frame);
         object.set<uint32_t>(off::sequence_tick, c.tick);
+        object.set<uint16_t>(off::frame_tick, c.frame_tick);
         object.set<uint32_t>(own::countdown, 10);
         sim::Registers in = marked_registers(object.address());
         auto r = run(0x5E28A2, 0x5E293F, in);

@@ -84,7 +84,9 @@ BALANCE_MISALIGNED(HobraHooks);
 
 TEST_P(HobraHooks, DropFixComparesTheFrameWith1) {
     install();
-    for (auto [frame, flags] : {std::pair{uint8_t{1}, hook::flags::zero}, {uint8_t{0}, hook::flags::carry | hook::flags::sign}}) {
+    // The frame's low byte alone is compared: 0x101 is frame 1 to the host.
+    for (auto [frame, flags] : {std::pair{uint16_t{1}, hook::flags::zero}, {uint16_t{0}, hook::flags::carry | hook::flags::sign},
+                                {uint16_t{0x101}, hook::flags::zero}}) {
         HostObject player;
         player.set<uint16_t>(off::frame_index, frame);
         sim::Registers in = marked_registers(player.address(), 0x202);
@@ -159,6 +161,8 @@ struct DashCase {
     float speed_after;
     std::vector<std::pair<std::string, std::vector<uint32_t>>> calls;  // besides game_routine_438c60
     uint32_t hit_after;
+    int8_t direction = 1;
+    uint16_t host_moves_to = 0;  // non-zero: game_routine_438c60 moves the player to this subsequence
 };
 
 TEST_P(HobraHooks, DashAttackSplitsIntoTwoHits) {
@@ -168,15 +172,22 @@ TEST_P(HobraHooks, DashAttackSplitsIntoTwoHits) {
     const DashCase cases[] = {
         {"first hit ends on the host's answer", 0, 5, 0, true, 0, 0, 0, 0, 3.0f, {{"game_object_base_slot2", {0}}}, 0},
         {"first hit, frame 5 tick 0: effect and slow down", 0, 5, 0, false, 0, 0, 0, 0, 2.4f, {{"game_routine_439490", {0x1C}}}, 0},
+        {"first hit, frame 5 tick 1: slow down, no effect", 0, 5, 1, false, 0, 0, 0, 0, 2.4f, none, 0},
+        {"the host moves the first hit on to the second", 0, 5, 0, false, 0, 0, 0, 0, 3.0f, {{"game_object_base_slot2", {0}}}, 0,
+         1, 1},
         {"first hit before frame 5: nothing", 0, 4, 0, false, 0, 0, 0, 0, 3.0f, none, 0},
         {"first hit slows to 0, not below", 0, 6, 1, false, 0, 0, 0, 0, 0.0f, none, 0},
         {"hit without follow-up stops", 0, 6, 1, false, 1, 0, 1, 0, 3.0f, none, 1},
         {"hit with forward input: second hit", 0, 6, 1, false, 1, 1, 1, 0, 3.0f, {{"game_object_base_slot3", {1}}}, 0},
         {"hit with forward alternative input", 0, 6, 1, false, 1, 1, -1, 2, 3.0f, {{"game_object_base_slot3", {1}}}, 0},
         {"hit with backward input slows down", 0, 6, 1, false, 1, 1, -1, 0, 2.4f, none, 1},
+        {"facing left, forward input", 0, 6, 1, false, 1, 1, -1, 0, 3.0f, {{"game_object_base_slot3", {1}}}, 0, -1},
+        {"facing left, forward alternative input", 0, 6, 1, false, 1, 1, 0, -2, 3.0f, {{"game_object_base_slot3", {1}}}, 0, -1},
+        {"facing left, backward inputs slow down", 0, 6, 1, false, 1, 1, 1, 1, 2.4f, none, 1, -1},
         {"second hit ends on the host's answer", 1, 8, 0, true, 0, 0, 0, 0, 3.0f, {{"game_object_base_slot2", {0}}}, 0},
         {"second hit starts at 8", 1, 0, 0, false, 0, 0, 0, 0, 8.0f, none, 0},
         {"second hit, frame 6 tick 0: effect, no slow down", 1, 6, 0, false, 0, 0, 0, 0, 3.0f, {{"game_routine_439490", {0x1D}}}, 0},
+        {"second hit, frame 6 tick 1: nothing", 1, 6, 1, false, 0, 0, 0, 0, 3.0f, none, 0},
         {"second hit slows from frame 7", 1, 7, 3, false, 0, 0, 0, 0, 2.4f, none, 0},
         {"other subsequences", 2, 7, 0, false, 0, 0, 0, 0, 3.0f, none, 0},
     };
@@ -184,11 +195,13 @@ TEST_P(HobraHooks, DashAttackSplitsIntoTwoHits) {
         SCOPED_TRACE(c.what);
         sim::fake_host().reset();
         sim::character_host_answers().routine_438c60 = c.routine_true;
+        sim::character_host_answers().routine_438c60_moves_to_subsequence = c.host_moves_to;
         HostObject player;
+        player.set<uint32_t>(0, sim::kOwnSlotsObjectVtable);  // the host's base methods, not the player's own
         player.set<uint16_t>(off::subsequence, c.subsequence);
         player.set<uint16_t>(off::frame_index, c.frame);
         player.set<uint16_t>(off::frame_tick, c.tick);
-        player.set<int8_t>(off::direction, 1);
+        player.set<int8_t>(off::direction, c.direction);
         player.set<float>(off::speed_x, c.what == std::string("first hit slows to 0, not below") ? 0.5f : 3.0f);
         player.set<uint32_t>(off::object_state, c.hit);
         player.set<uint8_t>(own::dash_follow_up, c.follow_up);
@@ -257,6 +270,8 @@ TEST_P(HobraHooks, CBulletsTurnOnceAtTheStageEdges) {
         {"once turned, never again", 411, 2, 9, 411, 1, 1300.0f, 1, 1},
         {"the latched sequence counts, not the owner's now", 300, 2, 9, 415, 0, -5.0f, -1, 1},
         {"other owners' bullets", 412, 0, 0, 0, 0, 1280.0f, 1, 0},
+        {"frame 0 at a later tick latches nothing", 411, 0, 9, 0, 0, 1280.0f, 1, 0},
+        {"tick 0 of a later frame latches nothing", 411, 2, 0, 0, 0, 1280.0f, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,6 +307,8 @@ TEST_P(HobraHooks, ChargeComparesUseTheLow16BitsOfTheDelays) {
     const Case cases[] = {
         {0x5F4F7A, {.eax = 0xFFFF0021}, 0x5F4F7F}, {0x5F4F7A, {.eax = 0x22}, 0x5F4FDA},
         {0x5F4C2C, {.ecx = 0x7777001E}, 0x5F4C31}, {0x5F4C2C, {.ecx = 0x1F}, 0x5F4C8C},
+        // Word compares: a register whose low byte alone matches is another delay.
+        {0x5F4F7A, {.eax = 0x0121}, 0x5F4FDA}, {0x5F4C2C, {.ecx = 0x011E}, 0x5F4C8C},
     };
     for (const Case& c : cases) {
         auto r = run(c.site, c.resume, c.regs);

@@ -260,7 +260,8 @@ TEST_P(JorviHooks, DamageScalingKeepsTheBaseForRatiosWithoutAResult) {
                           {-1.0f, 500, 500},  // pow of a negative: not a number
                           {0.0f, 500, 0},
                           {1.0e30f, 500, 65535},  // clamped, not wrapped
-                          {1.9f, 500, 500}};
+                          {1.9f, 500, 500},
+                          {1.22315967f, 1555, 1069}};  // r / 1.9 in single precision: in double it gives 1068
     for (const Case& c : cases) {
         nb::jorvi_forget_damage_bases();
         HostObject attack, record;
@@ -394,6 +395,7 @@ TEST_P(JorviHooks, HitVectorBySequenceAndTick) {
     const Case cases[] = {
         {571, 1, 0, 10.0f, 25.0f}, {571, 1, 11, 10.0f, 0.0f},  {570, 3, 0, 15.0f, 10.0f},
         {572, 1, 3, 15.0f, 2.5f},  {573, 1, 6, 10.0f, 5.0f},   {573, 1, 10, 10.0f, 5.0f},
+        {572, 1, 1, 15.0f, 2.5f},  {570, 1, 5, 15.0f, 2.5f},  // the speed from tick 1 through tick 5
         {600, 1, 0, untouched, untouched}, {600, 1, 7, untouched, 5.0f},
         {571, 2, 0, untouched, untouched},  // other subsequences are left alone
         {571, 1, 0xFFFFFFFF, 10.0f, untouched},  // the tick is signed

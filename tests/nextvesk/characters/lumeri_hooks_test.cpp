@@ -134,7 +134,7 @@ TEST_P(LumeriHooks, RangeChecksTakeEaxUpToThreeOn) {
     const std::tuple<uint32_t, uint32_t, uint32_t> stubs[] = {
         {0x4F2AA5, 0x4F2AAE, 0x4F2AB5}, {0x4F31EC, 0x4F31F5, 0x4F31FC}, {0x4F3A02, 0x4F3A0B, 0x4F3A12}, {0x4F41F5, 0x4F41FE, 0x4F4205}};
     for (auto [site, first, second] : stubs)
-        for (uint32_t eax : {0u, 2u, 3u, 4u, 0xFFFFFFFFu}) {
+        for (uint32_t eax : {0u, 2u, 3u, 4u, 0x103u, 0xFFFFFFFFu}) {  // 0x103: al alone would pass
             sim::Registers in = marked_registers(0x5E);
             in.eax = eax;
             auto r = run(site, eax <= 3 ? first : second, in);

@@ -73,16 +73,27 @@ protected:
 };
 BALANCE_MISALIGNED(MabrunHooks);
 
+// Counts other than 3 tell "and two more" from the host's own 5 and from other ways to reach 5;
+// each stub stores one byte, so its neighbours keep their marks.
 TEST_P(MabrunHooks, DrillHitCountsAreTheOptionAndTwoMore) {
-    EXPECT_EQ(nb::mabrun_drill_hits, 3);
-    EXPECT_EQ(nb::mabrun_drill_hits_plus_two, 5);
-    for (auto [site, resume, hits] : {std::tuple{0x6D1F0Fu, 0x6D1F15u, 3}, {0x6D1F1Fu, 0x6D1F26u, 5}}) {
-        HostObject drill;
-        sim::Registers in = marked_registers(drill.address());
-        auto r = run(site, resume, in);
-        ASSERT_TRUE(r.reached) << r.describe();
-        EXPECT_EQ(drill.get<uint8_t>(own::drill_hits), hits);
-        expect_registers_kept(r, in);
+    for (int32_t count : {3, 1, 7}) {
+        SCOPED_TRACE(count);
+        reset_balance_world();
+        kMabrun.options(balance_settings, true);
+        balance_settings.mabrun_b_series_drill_hit_count = count;
+        nextvesk::install_balance_patches();
+        for (auto [site, resume, hits] : {std::tuple{0x6D1F0Fu, 0x6D1F15u, count}, {0x6D1F1Fu, 0x6D1F26u, count + 2}}) {
+            HostObject drill;
+            drill.set<uint32_t>(own::drill_hits - 1, 0xA5A5A5A5);
+            drill.set<uint32_t>(own::drill_hits + 1, 0x5A5A5A5A);
+            sim::Registers in = marked_registers(drill.address());
+            auto r = run(site, resume, in);
+            ASSERT_TRUE(r.reached) << r.describe();
+            EXPECT_EQ(drill.get<uint8_t>(own::drill_hits), hits);
+            EXPECT_EQ(drill.get<uint8_t>(own::drill_hits - 1), 0xA5);
+            EXPECT_EQ(drill.get<uint32_t>(own::drill_hits + 1), 0x5A5A5A5Au);
+            expect_registers_kept(r, in);
+        }
     }
     auto r = run(0x6C3CE1 - 2, 0x6C3CE1 + 4, {});
     ASSERT_TRUE(r.reached) << r.describe();

@@ -139,12 +139,14 @@ TEST_P(NadroHooks, ChainGoesOnFrom303AndOtherwisePushes303) {
     }
 }
 
+// The host's base methods, not the player's own slots of the same numbers.
 TEST_P(NadroHooks, ThreeAEndsThroughSlot2OnAHitAndSlot3Otherwise) {
     balance_settings.nadro_3a_instant_landcancel_on_hit = true;
     install();
     for (uint32_t state : {0u, 1u, 0x80000000u}) {
         sim::fake_host().reset();
         HostObject player;
+        player.set<uint32_t>(0, sim::kOwnSlotsObjectVtable);
         player.set<uint32_t>(off::nadro::hit_state, state);
         sim::Registers in = marked_registers(player.address());
         auto r = run(0x4951F8, 0x495203, in);
@@ -223,8 +225,11 @@ struct RemapCase {
 TEST_P(NadroHooks, RemapRewritesTheSpecialInputThenRunsTheHostUpdate) {
     const RemapCase cases[] = {
         {"nadro, 421", 0, true, false, true, false, 0x10, 0x1000},
+        {"nadro, 421, 0x40", 0, true, false, true, false, 0x40, 0x4000},
         {"nadro, 421, 0x80", 0, true, false, true, false, 0x80, 0x8000},
         {"nadro, 214", 0, true, false, false, true, 0x40000000, 0x40},
+        {"nadro, 214, 0x20000000", 0, true, false, false, true, 0x20000000, 0x20},
+        {"nadro, 214, the top bit", 0, true, false, false, true, 0x80000000, 0x80},
         {"nadro, 214 leaves 0x10", 0, true, false, false, true, 0x10, 0x10},
         {"both: 0x10 is mapped once", 0, true, false, true, true, 0x10, 0x1000},
         {"both: 0x10000000 is mapped once", 0, true, false, true, true, 0x10000000, 0x10},

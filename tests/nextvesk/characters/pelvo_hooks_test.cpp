@@ -149,6 +149,7 @@ TEST_P(PelvoHooks, GreenSpreadObjectByOwnersLevelAndTick) {
         balance_settings.pelvo_green_spread_active_on_creation_at_level = c.level;
         install();
         HostObject object, owner;
+        object.set<uint32_t>(0, sim::kOwnSlotsObjectVtable);  // the base method is called, not the object's own
         if (c.owner) object.set<uint32_t>(off::owner, owner.address());
         owner.set<int8_t>(off::pelvo::green_spread_skill_level, c.skill);
         object.set<uint16_t>(off::subsequence, c.sub);

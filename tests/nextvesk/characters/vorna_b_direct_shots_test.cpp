@@ -116,32 +116,12 @@ TEST(VornaBDirectShotsByteMap, EachGateFillsItsOwnEntries) {
     reset_balance_world();
 }
 
-// A vtable whose slots 2, 3 and 5 are the player's own (they record as own_slot2 ...), so a call
-// through the player's vtable and a call of the host's base method tell apart.
-HOST_ENTRY void HOST_THISCALL own_slot2(void* self, int value) {
-    sim::record_host_call("own_slot2", self, {static_cast<uint32_t>(value)});
-}
-HOST_ENTRY void HOST_THISCALL own_slot3(void* self, int value) {
-    sim::record_host_call("own_slot3", self, {static_cast<uint32_t>(value)});
-}
-HOST_ENTRY void HOST_THISCALL own_slot5(void* self) { sim::record_host_call("own_slot5", self, {}); }
-
-struct OwnVtable {
-    uint32_t slots[24];
-    OwnVtable() {
-        std::memcpy(slots, host::at<void>(sim::kBaseObjectVtable), sizeof slots);
-        slots[2] = hook::address_of(&own_slot2);
-        slots[3] = hook::address_of(&own_slot3);
-        slots[5] = hook::address_of(&own_slot5);
-    }
-};
-
-// Vorna at x 100, y 50, facing +1, with an opponent.
+// Vorna at x 100, y 50, facing +1, with an opponent, and slots 2, 3 and 5 of her own: a call
+// through her vtable and a call of the host's base method tell apart.
 struct Vorna {
-    OwnVtable vtable;
     HostObject player, opponent;
     Vorna(int16_t sequence, uint16_t subsequence, uint32_t tick, uint16_t frame = 5, uint16_t frame_tick = 3) {
-        player.set<uint32_t>(0, u32(vtable.slots));
+        player.set<uint32_t>(0, sim::kOwnSlotsObjectVtable);
         player.sequence(sequence);
         player.set<uint16_t>(off::subsequence, subsequence);
         player.set<uint32_t>(off::sequence_tick, tick);

@@ -69,7 +69,11 @@ TEST(WistelByteMap, EachGateWritesOnlyItsRows) {
           {0x759021, 0x75902D, 0x75935B, 0x759370, 0x7597EA, 0x759809, 0x75981E, host::sites::wistel::trap_test_call}},
          {"serpent C version", set(&Settings::wistel_sky_serpent_modify_c_version, true), {0x762333, 0x754C14, 0x754AF4},
           {0x754C1A}},
-         {"a shield base of 3 gives 70", set(&Settings::wistel_earth_goddess_summon_shield_cooldown_base, 3), {}}},
+         {"a shield base of 3 gives 70", set(&Settings::wistel_earth_goddess_summon_shield_cooldown_base, 3), {}},
+         {"wind and trap bases apart (their defaults are equal)", [](Settings& s) {
+              s.wistel_sky_goddess_summon_wind_cooldown_base = 7;
+              s.wistel_earth_goddess_summon_trap_cooldown_base = 9;
+          }, {}}},
         [](Settings&) {});
     balance_settings.wistel_earth_goddess_summon_shield_cooldown_base = 3;
     nextvesk::install_balance_patches();
