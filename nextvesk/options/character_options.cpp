@@ -10,7 +10,7 @@ namespace {
 
 using S = BalanceSettings;
 
-// The speed is kept as a size, its sign dropped.
+// A field kept as a size, its sign dropped.
 template <float S::*Field>
 void absolute(S& s, const char*) {
     s.*Field = std::fabs(s.*Field);
