@@ -34,10 +34,10 @@ std::string type_of(const OptionKey& row) {
     case Getter::IntOrClamped: return "integer (bounds compared unsigned)";
     case Getter::IntClamped: return "integer";
     case Getter::Float:
-    case Getter::FloatOr: return "number";
+    case Getter::FloatOr:
+    case Getter::Double: return "number";
     case Getter::AbsFloat:
     case Getter::AbsFloatOr: return "number, used as its size (absolute value)";
-    case Getter::Double: return "number (double)";
     case Getter::String: return "text";
     case Getter::Enumeration: {
         std::string texts;
@@ -68,20 +68,72 @@ std::string bounds_of(const OptionKey& row) {
     case Getter::IntClamped: return std::to_string(row.min) + " .. " + std::to_string(row.max);
     case Getter::UintClamped: return std::to_string(static_cast<uint32_t>(row.min)) + " .. " + std::to_string(static_cast<uint32_t>(row.max));
     case Getter::IntOrClamped:
-        return std::to_string(static_cast<uint32_t>(row.min)) + " .. " + std::to_string(static_cast<uint32_t>(row.max)) +
-               " (when given)";
+        return std::to_string(static_cast<uint32_t>(row.min)) + " .. " + std::to_string(static_cast<uint32_t>(row.max));
     default: return "-";
     }
+}
+
+// Two rows fill the same field when they name the same member of the same type.
+bool same_field(const OptionKey& a, const OptionKey& b) {
+    auto kind = [](Getter g) {
+        switch (g) {
+        case Getter::Bool:
+        case Getter::BoolOr: return 1;
+        case Getter::Float:
+        case Getter::FloatOr:
+        case Getter::AbsFloat:
+        case Getter::AbsFloatOr: return 2;
+        case Getter::Double: return 3;
+        case Getter::String: return 4;
+        case Getter::RuleOnly: return 0;
+        default: return 5;  // the integer getters and enumerations
+        }
+    };
+    if (kind(a.getter) != kind(b.getter) || &a == &b) return false;
+    switch (kind(a.getter)) {
+    case 1: return a.field.flag == b.field.flag;
+    case 2: return a.field.f32 == b.field.f32;
+    case 3: return a.field.f64 == b.field.f64;
+    case 4: return a.field.text == b.field.text;
+    case 5: return a.field.integer == b.field.integer;
+    default: return false;
+    }
+}
+
+// The rule column: what the key's own rule does, and which key shares its field (the block's rows
+// are read in table order, so the later one wins when both are set). Empty for a plain key.
+std::string rule_of(const OptionKey& row, std::span<const OptionKey> block) {
+    std::string says = row.rule_says ? row.rule_says : "";
+    for (const OptionKey& other : block) {
+        if (!same_field(row, other)) continue;
+        const bool later = &other > &row;
+        says += (says.empty() ? "" : "; ") + std::string("shares its field with `") + other.key + "`" +
+                (later ? ", which is read later and wins when both are set" : "; read later, it wins when both are set");
+    }
+    return says;
 }
 
 std::string option_keys_table() {
     std::ostringstream out;
     out << "# NextVesk option keys\n\n"
         << "Produced from NextVesk's key tables by `doc_tables write docs` (a test fails when this file and the\n"
-        << "code disagree). Each key is set in `config/init.lua` with `set_config_option(key, value)`. A key\n"
-        << "that is not set keeps its default; a value outside the bounds is moved to the nearer bound; a key\n"
-        << "that no row names is ignored (the demo lists such keys). \"rule\" marks a key after whose reading a\n"
-        << "rule of its own runs (it may set other fields or depend on other keys).\n";
+        << "code disagree). Each key is set in `config/init.lua` with `set_config_option(key, value)`; the keys\n"
+        << "are case-sensitive. A key that is not set keeps its default; a key that no row names is ignored (the\n"
+        << "demo lists such keys). NextVesk says nothing about any of this.\n\n"
+        << "How a value is read:\n\n"
+        << "- integer: the number cut toward zero (2.9 gives 2, -2.9 gives -2), through a 32-bit float, so a\n"
+        << "  whole number above 16777216 may lose its last digits; a number outside the 32-bit range (1e10)\n"
+        << "  becomes -2147483648, and the bounds then apply to that. `true` gives 1, `false` 0, a text 0 (a\n"
+        << "  text of digits, \"12\" or \"0x1F\", is read as that number).\n"
+        << "- number: kept as a 32-bit float (about seven digits). `true` gives 1, `false` 0, a text 0.\n"
+        << "- boolean: true when the number's integer part is not 0 (0.5 is false); `true`/`false` as they are;\n"
+        << "  a text is false.\n"
+        << "- text: a number or boolean gives an empty text. A key with a list of texts takes exactly one of\n"
+        << "  them (case-sensitive); any other value leaves the default.\n"
+        << "- bounds: a value the script gives outside them is moved to the nearer bound; a default is used as\n"
+        << "  it stands. \"compared unsigned\" means a negative value counts as very large and ends at the upper\n"
+        << "  bound (-1 gives the upper bound).\n"
+        << "- rule: what happens after the key is read, given or not (it may use or set other keys' values).\n";
     const struct {
         const char* title;
         std::span<const OptionKey> rows;
@@ -93,7 +145,7 @@ std::string option_keys_table() {
             << "| key | type | default | bounds | rule |\n|---|---|---|---|---|\n";
         for (const OptionKey& row : block.rows)
             out << "| `" << row.key << "` | " << type_of(row) << " | " << default_of(row) << " | " << bounds_of(row) << " | "
-                << (row.rule ? "rule" : "") << " |\n";
+                << rule_of(row, block.rows) << " |\n";
     }
     return out.str();
 }

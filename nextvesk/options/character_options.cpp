@@ -10,6 +10,12 @@ namespace {
 
 using S = BalanceSettings;
 
+// A field kept as a size, its sign dropped.
+template <float S::*Field>
+void absolute(S& s, const char*) {
+    s.*Field = std::fabs(s.*Field);
+}
+
 constexpr OptionKey kCharacterKeys[] = {
     // mabrun
     flag("mabrun_b_series_disable_b_jb", &S::mabrun_b_series_disable_b_jb),
@@ -363,7 +369,10 @@ constexpr OptionKey kCharacterKeys[] = {
     int_key("jorvi_freezing_light_hit_count_at_level_3", &S::jorvi_freezing_light_hit_count_at_level_3, 0),
     int_key("jorvi_freezing_light_hit_count_at_level_4", &S::jorvi_freezing_light_hit_count_at_level_4, 0),
     int_key("jorvi_ice_charge_air_usable_level", &S::jorvi_ice_charge_air_usable_level, 2),
-    float_key("jorvi_ice_kick_manual_control_speed", &S::jorvi_ice_kick_manual_control_speed, 10.0f),
+    // Its own rule needs no other key and no other key writes its field, so running it right
+    // after the read gives what running it after the whole reader would.
+    float_key("jorvi_ice_kick_manual_control_speed", &S::jorvi_ice_kick_manual_control_speed, 10.0f)
+        .then(absolute<&S::jorvi_ice_kick_manual_control_speed>, "used as its size (absolute value)"),
     float_key("jorvi_cold_sprinkler_speed", &S::jorvi_cold_sprinkler_speed, 4.5f),
 };
 
@@ -371,10 +380,6 @@ constexpr OptionKey kCharacterKeys[] = {
 
 std::span<const OptionKey> character_option_keys() { return kCharacterKeys; }
 
-void read_character_options(BalanceSettings& s) {
-    read_keys(kCharacterKeys, s);
-    // After every other key of this reader: the speed is kept as a size, its sign dropped.
-    s.jorvi_ice_kick_manual_control_speed = std::fabs(s.jorvi_ice_kick_manual_control_speed);
-}
+void read_character_options(BalanceSettings& s) { read_keys(kCharacterKeys, s); }
 
 }  // namespace nextvesk

@@ -54,11 +54,13 @@ struct OptionKey {
     int32_t max = 0;
     std::span<const EnumText> texts{};
     KeyRule rule = nullptr;
+    const char* rule_says = nullptr;  // what the rule does, in the author's terms (the key reference prints it)
 
-    // The same key with a rule that runs right after it is read.
-    constexpr OptionKey then(KeyRule next) const {
+    // The same key with a rule that runs right after it is read, and what that rule does.
+    constexpr OptionKey then(KeyRule next, const char* says) const {
         OptionKey row = *this;
         row.rule = next;
+        row.rule_says = says;
         return row;
     }
 };
@@ -114,8 +116,8 @@ constexpr OptionKey enumeration(const char* key, int32_t BalanceSettings::*field
                                 std::span<const EnumText> texts) {
     return {key, Getter::Enumeration, {.integer = field}, static_cast<double>(default_value), 0, 0, texts};
 }
-constexpr OptionKey rule_only(const char* key, KeyRule rule) {
-    return {key, Getter::RuleOnly, {.none = nullptr}, 0.0, 0, 0, {}, rule};
+constexpr OptionKey rule_only(const char* key, KeyRule rule, const char* says) {
+    return {key, Getter::RuleOnly, {.none = nullptr}, 0.0, 0, 0, {}, rule, says};
 }
 
 // Every row in order: its getter, then its rule.

@@ -106,7 +106,10 @@ void patch_level_archive(S& s, const char*) { add_patch_level_archive(s); }
 // Reader order: the patch level first (its archive is added at once, and a later key depends on
 // it), then the flags, then every other key, each list in record order.
 constexpr OptionKey kVornaKeys[] = {
-    string_key("vorna_patch_level", &S::vorna_patch_level).then(patch_level_archive),
+    string_key("vorna_patch_level", &S::vorna_patch_level)
+        .then(patch_level_archive,
+              "adds the archive `config\\data\\<level>.dat`; while empty, none of vorna's hooks is installed; a level "
+              "beginning with `i` changes `vorna_spirit_sp_delay_skills` and the C-series and doll-arrangement hooks"),
     flag("vorna_fja_enabled", &S::vorna_fja_enabled),
     flag("vorna_fja_activate_by_distance", &S::vorna_fja_activate_by_distance),
     flag("vorna_general_enable_whiff_cancel", &S::vorna_general_enable_whiff_cancel),
@@ -162,7 +165,9 @@ constexpr OptionKey kVornaKeys[] = {
     flag("vorna_1000_spear_dolls_reduce_c_recovery", &S::vorna_1000_spear_dolls_reduce_c_recovery),
     flag("vorna_1000_spear_dolls_cancelable_on_hit_b", &S::vorna_1000_spear_dolls_cancelable_on_hit_b),
     flag("vorna_1000_spear_dolls_cancelable_on_hit_c", &S::vorna_1000_spear_dolls_cancelable_on_hit_c),
-    rule_only("vorna_1000_spear_dolls_cancelable_on_hit", both_cancelable_on_hit),
+    rule_only("vorna_1000_spear_dolls_cancelable_on_hit", both_cancelable_on_hit,
+              "true turns on `vorna_1000_spear_dolls_cancelable_on_hit_b` and `_c`; false leaves them as their own "
+              "keys set them"),
     flag("vorna_1000_spear_dolls_skillcard_air_c_version", &S::vorna_1000_spear_dolls_skillcard_air_c_version),
     flag("vorna_doll_archers_faster_motion_cancel", &S::vorna_doll_archers_faster_motion_cancel),
     flag("vorna_doll_placement_enable_236a", &S::vorna_doll_placement_enable_236a),
@@ -229,24 +234,31 @@ constexpr OptionKey kVornaKeys[] = {
     int_key("vorna_dial_a_charge_motion_frame", &S::vorna_dial_a_charge_motion_frame, 0),
     uint_clamped("vorna_db_untech", &S::vorna_db_untech, 25, 25, 9999),
     int_clamped("vorna_db_hit_vector_y", &S::vorna_db_hit_vector_y, 1500, 0, 1500),
-    int_key("vorna_spirit_sp_delay_b", &S::vorna_spirit_sp_delay_b, 45).then(at_most<&S::vorna_spirit_sp_delay_b, 45>),
+    int_key("vorna_spirit_sp_delay_b", &S::vorna_spirit_sp_delay_b, 45)
+        .then(at_most<&S::vorna_spirit_sp_delay_b, 45>, "then at most 45, compared unsigned"),
     bool_key("vorna_b_series_disable_return_on_cancel", &S::vorna_b_series_disable_return_on_cancel, false),
     // Shares its field with the key above; read second, so it wins.
     bool_key("vorna_b_series_remain_on_cancel", &S::vorna_b_series_disable_return_on_cancel, false),
     int_key("vorna_b_series_expiration_delay", &S::vorna_b_series_expiration_delay, 30)
-        .then(low_bits_at_least<&S::vorna_b_series_expiration_delay, 0x7F, 30>),
+        .then(low_bits_at_least<&S::vorna_b_series_expiration_delay, 0x7F, 30>,
+              "only its low 7 bits count, then at least 30 (200 gives 72)"),
     float_key("vorna_b_series_slow_bullet_speed", &S::vorna_b_series_slow_bullet_speed, 0.0f),
     int_or_clamped("vorna_b_series_proration", &S::vorna_b_series_proration, 980, 930, 1000),
     int_or_clamped("vorna_b_series_damage", &S::vorna_b_series_damage, 100, 80, 9999),
     int_key("vorna_c_series_number_of_bullets", &S::vorna_c_series_number_of_bullets, 8),
     int_key("vorna_c_series_firing_interval", &S::vorna_c_series_firing_interval, 3),
     int_key("vorna_c_series_firing_delay", &S::vorna_c_series_firing_delay, 60),
-    int_key("vorna_c_series_sp_damage_1", &S::vorna_c_series_sp_damage_1, 35).then(sp_damage_per_bullet),
+    int_key("vorna_c_series_sp_damage_1", &S::vorna_c_series_sp_damage_1, 35)
+        .then(sp_damage_per_bullet,
+              "then at least 280 / `vorna_c_series_number_of_bullets` (cut toward zero), compared unsigned; no "
+              "bound while that count is 0 or less"),
     int_key("vorna_c_series_sp_damage_2", &S::vorna_c_series_sp_damage_2, 35),
-    int_key("vorna_spirit_sp_delay_c", &S::vorna_spirit_sp_delay_c, 60).then(at_most<&S::vorna_spirit_sp_delay_c, 60>),
+    int_key("vorna_spirit_sp_delay_c", &S::vorna_spirit_sp_delay_c, 60)
+        .then(at_most<&S::vorna_spirit_sp_delay_c, 60>, "then at most 60, compared unsigned"),
     uint_clamped("vorna_c_series_card_gain", &S::vorna_c_series_card_gain, 30, 30, 255),
     int_key("vorna_c_series_expiration_delay", &S::vorna_c_series_expiration_delay, 60)
-        .then(low_bits_at_least<&S::vorna_c_series_expiration_delay, 0xFF, 60>),
+        .then(low_bits_at_least<&S::vorna_c_series_expiration_delay, 0xFF, 60>,
+              "only its low 8 bits count, then at least 60 (300 counts as 44, so it gives 60)"),
     enumeration("vorna_c_series_bullet_sprite", &S::vorna_c_series_bullet_sprite, 2, kBulletSprites),
     enumeration("vorna_c_series_bullet_colors", &S::vorna_c_series_bullet_colors, 2, kBulletColors),
     enumeration("vorna_c_series_bullet_pattern", &S::vorna_c_series_bullet_pattern, 3, kBulletPatterns),
@@ -255,14 +267,15 @@ constexpr OptionKey kVornaKeys[] = {
     double_key("vorna_c_series_initial_angle", &S::vorna_c_series_initial_angle, 18.0),
     double_key("vorna_c_series_angle_between_bullets", &S::vorna_c_series_angle_between_bullets, 4.0),
     double_key("vorna_c_series_radius_4c", &S::vorna_c_series_radius_4c, 4.0),
-    double_key("vorna_c_series_angle_2c", &S::vorna_c_series_angle_2c, 4.0).then(negated<&S::vorna_c_series_angle_2c>),
+    double_key("vorna_c_series_angle_2c", &S::vorna_c_series_angle_2c, 4.0)
+        .then(negated<&S::vorna_c_series_angle_2c>, "used negated (the default too)"),
     double_key("vorna_c_series_angle_j2c", &S::vorna_c_series_angle_j2c, 4.0)
-        .then(negated<&S::vorna_c_series_angle_j2c>),
+        .then(negated<&S::vorna_c_series_angle_j2c>, "used negated (the default too)"),
     double_key("vorna_c_series_distance", &S::vorna_c_series_distance, 40.0),
     double_key("vorna_c_series_distance_4c", &S::vorna_c_series_distance_4c, 35.0),
     double_key("vorna_c_series_distance_alt_5c", &S::vorna_c_series_distance_alt_5c, 23.5),
     double_key("vorna_c_series_offscreen_x_margin", &S::vorna_c_series_offscreen_x_margin, 40.0)
-        .then(offscreen_margin_at_least_40),
+        .then(offscreen_margin_at_least_40, "then at least 40"),
     int_or("vorna_c_series_alt_5c_spawn_frame", &S::vorna_c_series_alt_5c_spawn_frame, 3),
     int_key("vorna_doll_arrangement_faster_speed_level", &S::vorna_doll_arrangement_faster_speed_level, 1),
     uint_clamped("vorna_doll_arrangement_persist_on_hit", &S::vorna_doll_arrangement_persist_on_hit, 0, 0, 2),
@@ -279,7 +292,9 @@ constexpr OptionKey kVornaKeys[] = {
     int_key("vorna_doll_ambush_doll_hp_gain", &S::vorna_doll_ambush_doll_hp_gain, 0),
     int_clamped("vorna_seeker_wire_graze_constant", &S::vorna_seeker_wire_graze_constant, 1, 1, 127),
     int_clamped("vorna_seeker_wire_graze_delta", &S::vorna_seeker_wire_graze_delta, 2, 0, 127),
-    int_key("vorna_spirit_sp_delay_skills", &S::vorna_spirit_sp_delay_skills, 120).then(skills_sp_delay),
+    int_key("vorna_spirit_sp_delay_skills", &S::vorna_spirit_sp_delay_skills, 120)
+        .then(skills_sp_delay,
+              "the default is 80 when `vorna_patch_level` begins with `i`; then at most 120, compared unsigned"),
     int_key("vorna_spirit_flight_cost", &S::vorna_spirit_flight_cost, 10),
     int_key("vorna_sp_dolls_attack_cancel_onset", &S::vorna_sp_dolls_attack_cancel_onset, 0),
     int_key("vorna_sp_dolls_motion_cancel_onset", &S::vorna_sp_dolls_motion_cancel_onset, 0),
@@ -297,11 +312,11 @@ constexpr OptionKey kVornaKeys[] = {
     // Bounded to 2..10: read with the bounds crossed (10..2), every value ended as 10 or 2.
     int_or_clamped("vorna_6a_series_blockstop", &S::vorna_6a_series_blockstop, 0, 2, 10),
     abs_float_or("vorna_3a_angle_increment", &S::vorna_3a_angle_increment, 13.0f)
-        .then(between<&S::vorna_3a_angle_increment, 5.0f, 20.0f>),
+        .then(between<&S::vorna_3a_angle_increment, 5.0f, 20.0f>, "its size, then bounded 5 .. 20"),
     float_or("vorna_3a_angle_initial", &S::vorna_3a_angle_initial, -10.0f)
-        .then(between<&S::vorna_3a_angle_initial, -10.0f, 3.0f>),
+        .then(between<&S::vorna_3a_angle_initial, -10.0f, 3.0f>, "then bounded -10 .. 3"),
     abs_float_or("vorna_3a_projection", &S::vorna_3a_projection, 20.0f)
-        .then(between<&S::vorna_3a_projection, 20.0f, 30.0f>),
+        .then(between<&S::vorna_3a_projection, 20.0f, 30.0f>, "its size, then bounded 20 .. 30"),
     double_key("vorna_6a_activation_distance", &S::vorna_6a_activation_distance, 160.0),
     int_key("vorna_j6a_gravity_onset", &S::vorna_j6a_gravity_onset, 11),
     int_key("vorna_j6a_land_cancel_frame", &S::vorna_j6a_land_cancel_frame, 0),
@@ -332,9 +347,13 @@ constexpr OptionKey kVornaKeys[] = {
     bool_key("vorna_artful_sacrifice_haste_1", &S::vorna_artful_sacrifice_haste_1, false),
     uint_clamped("vorna_artful_sacrifice_damage", &S::vorna_artful_sacrifice_damage, 2250, 1750, 10000),
     int_or_clamped("vorna_artful_sacrifice_delay", &S::vorna_artful_sacrifice_delay, 39, 0, 39)
-        .then(artful_sacrifice_delay_rules),
-    rule_only("vorna_artful_sacrifice_haste_2", haste_2_from_key),
-    rule_only("vorna_artful_sacrifice_make_faster", haste_2_from_make_faster),
+        .then(artful_sacrifice_delay_rules,
+              "with `vorna_artful_sacrifice_haste_1` true, 0 becomes 29; then any delay but 39 turns "
+              "`vorna_artful_sacrifice_haste_1` on"),
+    rule_only("vorna_artful_sacrifice_haste_2", haste_2_from_key,
+              "haste 2 is on when this key or `vorna_artful_sacrifice_make_faster` is true"),
+    rule_only("vorna_artful_sacrifice_make_faster", haste_2_from_make_faster,
+              "true turns haste 2 on, as `vorna_artful_sacrifice_haste_2` does"),
     uint_clamped("vorna_trip_wire_reduce_startup", &S::vorna_trip_wire_reduce_startup, 0, 0, 2),
     abs_float("vorna_dash_speed_init", &S::vorna_dash_speed_init, 10.0f),
     abs_float("vorna_dash_speed_hold", &S::vorna_dash_speed_hold, 9.0f),
@@ -351,11 +370,11 @@ constexpr OptionKey kVornaKeys[] = {
     bool_or("vorna_crouch_adjust_hurtbox", &S::vorna_crouch_adjust_hurtbox, true),
     bool_or("vorna_alt_3c_enable", &S::vorna_alt_3c_enable, false),
     abs_float_or("vorna_alt_3c_speed_init", &S::vorna_alt_3c_speed_init, 0.0f)
-        .then(float_at_most<&S::vorna_alt_3c_speed_init, 10.0f>),
+        .then(float_at_most<&S::vorna_alt_3c_speed_init, 10.0f>, "its size, then at most 10"),
     int_or("vorna_alt_3c_cprior_in", &S::vorna_alt_3c_cprior_in, 20)
-        .then(between_signed<&S::vorna_alt_3c_cprior_in, 10, 100>),
+        .then(between_signed<&S::vorna_alt_3c_cprior_in, 10, 100>, "then bounded 10 .. 100"),
     int_or("vorna_alt_3c_cprior_out", &S::vorna_alt_3c_cprior_out, 100)
-        .then(between_signed<&S::vorna_alt_3c_cprior_out, 10, 100>),
+        .then(between_signed<&S::vorna_alt_3c_cprior_out, 10, 100>, "then bounded 10 .. 100"),
 };
 
 }  // namespace

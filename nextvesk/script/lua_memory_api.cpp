@@ -32,15 +32,22 @@ bool readable(uintptr_t address, uint32_t width) {
     return true;
 }
 
-// A reader given memory it cannot read raises a script error naming the caller's line, instead of
-// ending the game with an access fault.
+// Every error of these functions names the script line that called them ("init.lua:12: ..."), so
+// the author's box says where the faulty call is.
+[[noreturn]] void raise_at_caller(lua_State* L, const char* text) {
+    luaL_error(L, "%s", text);
+    __builtin_unreachable();
+}
+
+// A reader given memory it cannot read raises a script error instead of ending the game with an
+// access fault.
 template <class T>
 T read_at(lua_State* L, uintptr_t address) {
     if (!readable(address, sizeof(T))) {
         char text[96];
         std::snprintf(text, sizeof text, "cannot read %u bytes at address 0x%X", static_cast<unsigned>(sizeof(T)),
                       static_cast<uint32_t>(address));
-        luaL_error(L, "%s", text);
+        raise_at_caller(L, text);
     }
     T value;
     std::memcpy(&value, reinterpret_cast<const void*>(address), sizeof value);
@@ -52,7 +59,7 @@ void check_region(lua_State* L, uintptr_t address, uint32_t width) {
     if (inside_write_region(static_cast<int32_t>(static_cast<uint32_t>(address)), width)) return;
     char text[96];
     std::snprintf(text, sizeof text, "address 0x%X does not belong to a valid region", static_cast<uint32_t>(address));
-    raise_plain_error(L, text);
+    raise_at_caller(L, text);
 }
 
 // The write lifts the protection of its own pages for its length, so a writer works the same
@@ -66,7 +73,7 @@ void write_at(lua_State* L, uintptr_t address, T value) {
         char text[96];
         std::snprintf(text, sizeof text, "cannot write %u bytes at address 0x%X", static_cast<unsigned>(sizeof(T)),
                       static_cast<uint32_t>(address));
-        raise_plain_error(L, text);
+        raise_at_caller(L, text);
     }
 }
 
@@ -75,7 +82,7 @@ void write_at(lua_State* L, uintptr_t address, T value) {
 template <class T>
 uintptr_t new_cell(lua_State* L, T value) {
     void* cell = std::malloc(sizeof(T));
-    if (cell == nullptr) raise_plain_error(L, "not enough memory for a value cell");
+    if (cell == nullptr) raise_at_caller(L, "not enough memory for a value cell");
     std::memcpy(cell, &value, sizeof value);
     return reinterpret_cast<uintptr_t>(cell);
 }
@@ -157,13 +164,13 @@ int allocate_memory(lua_State* L) {
     if (block == nullptr) {
         char text[64];
         std::snprintf(text, sizeof text, "cannot allocate %u bytes", size);
-        raise_plain_error(L, text);
+        raise_at_caller(L, text);
     }
     try {
         live_blocks().insert(reinterpret_cast<uintptr_t>(block));
     } catch (...) {
         std::free(block);
-        raise_plain_error(L, "not enough memory");
+        raise_at_caller(L, "not enough memory");
     }
     push_address(L, reinterpret_cast<uintptr_t>(block));
     return 1;
@@ -175,7 +182,7 @@ int release_memory(lua_State* L) {
     if (it == live_blocks().end()) {
         char text[96];
         std::snprintf(text, sizeof text, "address 0x%X is not a block from allocate_memory", static_cast<uint32_t>(address));
-        raise_plain_error(L, text);
+        raise_at_caller(L, text);
     }
     live_blocks().erase(it);
     std::free(reinterpret_cast<void*>(address));

@@ -43,6 +43,8 @@ TEST_F(LuaMemory, WritersStoreTheLowBitsAndReadersSignExtend) {
     EXPECT_EQ(kr::winsim::page_protection(host::at(0x4BE000)), DWORD(PAGE_EXECUTE_READ));
 }
 
+// A refused write names the script line that asked for it, as every other error of these
+// functions does.
 TEST_F(LuaMemory, EveryByteOfAWriteMustLieInsideOneRegion) {
     struct Case {
         const char* call;
@@ -51,26 +53,26 @@ TEST_F(LuaMemory, EveryByteOfAWriteMustLieInsideOneRegion) {
         {"write_int8(0x4D0DB2, 1)", nullptr},
         {"write_int16(0x4D0DB1, 1)", nullptr},
         {"write_int32(0x4D0DAF, 1)", nullptr},
-        {"write_int32(0x4D0DB3, 1)", "address 0x4D0DB3 does not belong to a valid region"},
+        {"write_int32(0x4D0DB3, 1)", "snippet:1: address 0x4D0DB3 does not belong to a valid region"},
         // The last three bytes would lie beyond the region.
-        {"write_int32(0x4D0DB2, 1)", "address 0x4D0DB2 does not belong to a valid region"},
-        {"write_int16(0x4D0DB2, 1)", "address 0x4D0DB2 does not belong to a valid region"},
-        {"write_int64(0x4D0DAC, 1)", "address 0x4D0DAC does not belong to a valid region"},
+        {"write_int32(0x4D0DB2, 1)", "snippet:1: address 0x4D0DB2 does not belong to a valid region"},
+        {"write_int16(0x4D0DB2, 1)", "snippet:1: address 0x4D0DB2 does not belong to a valid region"},
+        {"write_int64(0x4D0DAC, 1)", "snippet:1: address 0x4D0DAC does not belong to a valid region"},
         {"write_int64(0x4D0DAB, 1)", nullptr},
-        {"write_int8(0x4BDFFF, 1)", "address 0x4BDFFF does not belong to a valid region"},
-        {"write_int8(0x588970, 1)", "address 0x588970 does not belong to a valid region"},
+        {"write_int8(0x4BDFFF, 1)", "snippet:1: address 0x4BDFFF does not belong to a valid region"},
+        {"write_int8(0x588970, 1)", "snippet:1: address 0x588970 does not belong to a valid region"},
         {"write_int8(0x588971, 1)", nullptr},
         {"write_int8(0x59480C, 1)", nullptr},
-        {"write_int8(0x61E055, 1)", "address 0x61E055 does not belong to a valid region"},
+        {"write_int8(0x61E055, 1)", "snippet:1: address 0x61E055 does not belong to a valid region"},
         {"write_int8(0x61E056, 1)", nullptr},
-        {"write_int8(0x59480D, 1)", "address 0x59480D does not belong to a valid region"},
+        {"write_int8(0x59480D, 1)", "snippet:1: address 0x59480D does not belong to a valid region"},
         {"write_int8(0x63B314, 1)", nullptr},
-        {"write_int32(0x63B312, 1)", "address 0x63B312 does not belong to a valid region"},
-        {"write_float(0x63B312, 1)", "address 0x63B312 does not belong to a valid region"},
-        {"write_double(0x4D0DB0, 1)", "address 0x4D0DB0 does not belong to a valid region"},
+        {"write_int32(0x63B312, 1)", "snippet:1: address 0x63B312 does not belong to a valid region"},
+        {"write_float(0x63B312, 1)", "snippet:1: address 0x63B312 does not belong to a valid region"},
+        {"write_double(0x4D0DB0, 1)", "snippet:1: address 0x4D0DB0 does not belong to a valid region"},
         // Addresses are 32-bit: -1 is 0xFFFFFFFF, far from every region.
-        {"write_int8(-1, 1)", "address 0xFFFFFFFF does not belong to a valid region"},
-        {"write_int8(0x401000, 1)", "address 0x401000 does not belong to a valid region"},
+        {"write_int8(-1, 1)", "snippet:1: address 0xFFFFFFFF does not belong to a valid region"},
+        {"write_int8(0x401000, 1)", "snippet:1: address 0x401000 does not belong to a valid region"},
     };
     for (const Case& c : cases) {
         sim::reset_host();
@@ -84,13 +86,13 @@ TEST_F(LuaMemory, EveryByteOfAWriteMustLieInsideOneRegion) {
     }
 }
 
-// The writer lifts the page protection itself; when that is refused the script hears of it and
-// the host keeps its bytes.
+// The writer lifts the page protection itself; when that is refused the script hears of it, at
+// its own line, and the host keeps its bytes.
 TEST_F(LuaMemory, AWriteWhoseProtectionCannotBeLiftedFailsAndWritesNothing) {
     for (const char* call : {"write_int32(0x4BE000, 1)", "write_float(0x4BE000, 1)"}) {
         sim::reset_host();
         kr::winsim::fail_nth_virtual_protect(1);
-        EXPECT_EQ(run(call), std::optional<std::string>("cannot write 4 bytes at address 0x4BE000")) << call;
+        EXPECT_EQ(run(call), std::optional<std::string>("snippet:1: cannot write 4 bytes at address 0x4BE000")) << call;
         EXPECT_TRUE(sim::host().equals_pristine()) << call;
         EXPECT_EQ(kr::winsim::page_protection(host::at(0x4BE000)), DWORD(PAGE_EXECUTE_READ)) << call;
     }
@@ -166,7 +168,7 @@ TEST_F(LuaMemory, ReleaseFreesOnlyBlocksFromAllocate) {
     ASSERT_TRUE(twice.has_value());
     EXPECT_NE(twice->find("is not a block from allocate_memory"), std::string::npos) << *twice;
     EXPECT_EQ(run("release_memory(0x4BE000)"),
-              std::optional<std::string>("address 0x4BE000 is not a block from allocate_memory"));
+              std::optional<std::string>("snippet:1: address 0x4BE000 is not a block from allocate_memory"));
     auto inside = run("local b = allocate_memory(8)\nrelease_memory(b + 4)");
     ASSERT_TRUE(inside.has_value());
     EXPECT_NE(inside->find("is not a block from allocate_memory"), std::string::npos) << *inside;

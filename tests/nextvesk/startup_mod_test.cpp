@@ -242,7 +242,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptErrorCase{"set_config_option('key')",
                                       "[^\n]*init.lua:1: bad argument #2 to 'set_config_option' \\(value expected\\)"},
                       ScriptErrorCase{"x = = 1", "[^\n]*init.lua:1: unexpected symbol near '='"},
-                      ScriptErrorCase{"write_int32(0x4D0DB3, 1)", "address 0x4D0DB3 does not belong to a valid region"},
+                      // A refused write names its line, as a refused read does.
+                      ScriptErrorCase{"local x = 1\nwrite_int32(0x4D0DB3, 1)",
+                                      "[^\n]*init.lua:2: address 0x4D0DB3 does not belong to a valid region"},
                       // A reader given memory it cannot read: the script's error, not an access fault.
                       ScriptErrorCase{"local x = 1\nread_int32(0)", "[^\n]*init.lua:2: cannot read 4 bytes at address 0x0"},
                       ScriptErrorCase{nullptr, "cannot open [^\n]*init.lua: No such file or directory"}));
