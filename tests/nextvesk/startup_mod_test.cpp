@@ -433,6 +433,8 @@ TEST(OptionNotes, NameEachValueNextVeskReadsOtherwiseAndWhy) {
         {"system_proration_increment", "-2147483648", nullptr},
         {"system_misc_alt_reigeki", "0.5", "0.5, NextVesk uses false (cut toward zero)"},
         {"system_movement_enable_airjump", "true", nullptr},
+        {"system_misc_border_disable_counter", "0", nullptr},
+        {"system_combo_limit_disable", "2.5", nullptr},
         {"system_movement_disable_up_flight", "'yes'", "\"yes\", NextVesk uses false (a text where a flag is read reads as false)"},
         {"system_ui_window_title_append", "'2024'", "2024, NextVesk uses \"\" (a number where a text is read gives an empty text)"},
         {"system_ui_window_title", "'kr417 \"x\"'", nullptr},
