@@ -47,7 +47,7 @@ std::string module_file_name(HMODULE module) {
 }
 
 // Memvise writes nothing, without a word, when the Memvise.ini beside it is missing or its Hash is
-// not the host's digest; the demo says so, with both values.
+// not the host's digest; the demo says which, with both values when they differ.
 void memvise_hash_note(HMODULE memvise) {
     char ini[1024] = {};
     DWORD length = GetModuleFileNameA(memvise, ini, sizeof ini);
