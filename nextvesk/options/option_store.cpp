@@ -29,11 +29,11 @@ void store_number_option(std::string_view key, double number) {
 }
 
 void store_bool_option(std::string_view key, bool value) {
-    put(key, OptionValue{std::string(), value ? 1 : 0, value ? 1.0f : 0.0f});
+    put(key, OptionValue{std::string(), value ? 1 : 0, value ? 1.0f : 0.0f, GivenAs::boolean});
 }
 
 void store_text_option(std::string_view key, std::string_view text) {
-    put(key, OptionValue{std::string(text.substr(0, text.find('\0'))), 0, 0.0f});
+    put(key, OptionValue{std::string(text.substr(0, text.find('\0'))), 0, 0.0f, GivenAs::text});
 }
 
 const OptionValue* find_option(std::string_view key) {

@@ -9,10 +9,16 @@
 
 namespace nextvesk {
 
+// The kind of script value an option was set from. No getter reads it: a getter reads the three
+// converted members alone, whatever was given; it lets the author hear of a flag or a text given
+// where a number is read.
+enum class GivenAs : uint8_t { number, boolean, text };
+
 struct OptionValue {
     std::string text;     // the option's text when the script gave a non-numeric string
     int32_t int_value;    // the float member truncated toward zero (INT32_MIN when out of range)
     float float_value;
+    GivenAs given_as = GivenAs::number;
 };
 
 using OptionStore = std::map<std::string, OptionValue, std::less<>>;

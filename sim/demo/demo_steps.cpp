@@ -40,12 +40,25 @@ std::string file_name_of(const std::wstring& windows_path) {
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// Memvise writes nothing, without a word, when Memvise.ini's Hash is not the host's digest; the
-// demo says so, with both values.
-void memvise_hash_note() {
-    char hash[64] = {};
-    GetPrivateProfileStringA("General", "Hash", "", hash, sizeof hash, ".\\Memvise.ini");
+std::string module_file_name(HMODULE module) {
+    wchar_t path[1024] = {};
+    DWORD length = GetModuleFileNameW(module, path, sizeof path / sizeof path[0]);
+    return file_name_of(std::wstring(path, length < 1024 ? length : 0));
+}
+
+// Memvise writes nothing, without a word, when the Memvise.ini beside it is missing or its Hash is
+// not the host's digest; the demo says which, with both values when they differ.
+void memvise_hash_note(HMODULE memvise) {
+    char ini[1024] = {};
+    DWORD length = GetModuleFileNameA(memvise, ini, sizeof ini);
+    if (length == 0 || length >= sizeof ini || !PathRemoveFileSpecA(ini) || !PathAppendA(ini, "Memvise.ini")) return;
     const std::string digest = KR417_HOST_DIGEST;  // the build setting host::kExpectedDigest is made from
+    if (!PathFileExistsA(ini)) {
+        say("  Memvise.ini is missing (Memvise reads it beside Memvise.dll): Memvise writes no patch");
+        return;
+    }
+    char hash[64] = {};
+    GetPrivateProfileStringA("General", "Hash", "", hash, sizeof hash, ini);
     std::string given = hash;
     while (!given.empty() && (given.back() == ' ' || given.back() == '\t')) given.pop_back();
     if (lstrcmpiA(given.c_str(), digest.c_str()) == 0) return;
@@ -54,7 +67,8 @@ void memvise_hash_note() {
 }
 
 // The mod loader loads one mod of modstack.txt from the game folder. A library that the mod
-// loads itself while it starts (vesk2 binding NextVesk) is named with the mod that loaded it.
+// loads itself while it starts (vesk2 binding NextVesk) is named with the mod that loaded it;
+// the mod's own library, however modstack.txt spells its name, is not.
 StepEnd load_mod(Session& s, const std::string& name) {
     size_t before = s.loader.log().size();
     std::vector<std::wstring> modules_before = kr::winsim::loaded_modules();
@@ -72,13 +86,12 @@ StepEnd load_mod(Session& s, const std::string& name) {
     } else if (!s.loader.mods().back().initialized) {
         s.problems.push_back(name + ": did not start (Initialize answered false)");
     }
-    const std::string own = loaded ? file_name_of(s.loader.mods().back().path) : std::string();
-    if (loaded && lstrcmpiA(own.c_str(), "Memvise.dll") == 0) memvise_hash_note();
+    HMODULE own = loaded ? s.loader.mods().back().module : nullptr;
+    if (own && lstrcmpiA(module_file_name(own).c_str(), "Memvise.dll") == 0) memvise_hash_note(own);
     for (const std::wstring& module : kr::winsim::loaded_modules()) {
         if (std::find(modules_before.begin(), modules_before.end(), module) != modules_before.end()) continue;
-        const std::string file = file_name_of(module);
-        if (lstrcmpiA(file.c_str(), own.c_str()) == 0) continue;
-        say("  " + file + " was loaded by " + name + " while it started (" + kr::platform::wide_to_utf8(module) + ")");
+        if (GetModuleHandleW(module.c_str()) == own) continue;
+        say("  " + file_name_of(module) + " was loaded by " + name + " while it started (" + kr::platform::wide_to_utf8(module) + ")");
     }
     return StepEnd::kGoOn;
 }
@@ -105,16 +118,40 @@ StepEnd host_startup(Session&) {
     return StepEnd::kGoOn;
 }
 
+// A name in the host's narrow text, which is in the ANSI code page, as the game shows it.
+std::string as_the_game_shows(const std::string& ansi) { return kr::platform::wide_to_utf8(kr::platform::ansi_to_wide(ansi)); }
+
+// A character whose pattern file the host opens: its name as the host holds it (ANSI) and as the
+// game shows it, and the file in the mod folder.
+struct PatternCharacter {
+    std::string host_name;
+    std::string shown;
+    std::filesystem::path file;
+};
+
+// Why the host read a pattern file itself although NextVesk is loaded: the names that do have a
+// generator, since a name registered otherwise than the host asks for it (another spelling, or an
+// id that registers nothing) is the likely cause.
+std::string no_generator_note(const std::string& shown) {
+    std::string registered;
+    for (const auto& g : sim::registered_generators(GetModuleHandleA("NextVesk.dat")))
+        registered += (registered.empty() ? "" : ", ") + ("\"" + as_the_game_shows(g.name) + "\"") +
+                      (g.id < 0 ? std::string(" (no id)") : " (id " + std::to_string(g.id) + ")");
+    return "  (no generator is registered for \"" + shown + "\"; " +
+           (registered.empty() ? std::string("NextVesk holds no generator") : "generators are registered for " + registered) +
+           ". register_pattern_generator_with_id registers nothing when its id is below 22 or its name is a host "
+           "character's)";
+}
+
 // A match loads a character: the host opens its pattern file (its archive holds it, here the
 // file of the same name in the character's folder, found as Windows finds it), which NextVesk
 // serves through the character's generator when one is registered for its name.
-StepEnd open_pattern_file(const std::string& character, const std::filesystem::path& source) {
-    std::ifstream in(source, std::ios::binary);
+StepEnd open_pattern_file(const PatternCharacter& c) {
+    std::ifstream in(c.file, std::ios::binary);
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string path = "data/character/" + character + "/" + character + ".pat";
-    say("  " + path + " (" + source.generic_string() + "): " + std::to_string(file.size()) + " bytes, first hit's damage " +
-        std::to_string(sim::first_frame_damage(file)));
-    auto opened = sim::host_open_pattern_file(path, file);
+    say("  data/character/" + c.shown + "/" + c.shown + ".pat (" + c.file.generic_string() + "): " +
+        std::to_string(file.size()) + " bytes, first hit's damage " + std::to_string(sim::first_frame_damage(file)));
+    auto opened = sim::host_open_pattern_file("data/character/" + c.host_name + "/" + c.host_name + ".pat", file);
     if (!opened.open.reached) return host_code_stopped(opened.open.signal, opened.open.fault_eip, opened.open.fault_address);
     if (!opened.opened) {
         say("  the host could not open it");
@@ -124,10 +161,8 @@ StepEnd open_pattern_file(const std::string& character, const std::filesystem::p
         (opened.proxy ? "NextVesk's file proxy" : "its own reader") + ", first hit's damage " +
         std::to_string(sim::first_frame_damage(opened.bytes)));
     if (!opened.proxy)
-        say(GetModuleHandleA("NextVesk.dat") == nullptr
-                ? "  (NextVesk is not loaded, so nothing stands between the host and the file)"
-                : "  (no generator is registered for \"" + character +
-                      "\": neither add_character's generator script nor register_pattern_generator in init.lua names it)");
+        say(GetModuleHandleA("NextVesk.dat") == nullptr ? "  (NextVesk is not loaded, so nothing stands between the host and the file)"
+                                                        : no_generator_note(c.shown));
     return StepEnd::kGoOn;
 }
 
@@ -141,17 +176,19 @@ std::optional<std::filesystem::path> pattern_file_of(const std::string& characte
 }
 
 // The characters of the mod folder that bring a pattern file, beyond those already named.
-std::vector<std::string> other_characters_with_pattern_files(const std::vector<std::string>& named) {
-    std::vector<std::string> names;
+std::vector<PatternCharacter> other_characters_with_pattern_files(const std::vector<std::string>& named) {
+    std::vector<PatternCharacter> found;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(sim::windows_case("characters"), ec)) {
         const std::string name = entry.path().filename().string();
         bool known = false;
         for (const auto& n : named) known = known || lstrcmpiA(n.c_str(), name.c_str()) == 0;
-        if (!known && pattern_file_of(name)) names.push_back(name);
+        if (known) continue;
+        if (auto file = pattern_file_of(name))
+            found.push_back({kr::platform::wide_to_ansi(kr::platform::utf8_to_wide(name)), name, *file});
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.shown < b.shown; });
+    return found;
 }
 
 // The game window, titled by the host's title code (vesk2's title hook adds its suffix there).
@@ -199,18 +236,23 @@ StepEnd characters_in_host(Session& s) {
                           : "  no added character: vesk2 added none (see add_character in config/vesk2.lua)");
     }
     std::vector<std::string> named;
+    std::vector<PatternCharacter> with_files;
     for (const auto& c : roster.added) {
+        // The host holds the name as vesk2 read it, in the ANSI code page.
+        const std::string shown = as_the_game_shows(c.name);
         say("  id " + std::to_string(c.id) + " -> fighter " + std::to_string(c.fighter) +
-            (c.name.empty() ? std::string(", no name in the host's list") : ", listed as \"" + c.name + "\""));
-        if (!c.name.empty()) named.push_back(c.name);
+            (c.name.empty() ? std::string(", no name in the host's list") : ", listed as \"" + shown + "\""));
+        if (c.name.empty()) continue;
+        if (const std::wstring written = kr::platform::utf8_to_wide(c.name);
+            shown != c.name && written.find(L'\uFFFD') == std::wstring::npos)
+            say("  (config/vesk2.lua gives this name in UTF-8, \"" + c.name +
+                "\"; the game reads names in Windows-1252: save the file in Windows-1252)");
+        named.push_back(shown);
+        if (auto file = pattern_file_of(shown)) with_files.push_back({c.name, shown, *file});
     }
-    std::vector<std::string> with_files;
-    for (const auto& name : named)
-        if (pattern_file_of(name)) with_files.push_back(name);
-    for (const auto& name : other_characters_with_pattern_files(named)) with_files.push_back(name);
-    for (const auto& name : with_files)
-        s.next.push_back({"host opens " + name + "'s pattern file",
-                          [name](Session&) { return open_pattern_file(name, *pattern_file_of(name)); }});
+    for (auto& other : other_characters_with_pattern_files(named)) with_files.push_back(std::move(other));
+    for (const auto& c : with_files)
+        s.next.push_back({"host opens " + c.shown + "'s pattern file", [c](Session&) { return open_pattern_file(c); }});
     if (roster.added.empty()) return StepEnd::kGoOn;
 
     const int32_t id = roster.added.front().id;

@@ -65,6 +65,30 @@ fs::path machine_folder(const Machine& m) {
     return game;
 }
 
+// The version the mod folder's vesk2 configuration sets, as vesk2 shows it ("1.02a"); empty when
+// the folder runs no vesk2.
+std::string folder_version() {
+    fs::path game = machine_folder({"", "", true, {}});
+    if (game.empty()) return {};
+    std::string version = netplay::installed_version(game.string());
+    std::error_code ec;
+    fs::remove_all(game, ec);
+    return version;
+}
+
+// The same version with another letter ("1.02a" -> "1.02b", "1.02" -> "1.02a"), as peers that
+// differ in the letter only; vesk2 writes a letter only in lower case.
+std::string letter_changed(std::string version) {
+    if (version.empty()) return version;
+    const char last = version.back();
+    if (last >= 'a' && last <= 'z') version.back() = last == 'a' ? 'b' : 'a';
+    else version += 'a';
+    return version;
+}
+
+std::string shown(const std::string& version) { return version.empty() ? "no vesk2" : version; }
+std::string runs(const std::string& version) { return version.empty() ? "no vesk2" : "vesk2 " + version; }
+
 // A machine's process, with the pipe on which it says "ready" and, at its end, what differed.
 struct Running {
     pid_t pid = -1;
@@ -191,27 +215,28 @@ int main(int argc, char** argv) {
     if (folder_named) std::printf("mod folder: %s\n", mod_folder.c_str());
     if (chosen.empty()) chosen = all;
     using netplay::Role;
-    const std::string a = "A (1.2a, accepts)";
+    const std::string own = folder_version(), other = letter_changed(own);
+    const std::string a = "A (" + shown(own) + ", accepts)";
     const std::string mismatch = "Vesk2 version do not match", spectate = "Update vesk2 version for spectate the game";
     bool held = true;
     for (const auto& c : chosen) {
         if (c == "same")
-            held = play("both sides run vesk2 1.2a", {a, "", true, {2, Order::configured, ""}},
-                        {{{"B (1.2a, joins)", "", true, {2, Order::configured, "", Answer::admitted}}, Role::join}}) && held;
+            held = play("both sides run " + runs(own), {a, "", true, {2, Order::configured, ""}},
+                        {{{"B (" + shown(own) + ", joins)", "", true, {2, Order::configured, "", Answer::admitted}}, Role::join}}) && held;
         // The accepting side alone sees the other version; the joining side gets no play record
         // and stays undecided on the order its connect set.
         if (c == "letter")
-            held = play("the joining side runs 1.2b", {a, "", true, {1, Order::vanilla, mismatch}},
-                        {{{"B (1.2b, joins)", "1.2b", true, {0, Order::vanilla, "", Answer::admitted}}, Role::join}}) && held;
+            held = play("the joining side runs " + shown(other), {a, "", true, {1, Order::vanilla, mismatch}},
+                        {{{"B (" + shown(other) + ", joins)", other, true, {0, Order::vanilla, "", Answer::admitted}}, Role::join}}) && held;
         if (c == "plain")
             held = play("the joining side has no vesk2", {a, "", true, {1, Order::vanilla, ""}},
                         {{{"B (no vesk2, joins)", "", false, {-1, Order::host, "", Answer::admitted}}, Role::join}}) && held;
         // The handshake state is one for the whole process: answering the spectator decided it,
         // so the player's play records that follow are ignored and no order changes.
         if (c == "spectator")
-            held = play("a spectator of 1.2b, then a player of 1.2a", {a, "", true, {1, Order::vanilla, ""}},
-                        {{{"S (1.2b, watches)", "1.2b", true, {0, Order::vanilla, spectate, Answer::refused}}, Role::watch},
-                         {{"B (1.2a, joins)", "", true, {0, Order::vanilla, "", Answer::admitted}}, Role::join}}) && held;
+            held = play("a spectator of " + shown(other) + ", then a player of " + shown(own), {a, "", true, {1, Order::vanilla, ""}},
+                        {{{"S (" + shown(other) + ", watches)", other, true, {0, Order::vanilla, spectate, Answer::refused}}, Role::watch},
+                         {{"B (" + shown(own) + ", joins)", "", true, {0, Order::vanilla, "", Answer::admitted}}, Role::join}}) && held;
     }
     return held ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "sim/netplay/netplay_peer.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -158,6 +159,15 @@ void request(const PeerPlan& plan, const sim::UdpEndpoint& socket, bool spectato
     report(plan, before);
 }
 
+// The mods of the game folder's modstack.txt, loaded in order; answers the names that loaded, each
+// after a blank.
+std::string load_listed_mods(sim::ModLoader& loader) {
+    std::string loaded;
+    for (const auto& mod : sim::read_mod_stack(".").value_or(std::vector<std::string>{}))
+        if (loader.load(kr::platform::utf8_to_wide(".\\" + mod))) loaded += " " + mod;
+    return loaded;
+}
+
 void tell(const PeerPlan& plan, const std::string& line) {
     std::string text = line + "\n";
     if (plan.control_fd >= 0) {
@@ -210,6 +220,38 @@ std::string describe(const Expected& outcome) {
     return text;
 }
 
+std::string installed_version(const std::string& game) {
+    int out[2];
+    if (::pipe(out) != 0) return {};
+    std::fflush(stdout);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        std::string version;
+        int null_out = ::open("/dev/null", O_WRONLY);
+        if (null_out >= 0 && ::chdir(game.c_str()) == 0) {
+            ::dup2(null_out, STDOUT_FILENO);  // the mods' own console
+            sim::host();
+            sim::ModLoader loader;
+            load_listed_mods(loader);
+            using VersionProbe = const char* (*)();
+            for (const auto& mod : loader.mods())
+                if (auto probe = mod.module ? reinterpret_cast<VersionProbe>(GetProcAddress(mod.module, "Vesk2VersionForSimulator")) : nullptr)
+                    version = probe();
+        }
+        ssize_t ignored = ::write(out[1], version.data(), version.size());
+        (void)ignored;
+        ::_exit(0);  // the mods stay loaded: the process ends at once, as the game would
+    }
+    ::close(out[1]);
+    std::string version;
+    char buf[64];
+    for (ssize_t n; pid > 0 && (n = ::read(out[0], buf, sizeof buf)) > 0;) version.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    return version;
+}
+
 int run_peer(const PeerPlan& plan, const sim::UdpEndpoint& socket) {
     if (::chdir(plan.game.c_str()) != 0) {
         say(plan, "cannot enter its game folder");
@@ -225,12 +267,7 @@ int run_peer(const PeerPlan& plan, const sim::UdpEndpoint& socket) {
     ::dup2(null_out, STDOUT_FILENO);
     ::close(null_out);
     sim::ModLoader loader;
-    auto mods = sim::read_mod_stack(".");
-    std::string loaded;
-    for (const auto& mod : mods.value_or(std::vector<std::string>{})) {
-        if (loader.load(kr::platform::utf8_to_wide(".\\" + mod))) loaded += " " + mod;
-    }
-    say(plan, "mods:" + loaded);
+    say(plan, "mods:" + load_listed_mods(loader));
     for (const auto& mod : loader.mods())
         if (!state_probe && mod.module)
             state_probe = reinterpret_cast<StateProbe>(GetProcAddress(mod.module, "Vesk2SessionStateForSimulator"));

@@ -45,6 +45,10 @@ struct PeerPlan {
 // Each field in which `seen` differs from `expected`: "state: expected 2, was 0".
 std::vector<std::string> differences(const Expected& expected, const Expected& seen);
 
+// The version vesk2 takes from the game folder's configuration, as vesk2 shows it ("1.02a"): the
+// folder's mods are loaded in a process of their own. Empty when no vesk2 loaded there.
+std::string installed_version(const std::string& game);
+
 // Runs in the child process; the report goes to standard output. Every wait is for the other
 // machine's datagram or box, bounded only to end a run that can never finish (kGiveUpMs). Answers the exit code: 0 when
 // the machine ended as expected, 1 when it did not, 2 when it could not run.

@@ -1,5 +1,7 @@
 #include "sim/steps/demo_pattern_file.h"
 
+#include <sstream>
+
 #include "hook/code_writer.h"
 #include "sim/host/host_file_reading.h"
 #include "sim/host/host_nextvesk.h"
@@ -28,6 +30,19 @@ PatternOpenReport host_open_pattern_file(const std::string& path, const std::vec
     report.bytes = host_read_all(slot, 256);
     host_reader_call(slot, host::file_reader::kDestroy, {host::file_reader::kFreeObject});
     return report;
+}
+
+std::vector<RegisteredGenerator> registered_generators(HMODULE nextvesk) {
+    std::vector<RegisteredGenerator> out;
+    using Probe = const char* (*)();
+    auto probe = nextvesk ? reinterpret_cast<Probe>(GetProcAddress(nextvesk, "NextVeskGeneratorsForSimulator")) : nullptr;
+    if (probe == nullptr) return out;
+    std::istringstream list(probe());
+    for (std::string line; std::getline(list, line);) {
+        const size_t tab = line.rfind('\t');
+        if (tab != std::string::npos) out.push_back({line.substr(0, tab), std::stoi(line.substr(tab + 1))});
+    }
+    return out;
 }
 
 int first_frame_damage(const std::vector<uint8_t>& bytes) {

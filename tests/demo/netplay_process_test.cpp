@@ -44,13 +44,13 @@ const std::string kVanilla = "select screen order: 21 ids: 9 8 7 6 5 4 3 2 1 0 1
 TEST(Netplay, TheSameVersionOnBothSidesConfirmsWithThreeRecordsEachWay) {
     NetplayRun run = run_netplay("same");
     ASSERT_EQ(run.exit_code, 0);
-    auto a = run.of("A (1.2a, accepts)");
+    auto a = run.of("A (1.02a, accepts)");
     ASSERT_EQ(a.size(), 8u);
     EXPECT_EQ(a[1].rfind("answered a request from port ", 0), 0u) << a[1];
     EXPECT_EQ(std::vector<std::string>(a.begin() + 2, a.end()),
               (std::vector<std::string>{"sent D3 01 02 61", "sent D3 01 02 61", "sent D3 01 02 61",
                                         "sent 06 00 00 00 01 02", kConfigured, "state 2"}));
-    EXPECT_EQ(run.of("B (1.2a, joins)"),
+    EXPECT_EQ(run.of("B (1.02a, joins)"),
               (std::vector<std::string>{"mods: NextVesk.dat vesk2.dll Memvise.dll", "admitted (INIT_SUCCESS)",
                                         "sent D3 01 02 61", "sent D3 01 02 61", "sent D3 01 02 61",
                                         "sent 05 00 00 00 00 00 00 00 ... (65 bytes)", kConfigured, "state 2"}));
@@ -61,8 +61,8 @@ TEST(Netplay, TheSameVersionOnBothSidesConfirmsWithThreeRecordsEachWay) {
 TEST(Netplay, ALetterOnlyDifferenceLeavesBothOnTheVanillaOrderAndTheAcceptingSideShowsIt) {
     NetplayRun run = run_netplay("letter");
     ASSERT_EQ(run.exit_code, 0);
-    auto a = run.of("A (1.2a, accepts)");
-    auto b = run.of("B (1.2b, joins)");
+    auto a = run.of("A (1.02a, accepts)");
+    auto b = run.of("B (1.02b, joins)");
     ASSERT_EQ(a.size(), 6u);
     EXPECT_EQ(a[2], "sent 06 00 00 00 01 02") << "no play record to another version";
     EXPECT_EQ(a[3], kVanilla);
@@ -78,7 +78,7 @@ TEST(Netplay, ALetterOnlyDifferenceLeavesBothOnTheVanillaOrderAndTheAcceptingSid
 TEST(Netplay, AJoiningSideWithoutVesk2SendsOnlyItsRequest) {
     NetplayRun run = run_netplay("plain");
     ASSERT_EQ(run.exit_code, 0);
-    auto a = run.of("A (1.2a, accepts)");
+    auto a = run.of("A (1.02a, accepts)");
     ASSERT_EQ(a.size(), 5u);
     EXPECT_EQ(a[2], "sent 06 00 00 00 01 02");
     EXPECT_EQ(a[3], kVanilla);
@@ -95,13 +95,13 @@ TEST(Netplay, AJoiningSideWithoutVesk2SendsOnlyItsRequest) {
 TEST(Netplay, ASpectatorOfAnotherVersionIsRefusedAndTheNextPlayerIsAdmitted) {
     NetplayRun run = run_netplay("spectator");
     ASSERT_EQ(run.exit_code, 0);
-    auto s = run.of("S (1.2b, watches)");
+    auto s = run.of("S (1.02b, watches)");
     ASSERT_EQ(s.size(), 7u);
     EXPECT_EQ(s[1], "refused (INIT_ERROR)");
     EXPECT_EQ(s[2], "sent D4 01 02 62");
     EXPECT_EQ(s[5], "state 0");
     EXPECT_EQ(s[6], "message box [Update vesk2 version for spectate the game]: Your version: 1.02b | Opponent version: 1.02a");
-    auto a = run.of("A (1.2a, accepts)");
+    auto a = run.of("A (1.02a, accepts)");
     std::vector<std::string> sent, states;
     for (const auto& l : a) {
         if (l.rfind("sent ", 0) == 0) sent.push_back(l);
@@ -111,13 +111,36 @@ TEST(Netplay, ASpectatorOfAnotherVersionIsRefusedAndTheNextPlayerIsAdmitted) {
     // One state for the whole process: the refusal decided it, so the player's play records are
     // ignored and its answer carries none.
     EXPECT_EQ(states, (std::vector<std::string>{"state 1", "state 1"}));
-    auto b = run.of("B (1.2a, joins)");
+    auto b = run.of("B (1.02a, joins)");
     ASSERT_EQ(b.size(), 8u);
     EXPECT_EQ(b[1], "admitted (INIT_SUCCESS)");
     EXPECT_EQ(b[7], "state 0");
     EXPECT_EQ(run.verdicts(),
               (std::vector<std::string>{"held: expected A state 1, vanilla order; S refused, state 0, vanilla order, box "
                                         "[Update vesk2 version for spectate the game]; B admitted, state 0, vanilla order"}));
+}
+
+// The machines are named by the version the folder's own configuration sets, as vesk2 reads it,
+// and the other-letter machine differs from it in the letter alone (here it adds one).
+TEST(Netplay, TheMachinesRunTheVersionTheFoldersConfigurationSets) {
+    kr_test::TempFolder dir;
+    std::filesystem::copy(std::filesystem::path(KR_SOURCE_DIR) / "examples", dir.host("mods"),
+                          std::filesystem::copy_options::recursive);
+    const std::filesystem::path script = dir.host("mods") / "config/vesk2.lua";
+    std::string text;
+    std::getline(std::ifstream(script), text, '\0');
+    const std::string example_version = "set_version(\"1.2a\")";
+    ASSERT_NE(text.find(example_version), std::string::npos);
+    std::ofstream(script) << text.replace(text.find(example_version), example_version.size(), "set_version(\"2.5\")");
+    demo_test::DemoRun run = demo_test::run_process(std::string(KR_NETPLAY_COMMAND) + " " +
+                                                    demo_test::quoted(dir.host("mods").string()) + " same letter");
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(run.has("[netplay: both sides run vesk2 2.05]\n  A (2.05, accepts): ")) << run.output;
+    EXPECT_TRUE(run.has("\n  B (2.05, joins): sent D3 02 05 00\n")) << run.output;
+    EXPECT_TRUE(run.has("[netplay: the joining side runs 2.05a]\n")) << run.output;
+    EXPECT_TRUE(run.has("  A (2.05, accepts): message box [Vesk2 version do not match]: Your version: 2.05 | Opponent "
+                        "version: 2.05a\n"))
+        << run.output;
 }
 
 // Processes that keep every core busy while they live: two more than there are cores (at most

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <limits.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -387,7 +388,7 @@ TEST(ExampleScript, StartsSetsItsKeysAndExtendsTheTitle) {
     EXPECT_TRUE(kr::winsim::message_boxes().empty());
     std::string summary = sim::nextvesk_settings_summary(loader.mods().back().module);
     for (const char* shown : {" vorna_c_series_number_of_bullets=12 ", " vorna_c_series_sp_damage_1=23 ",
-                              " vorna_c_series_bullet_pattern=4 ", " vorna_dash_speed_init=11.5 ",
+                              " vorna_c_series_bullet_pattern=fan ", " vorna_dash_speed_init=11.5 ",
                               " vorna_6a_series_blockstop=10 ", " nadro_velstra_amulet_b_distance=127 ",
                               " jorvi_ice_kick_manual_control_speed=6.5 ",
                               " wistel_sky_godess_summon_attack_cooldown_lv_0=400 "})
@@ -406,6 +407,57 @@ TEST(ExampleScript, StartsSetsItsKeysAndExtendsTheTitle) {
     EXPECT_TRUE(opened.proxy);
     EXPECT_EQ(sim::first_frame_damage(opened.bytes), 120);
     EXPECT_EQ(opened.bytes.size(), file.size());
+}
+
+// What the demo tells an author about the values NextVesk reads otherwise than init.lua gave them:
+// every step of the reading that changed a value, and nothing for a value used as given.
+TEST(OptionNotes, NameEachValueNextVeskReadsOtherwiseAndWhy) {
+    reset_simulation();
+    struct Case {
+        const char* key;
+        const char* value;  // as the script writes it
+        const char* note;   // after "<key>: set to "; null: not listed
+    } cases[] = {
+        {"vorna_c_series_firing_interval", "'fast'", "\"fast\", NextVesk uses 0 (a text where a number is read reads as 0)"},
+        {"global_max_health", "true", "true, NextVesk uses 1 (true reads as 1)"},
+        {"system_proration_main_scale", "false", "false, NextVesk uses 0 (false reads as 0)"},
+        {"vorna_c_series_bullet_colors", "'Random'",
+         "\"Random\", NextVesk uses vesk_110 (not one of durn, qel, vesk_110, palette, random, so the default stays)"},
+        {"vorna_c_series_bullet_sprite", "1", "1, NextVesk uses vesk_110 (not one of durn, qel, vesk_110, so the default stays)"},
+        {"vorna_c_series_bullet_pattern", "'fan'", nullptr},
+        {"system_counter_hit_framestop", "-2.9", "-2.9, NextVesk uses -2 (cut toward zero)"},
+        {"global_crushed_orb_regen_lv_2", "7.0", nullptr},
+        {"vorna_db_untech", "1e10",
+         "10000000000, NextVesk uses 9999 (past the 32-bit range it reads as -2147483648, then bounded, made a size or "
+         "set by a rule)"},
+        {"system_airtech_global_untech_increment", "-3e9",
+         "-3000000000, NextVesk uses -2147483648 (past the 32-bit range it reads as -2147483648)"},
+        {"system_proration_increment", "-2147483648", nullptr},
+        {"system_misc_alt_reigeki", "0.5", "0.5, NextVesk uses false (cut toward zero)"},
+        {"system_movement_enable_airjump", "true", nullptr},
+        {"system_misc_border_disable_counter", "0", nullptr},
+        {"system_combo_limit_disable", "2.5", nullptr},
+        {"system_movement_disable_up_flight", "'yes'", "\"yes\", NextVesk uses false (a text where a flag is read reads as false)"},
+        {"system_ui_window_title_append", "'2024'", "2024, NextVesk uses \"\" (a number where a text is read gives an empty text)"},
+        {"system_ui_window_title", "'kr417 \"x\"'", nullptr},
+        {"vorna_c_series_initial_angle", "2.9", nullptr},
+        {"system_proration_difference_scale", "0.25", nullptr},
+    };
+    std::string script;
+    std::vector<std::string> expected = {"init.lua sets \"vorna_dash_sped\", which NextVesk does not read (a misspelt key?)"};
+    for (const Case& c : cases) {
+        script += std::string("set_config_option(\"") + c.key + "\", " + c.value + ")\n";
+        if (c.note) expected.push_back(std::string(c.key) + ": set to " + c.note);
+    }
+    script += "set_config_option(\"vorna_dash_sped\", 3)\n";
+    ModFolder folder(script);
+    sim::ModLoader loader;
+    ASSERT_TRUE(loader.load(folder.library()));
+    ASSERT_TRUE(kr::winsim::message_boxes().empty());
+    std::vector<std::string> notes = sim::nextvesk_option_notes(loader.mods().back().module);
+    std::sort(notes.begin(), notes.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(notes, expected);
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+// The simulator's view of the pattern generators, so that the demo can say which names have one
+// when a character's pattern file is read without. Only the Linux build, which runs in the
+// simulator, has it; the game's library exports only what its loaders call.
+#ifndef _WIN32
+#include <string>
+
+#include "nextvesk/pattern/character_names.h"
+#include "nextvesk/script/pattern_generators.h"
+
+// One line per name that has a generator, in the registry's order: "<name>\t<id>", the id -1
+// when the name has none.
+extern "C" __attribute__((visibility("default"))) const char* NextVeskGeneratorsForSimulator() {
+    static std::string list;
+    list.clear();
+    for (const auto& [name, reference] : nextvesk::generator_registry())
+        list += name + "\t" + std::to_string(nextvesk::find_character_id(name)) + "\n";
+    return list.c_str();
+}
+#endif

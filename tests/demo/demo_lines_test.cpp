@@ -1,0 +1,97 @@
+// The demo's own lines about an author's folder, each checked against what the mods and the host
+// really did with it: the libraries a mod loaded, Memvise's ini, the names the host gets, the
+// generators NextVesk holds and the values it reads otherwise than given.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../support/temp_folder.h"
+#include "demo_run.h"
+
+namespace fs = std::filesystem;
+using demo_test::run_demo;
+
+namespace {
+
+// The example folder as an author's own copy.
+class DemoLines : public ::testing::Test {
+protected:
+    void SetUp() override { fs::copy(fs::path(KR_SOURCE_DIR) / "examples", folder(), fs::copy_options::recursive); }
+    fs::path folder() const { return dir.host("mods"); }
+    void write(const std::string& relative, const std::string& text) const { dir.write("mods/" + relative, text); }
+    void append(const std::string& relative, const std::string& text) const {
+        std::ofstream(folder() / relative, std::ios::app) << text;
+    }
+    kr_test::TempFolder dir;
+};
+
+TEST_F(DemoLines, AModListedInAnotherLetterCaseOrWithoutItsExtensionIsNotNamedAsLoadedByItself) {
+    // vesk2 first, so that it loads NextVesk itself: that one is named, the listed libraries are not.
+    write("modstack.txt", "VESK2\nmemvise\nNextVesk.dat\n");
+    fs::remove(folder() / "Memvise.ini");
+    auto run = run_demo({folder().string()});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(run.has("  NextVesk.dat was loaded by VESK2 while it started (")) << run.output;
+    EXPECT_FALSE(run.has("vesk2.dll was loaded by")) << run.output;
+    EXPECT_FALSE(run.has("Memvise.dll was loaded by")) << run.output;
+    // The ini Memvise reads is not there at all: that is what the line says.
+    EXPECT_TRUE(run.has("load .\\memvise\n  CheckVersion -> true\n  Initialize -> true\n  Memvise.ini is missing (Memvise "
+                        "reads it beside Memvise.dll): Memvise writes no patch\n"))
+        << run.output;
+
+    // An ini without Hash is another matter.
+    write("Memvise.ini", "[General]\n[Answer]\nEnabled = 1\n855000 = C3\n");
+    run = run_demo({folder().string()});
+    EXPECT_TRUE(run.has("  Memvise.ini's Hash is missing; the host digest is " KR417_HOST_DIGEST ": Memvise writes no patch\n"))
+        << run.output;
+    EXPECT_FALSE(run.has("Memvise.ini is missing")) << run.output;
+}
+
+TEST_F(DemoLines, ACharacterNameAndItsGeneratorAreShownAsTheHostAndNextVeskHaveThem) {
+    // Zoé's name is saved in UTF-8, which the game reads in Windows-1252; Nogen has a pattern file
+    // and a generator that init.lua registers with a host character's id, which registers nothing.
+    append("config/vesk2.lua", "add_character(30, \"Nogen\", 5)\nadd_character(31, \"Zo\xC3\xA9\", 4)\n");
+    append("config/init.lua", "register_pattern_generator_with_id(\"Nogen\", 5, function(data) end)\n");
+    fs::create_directories(folder() / "characters/Nogen");
+    fs::copy_file(folder() / "characters/Mirel/Mirel.pat", folder() / "characters/Nogen/Nogen.pat");
+    auto run = run_demo({folder().string()});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(run.has("  id 31 -> fighter 4, listed as \"Zo\xC3\x83\xC2\xA9\"\n  (config/vesk2.lua gives this name in UTF-8, "
+                        "\"Zo\xC3\xA9\"; the game reads names in Windows-1252: save the file in Windows-1252)\n"))
+        << run.output;
+    EXPECT_TRUE(run.has("[host opens Nogen's pattern file]\n")) << run.output;
+    EXPECT_TRUE(run.has("  the host read 485 bytes through its own reader, first hit's damage 100\n  (no generator is "
+                        "registered for \"Nogen\"; generators are registered for \"Mirel\" (id 22). "
+                        "register_pattern_generator_with_id registers nothing when its id is below 22 or its name is a "
+                        "host character's)\n"))
+        << run.output;
+}
+
+TEST_F(DemoLines, ValuesNextVeskReadsOtherwiseAreListedWithWhy) {
+    append("config/init.lua",
+           "set_config_option(\"vorna_c_series_firing_interval\", \"fast\")\n"
+           "set_config_option(\"global_max_health\", true)\n"
+           "set_config_option(\"vorna_c_series_bullet_colors\", \"Random\")\n"
+           "set_config_option(\"system_counter_hit_framestop\", 2.9)\n"
+           "set_config_option(\"vorna_db_untech\", 1e10)\n");
+    auto run = run_demo({folder().string()});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    // A choice by its text.
+    EXPECT_TRUE(run.has(" vorna_c_series_bullet_pattern=fan ")) << run.output;
+    for (const char* line : {
+             "  vorna_c_series_firing_interval: set to \"fast\", NextVesk uses 0 (a text where a number is read reads as 0)\n",
+             "  global_max_health: set to true, NextVesk uses 1 (true reads as 1)\n",
+             "  vorna_c_series_bullet_colors: set to \"Random\", NextVesk uses vesk_110 (not one of durn, qel, vesk_110, "
+             "palette, random, so the default stays)\n",
+             "  system_counter_hit_framestop: set to 2.9, NextVesk uses 2 (cut toward zero)\n",
+             "  vorna_db_untech: set to 10000000000, NextVesk uses 9999 (past the 32-bit range it reads as -2147483648, "
+             "then bounded, made a size or set by a rule)\n",
+             "  vorna_6a_series_blockstop: set to 15, NextVesk uses 10 (bounded, made a size or set by a rule)\n"})
+        EXPECT_TRUE(run.has(line)) << line << run.output;
+    // The example's choice and flag are used as given.
+    EXPECT_FALSE(run.has("  vorna_c_series_bullet_pattern: ")) << run.output;
+    EXPECT_FALSE(run.has("  system_movement_enable_airjump: ")) << run.output;
+}
+
+}  // namespace
