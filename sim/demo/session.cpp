@@ -71,11 +71,16 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
-StepEnd host_code_stopped(int signal, uint32_t eip, uint32_t fault_address) {
+StepEnd host_code_stopped(int signal, uint32_t eip, uint32_t fault_address, const std::string& what, unsigned timeout_seconds) {
     SessionRecord& r = shared_session_record();
     r.fault_signal = signal == 0 ? -1 : signal;
-    set_text(r.fault, signal > 0 ? describe_fault(signal, eip, fault_address) : "host code did not reach its end");
+    set_text(r.fault, signal > 0 ? describe_stopped_run(what, signal, eip, fault_address, timeout_seconds)
+                                 : (what.empty() ? std::string("host code") : what) + " did not reach its end");
     return StepEnd::kStop;
+}
+
+StepEnd host_code_stopped(const sim::SiteResult& run, const std::string& what) {
+    return host_code_stopped(run.signal, run.fault_eip, run.fault_address, what, run.timeout_seconds);
 }
 
 int run_session(Session& s) {
