@@ -34,13 +34,11 @@ install_packages() {
     "${sudo_cmd[@]}" dpkg --add-architecture i386
   fi
 
-  # One query for all (each run of `make run` comes here): a name without an architecture is
-  # listed with the machine's own when the package is installed for several.
-  local installed native missing=() p
-  installed=$(dpkg-query -W -f='${binary:Package} ${Status}\n' "${packages[@]}" 2>/dev/null | sed -n 's/ install ok installed$//p')
-  native=$(dpkg --print-architecture)
+  local missing=() p
   for p in "${packages[@]}"; do
-    if ! grep -qxF -e "$p" -e "$p:$native" <<< "$installed"; then missing+=("$p"); fi
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
   done
   if [ ${#missing[@]} -eq 0 ]; then return 0; fi
 

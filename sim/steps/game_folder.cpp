@@ -44,8 +44,9 @@ std::optional<fs::path> folder_of(const std::string& line) {
 }
 
 bool same_content(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    if (fs::file_size(a, ec) != fs::file_size(b, ec) || ec) return false;
+    std::error_code ea, eb;
+    const auto size = fs::file_size(a, ea);
+    if (ea || size != fs::file_size(b, eb) || eb) return false;
     std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
     return std::equal(std::istreambuf_iterator<char>(x), std::istreambuf_iterator<char>(), std::istreambuf_iterator<char>(y));
 }
