@@ -8,6 +8,26 @@ set -uo pipefail
 
 build_dir=$1 jobs=$2 log=$3
 shift 3
+source_dir=$(dirname "$0")/..
+
+# Even with nothing to do, make takes seconds to check every target the demo and netplay need. So
+# what they are built from (the sources of the libraries and the simulator, the build files, the
+# configured cache, the installed packages) and what the last build made are fingerprinted by
+# name, time and size: when both are as the last successful build left them, make is not asked.
+# The author's mod files are no part of it: the demo reads them when it runs.
+stamp=$build_dir/linux-i386/run-build.stamp
+inputs_fingerprint() {
+  find "$source_dir"/CMakeLists.txt "$source_dir"/cmake "$source_dir"/host "$source_dir"/platform "$source_dir"/hook \
+    "$source_dir"/vesk2 "$source_dir"/nextvesk "$source_dir"/quimbel "$source_dir"/memvise "$source_dir"/sim \
+    "$build_dir"/linux-i386/CMakeCache.txt /var/lib/dpkg/status -printf '%p %T@ %s\n' 2>&1 | md5sum
+}
+outputs_fingerprint() {
+  find "$build_dir"/linux-i386/mods "$build_dir"/linux-i386/sim/demo "$build_dir"/linux-i386/sim/netplay \
+    "$build_dir"/linux-i386/demo-command.sh "$build_dir"/linux-i386/netplay-command.sh -printf '%p %T@ %s\n' 2>&1 | md5sum
+}
+inputs=$(inputs_fingerprint)
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$inputs$(outputs_fingerprint)" ]; then exit 0; fi
+rm -f "$stamp"
 
 fail() {
   echo "make run: the build failed; the end of $log:" >&2
@@ -42,3 +62,5 @@ cmake --build "$build_dir/linux-i386" -j "$jobs" --target demo netplay 2>&1 | te
   [ "$started" = 0 ] || echo "make run: built in $((SECONDS - begun)) s"
 }
 [ "${PIPESTATUS[0]}" = 0 ] || fail
+# The inputs as they were when the build began: a file changed while it ran is seen next time.
+echo "$inputs$(outputs_fingerprint)" > "$stamp"

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
     auto mods = sim::read_mod_stack(source);
     std::vector<std::string> installed = mods.value_or(std::vector<std::string>{});
     installed.push_back("Quimbel.dll");
-    fs::path game = sim::make_game_folder(source, KR_MODS_DIR, installed, "kr417-game", error);
+    std::vector<std::string> replaced;
+    fs::path game = sim::make_game_folder(source, KR_MODS_DIR, installed, "kr417-game", error, &replaced);
     if (game.empty()) {
         std::fprintf(stderr, "demo: %s\n", error.c_str());
         return demo::kNoGameFolder;
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
                 "             (and Quimbel.dll for the character framework), removed at the end;\n"
                 "             a file inside it is shown with its path in the mod folder, in [ ]\n",
                 paths.windows_game_folder().c_str(), game.c_str());
+    for (const std::string& own : replaced)
+        std::printf("             the mod folder's own %s is not what runs: the built one replaces it there\n", own.c_str());
 
     demo::Session session;
     session.show_diff = args.diff;

@@ -12,6 +12,7 @@
 #include "host/image.h"
 #include "host/roster_sites.h"
 #include "platform/file_access.h"
+#include "platform/linux/console_control.h"
 #include "platform/linux/test_control.h"
 #include "platform/win.h"
 #include "sim/programs/character_framework.h"
@@ -66,6 +67,22 @@ void memvise_hash_note(HMODULE memvise) {
         (given.empty() ? "; the host digest is " : " the host digest ") + digest + ": Memvise writes no patch");
 }
 
+// A library modstack.txt lists again is the module the loader already has: it gets it back and
+// starts it once more, and shut-down ends it once per line too.
+void note_listed_again(const Session& s, const std::string& name) {
+    const auto& mods = s.loader.mods();
+    for (size_t i = 0; i + 1 < mods.size(); ++i) {
+        if (mods[i].module != mods.back().module) continue;
+        const bool ends = GetProcAddress(mods.back().module, "AtExit") != nullptr;
+        std::string earlier = kr::platform::wide_to_utf8(mods[i].path);
+        if (earlier.rfind(".\\", 0) == 0) earlier.erase(0, 2);  // the loader's own prefix for a bare name
+        say("  " + name + " is the library already loaded for the line \"" + earlier +
+            "\": modstack.txt lists it again, so the loader started it once more" +
+            (ends ? ", and shut-down calls its AtExit once per line" : ""));
+        return;
+    }
+}
+
 // The mod loader loads one mod of modstack.txt from the game folder. A library that the mod
 // loads itself while it starts (vesk2 binding NextVesk) is named with the mod that loaded it;
 // the mod's own library, however modstack.txt spells its name, is not.
@@ -93,6 +110,7 @@ StepEnd load_mod(Session& s, const std::string& name) {
         if (GetModuleHandleW(module.c_str()) == own) continue;
         say("  " + file_name_of(module) + " was loaded by " + name + " while it started (" + kr::platform::wide_to_utf8(module) + ")");
     }
+    if (loaded) note_listed_again(s, name);
     return StepEnd::kGoOn;
 }
 
@@ -210,12 +228,32 @@ StepEnd message_loop(Session&) {
 
 // A match set up in the host, then both sides' character code run: an added character's patch
 // file goes in (on its own side only against its base character).
-StepEnd match(uint32_t p1, uint32_t p2) {
-    for (const auto& line : sim::play_match(p1, p2)) say(line);
-    if (GetModuleHandleA("vesk2.dll") != nullptr && (p1 <= host::roster_sites::last_host_id || p2 <= host::roster_sites::last_host_id))
+StepEnd match(sim::MatchSide side1, sim::MatchSide side2) {
+    sim::MatchPlay play = sim::play_match(side1, side2);
+    for (const auto& line : play.lines) say(line);
+    if (!play.stopped.empty())
+        return host_code_stopped(play.stopped_run, play.stopped);
+    if (GetModuleHandleA("vesk2.dll") != nullptr &&
+        (side1.id <= host::roster_sites::last_host_id || side2.id <= host::roster_sites::last_host_id))
         say("  (vesk2 looks for a patch file for each side: a host character has none, and for it vesk2 prints a "
             "\"[parse file]\" block with \"[error] path is empty\" above; nothing to mend)");
     return StepEnd::kGoOn;
+}
+
+// Why the host lists no added character. vesk2 prints why its start-up stopped only in debug
+// mode, which is also when it opens its console.
+std::string why_no_added_character() {
+    if (GetModuleHandleA("vesk2.dll") == nullptr) return "vesk2 is not loaded";
+    // vesk2's jump at the id-to-fighter site is there once it registered its roster.
+    if (*host::at<const uint8_t>(host::roster_sites::base_id_site) == kJump)
+        return "vesk2 added none (see add_character in config/vesk2.lua)";
+    const bool printed = kr::winsim::console_state().attached;
+    if (GetModuleHandleA("NextVesk.dat") == nullptr)
+        return std::string("vesk2 found no NextVesk, so its start-up stopped before it added its characters to the host: "
+                           "added characters need NextVesk (list NextVesk.dat in modstack.txt)") +
+               (printed ? "; vesk2's own line is under its load step" : "");
+    return std::string("vesk2 did not register its characters in the host (its start-up stopped early: ") +
+           (printed ? "see its lines under its load step)" : "it says why only in debug mode, set_debug_mode(true))");
 }
 
 // The host lists its characters and turns the added ones into the fighters they play on (the
@@ -227,14 +265,7 @@ StepEnd characters_in_host(Session& s) {
     if (!roster.names_reached) say("  the host's name routine did not finish");
     for (const auto& archive : roster.archives) say("  archive added by vesk2: " + archive);
     say("  the host's loops count " + std::to_string(roster.count) + " characters");
-    if (roster.added.empty()) {
-        // vesk2's jump at the id-to-fighter site is there once it registered its roster.
-        const bool registered = *host::at<const uint8_t>(host::roster_sites::base_id_site) == kJump;
-        say(GetModuleHandleA("vesk2.dll") == nullptr ? "  no added character: vesk2 is not loaded"
-            : !registered ? "  no added character: vesk2 did not register its characters in the host (its start-up stopped "
-                            "early: see its lines under its load step)"
-                          : "  no added character: vesk2 added none (see add_character in config/vesk2.lua)");
-    }
+    if (roster.added.empty()) say("  no added character: " + why_no_added_character());
     std::vector<std::string> named;
     std::vector<PatternCharacter> with_files;
     for (const auto& c : roster.added) {
@@ -262,16 +293,21 @@ StepEnd characters_in_host(Session& s) {
                           for (const auto& line : sim::play_deck_loading(id)) say(line);
                           return StepEnd::kGoOn;
                       }});
-    const uint32_t p1 = static_cast<uint32_t>(id);
-    s.next.push_back({"match " + std::to_string(id) + " vs " + std::to_string(base), [p1, base](Session&) { return match(p1, base); }});
-    s.next.push_back({"match " + std::to_string(id) + " vs " + std::to_string(other), [p1, other](Session&) { return match(p1, other); }});
+    const sim::MatchSide added{static_cast<uint32_t>(id), base};
+    s.next.push_back({"match " + std::to_string(id) + " vs " + std::to_string(base),
+                      [added, base](Session&) { return match(added, {base, base}); }});
+    s.next.push_back({"match " + std::to_string(id) + " vs " + std::to_string(other),
+                      [added, other](Session&) { return match(added, {other, other}); }});
     return StepEnd::kGoOn;
 }
 
 // The character framework loads Quimbel for a match: sizes, one character, two ticks, release.
 StepEnd character_framework(Session&) {
-    sim::demo_character_framework(L".\\Quimbel.dll", say);
-    return StepEnd::kGoOn;
+    StepEnd end = StepEnd::kGoOn;
+    sim::demo_character_framework(L".\\Quimbel.dll", say, [&](const std::string& call, const sim::SiteResult& run) {
+        end = host_code_stopped(run, call);
+    });
+    return end;
 }
 
 StepEnd shut_down(Session& s) {

@@ -1,6 +1,6 @@
 #pragma once
-// Words for a fault: which signal, where the code was (host code or which library), and the
-// address it touched.
+// Words for a fault: which signal, where the code was (host code, patch code a mod built, or which
+// library), and the address it touched.
 #include <cstdint>
 #include <string>
 
@@ -8,7 +8,13 @@ namespace demo {
 
 // "in host code", "in NextVesk.dat (load_archives_hook+0x12)", or "outside every library".
 std::string where_is(uint32_t code_address);
-// "Segmentation fault at 0x004012AB in host code, touching 0x00000000".
+// "Segmentation fault at 0x004012AB in host code, touching 0x00000000" (fit for a signal handler's
+// last words: it asks no mod).
 std::string describe_fault(int signal, uint32_t eip, uint32_t fault_address);
+// Host code a step ran that did not come back: a fault as above, or code that the runner's timer
+// stopped after `timeout_seconds` (SIGALRM). A loaded mod whose patch code holds the address names
+// it ("in vesk2's patch code of function ..."). `what` names the code ("side 2's character code").
+std::string describe_stopped_run(const std::string& what, int signal, uint32_t eip, uint32_t fault_address,
+                                 unsigned timeout_seconds);
 
 }  // namespace demo

@@ -71,11 +71,22 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
-StepEnd host_code_stopped(int signal, uint32_t eip, uint32_t fault_address) {
+StepEnd host_code_stopped(const sim::SiteResult& run, const std::string& what) {
     SessionRecord& r = shared_session_record();
-    r.fault_signal = signal == 0 ? -1 : signal;
-    set_text(r.fault, signal > 0 ? describe_fault(signal, eip, fault_address) : "host code did not reach its end");
+    r.fault_signal = run.signal == 0 ? -1 : run.signal;
+    set_text(r.fault, run.signal > 0
+                          ? describe_stopped_run(what, run.signal, run.fault_eip, run.fault_address, run.timeout_seconds)
+                          : (what.empty() ? std::string("host code") : what) + " did not reach its end");
     return StepEnd::kStop;
+}
+
+StepEnd host_code_stopped(int signal, uint32_t eip, uint32_t fault_address) {
+    sim::SiteResult run;
+    run.signal = signal;
+    run.fault_eip = eip;
+    run.fault_address = fault_address;
+    run.timeout_seconds = sim::kRunTimeoutSeconds;
+    return host_code_stopped(run, "");
 }
 
 int run_session(Session& s) {

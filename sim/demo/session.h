@@ -10,6 +10,7 @@
 
 #include "sim/demo/image_changes.h"
 #include "sim/programs/mod_loader.h"
+#include "sim/runner/site_runner.h"
 
 namespace demo {
 
@@ -41,7 +42,10 @@ std::vector<Step> demo_steps(const Session& session);
 
 // Prints one line at once; safe from any thread.
 void say(const std::string& line);
-// Notes that host code run by a step stopped on a fault (signal 0: it did not reach its end).
+// Notes that host code run by a step stopped on a fault, or on the runner's timer (signal 0: it
+// did not reach its end); `what` names the code when the step runs more than one piece.
+StepEnd host_code_stopped(const sim::SiteResult& run, const std::string& what);
+// The same for a run with the runner's usual time limit.
 StepEnd host_code_stopped(int signal, uint32_t eip, uint32_t fault_address);
 
 // Runs every step in the session process (working folder: the game folder) and writes the

@@ -15,9 +15,10 @@ struct SessionRecord {
     bool exit_process = false;
     uint32_t exit_code = 0;
     char exit_module[160] = {};
-    // A fault stopped the session: a signal in the session, or host code that did not finish.
+    // A fault stopped the session: a signal in the session, or host code that did not finish
+    // (SIGALRM: the runner's timer stopped it).
     int fault_signal = 0;
-    char fault[320] = {};
+    char fault[1024] = {};
     // The session ran to its end: its verdict for the last line.
     char verdict[1024] = {};
 };

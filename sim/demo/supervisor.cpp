@@ -134,7 +134,8 @@ int verdict(int status, std::string& line) {
         }
     if (WIFSIGNALED(status) || r.fault_signal != 0) {
         std::string what = r.fault[0] ? std::string(r.fault) : std::string(strsignal(WTERMSIG(status)));
-        line = "demo: crashed" + step + ": " + what;
+        // Code that never ended did not crash: the demo stopped it.
+        line = std::string(r.fault_signal == SIGALRM ? "demo: stopped" : "demo: crashed") + step + ": " + what;
         return kCrashed;
     }
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : kCrashed;

@@ -1,5 +1,7 @@
 #include "sim/host/host_match.h"
 
+#include <algorithm>
+
 #include "host/roster_sites.h"
 #include "sim/host/host_content.h"
 
@@ -13,6 +15,7 @@ void place_match_sites() {
     place_bytes(kMatchArgument, std::vector<uint8_t>(4, 0));
     place_bytes(kSideMarks, std::vector<uint8_t>(8, 0));
     place_bytes(kSideTotals, std::vector<uint8_t>(8, 0));
+    place_bytes(kSideValues, std::vector<uint8_t>(8 * kSidePhases, 0));
     place_bytes(host::roster_sites::p1_character_id, std::vector<uint8_t>(4, 0));
     place_bytes(host::roster_sites::p2_character_id, std::vector<uint8_t>(4, 0));
     place_code(kMatchSetUp, [](x86::Assembler& a) {
@@ -31,6 +34,7 @@ void place_match_sites() {
         place_code(site, [&](x86::Assembler& a) {
             a.mov(x86::dword_ptr(kSideMarks, x86::edi, 2), x86::ebx);  // the site: 7 bytes
             a.call(asmjit::imm(kCharacterStep));
+            a.mov(x86::dword_ptr(kSideValues + 8 * i, x86::edi, 2), x86::eax);
             if (i < 2)
                 a.jmp(asmjit::imm(sites::side_sites[i + 1]));
             else
@@ -52,18 +56,27 @@ SiteResult run_match_set_up(uint32_t p1, uint32_t p2, uint32_t argument) {
 
 SideTotals run_both_sides() {
     uint32_t* totals = host::at<uint32_t>(kSideTotals);
+    int32_t* values = host::at<int32_t>(kSideValues);
     totals[0] = totals[1] = 0;
+    std::fill_n(values, 2 * kSidePhases, 0);
     SideTotals out;
-    Registers regs;
-    regs.edi = 0;
-    bool first = call_host(kProcessSide, {}, regs).reached;
-    regs.edi = 1;
-    bool second = call_host(kProcessSide, {}, regs).reached;
-    out.reached = first && second;
+    out.reached = true;
+    for (uint32_t side = 0; side < 2 && out.reached; ++side) {
+        Registers regs;
+        regs.edi = side;
+        SiteResult run = call_host(kProcessSide, {}, regs, 4, kSideTimeoutSeconds);
+        if (run.reached) continue;
+        out.reached = false;
+        out.stopped_side = static_cast<int>(side) + 1;
+        out.stopped = run;
+    }
     out.side1 = totals[0];
     out.side2 = totals[1];
+    for (size_t phase = 0; phase < kSidePhases; ++phase)
+        for (size_t side = 0; side < 2; ++side) out.values[side][phase] = values[2 * phase + side];
     // The cells are the run's own scratch: zero again, so that an image diff shows only the code.
     totals[0] = totals[1] = 0;
+    std::fill_n(values, 2 * kSidePhases, 0);
     return out;
 }
 

@@ -95,10 +95,11 @@ SiteResult CharacterFramework::call_export(uint32_t address, const std::vector<u
 int CharacterFramework::character_size() { return static_cast<int>(call_export(character_size_, {}).regs.eax); }
 int CharacterFramework::object_size() { return static_cast<int>(call_export(object_size_, {}).regs.eax); }
 
-uint32_t CharacterFramework::build(const PlayerInit& init) {
+uint32_t CharacterFramework::build(const PlayerInit& init, SiteResult* run) {
     uint32_t record = make_player_init_record(init);
     SiteResult r = call_export(build_, {record});
     free_player_init_record(record);
+    if (run) *run = r;
     return r.reached ? r.regs.eax : 0;
 }
 
@@ -108,11 +109,12 @@ SiteResult CharacterFramework::call_slot(uint32_t object, uint32_t slot, const s
     return call_host(host::at<uint32_t>(*host::at<uint32_t>(object))[slot], args, regs);
 }
 
-void demo_character_framework(const std::wstring& windows_path, const std::function<void(const std::string&)>& print) {
+bool demo_character_framework(const std::wstring& windows_path, const std::function<void(const std::string&)>& print,
+                              const CallStopped& stopped) {
     CharacterFramework framework;
     if (!framework.load(windows_path)) {
         print("  " + framework.error);
-        return;
+        return true;
     }
     int character_size = framework.character_size();
     int object_size = framework.object_size();
@@ -120,10 +122,15 @@ void demo_character_framework(const std::wstring& windows_path, const std::funct
     PlayerInit init;
     init.character_id = 22;
     init.cards = {100, 101, 102};
-    uint32_t character = framework.build(init);
+    SiteResult built;
+    uint32_t character = framework.build(init, &built);
+    if (!built.reached) {
+        stopped("buildCharacter", built);
+        return false;
+    }
     if (character == 0) {
         print("  no character was built");
-        return;
+        return true;
     }
     char line[128];
     std::snprintf(line, sizeof line, "  character built at 0x%08X", character);
@@ -131,17 +138,26 @@ void demo_character_framework(const std::wstring& windows_path, const std::funct
     for (int tick = 1; tick <= 2; ++tick) {
         zandu_host().calls.clear();
         SiteResult r = framework.tick(character);
+        if (!r.reached) {
+            stopped("tick " + std::to_string(tick) + " (player slot 10)", r);
+            return false;
+        }
         const ZanduMethodCall* call = zandu_host().calls.empty() ? nullptr : &zandu_host().calls.back();
         // How many of Quimbel's sites the host's Zandu code met patched tells whether fragments
         // were in: without them every site keeps the host's own code and the character plays as Zandu.
         unsigned patched = call ? static_cast<unsigned>(call->patched_sites.size()) : 0;
-        std::snprintf(line, sizeof line, "  tick %d: %s; character id %u; ", tick, r.reached ? "returned" : r.describe().c_str(),
+        std::snprintf(line, sizeof line, "  tick %d: returned; character id %u; ", tick,
                       *host::at<uint8_t>(character + host::offsets::character_id));
         print(line + (patched == 0 ? std::string("no site patched (no fragments loaded: it plays as Zandu)")
                                    : std::to_string(patched) + " sites ran Quimbel's fragments"));
     }
     SiteResult r = framework.release(character);
-    print(std::string("  released through slot 0: ") + (r.reached ? "done" : r.describe()));
+    if (!r.reached) {
+        stopped("the release through slot 0", r);
+        return false;
+    }
+    print("  released through slot 0: done");
+    return true;
 }
 
 }  // namespace sim

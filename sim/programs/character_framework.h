@@ -37,8 +37,8 @@ public:
 
     int character_size();
     int object_size();
-    // The character object, or 0 when the module built none.
-    uint32_t build(const PlayerInit& init);
+    // The character object, or 0 when the module built none; `run` gets the call's run.
+    uint32_t build(const PlayerInit& init, SiteResult* run = nullptr);
     // Virtual slot `slot` of `object` with `args` pushed as the host pushes them.
     SiteResult call_slot(uint32_t object, uint32_t slot, const std::vector<uint32_t>& args = {});
     // The per-tick method (player slot 10).
@@ -55,7 +55,11 @@ private:
     uint32_t build_ = 0, character_size_ = 0, object_size_ = 0;
 };
 
-// The demo's step: load the module, size, build, run a few ticks, release, printing each step.
-void demo_character_framework(const std::wstring& windows_path, const std::function<void(const std::string&)>& print);
+// The demo's step: load the module, size, build, run a few ticks, release, printing each step. A
+// call that does not come back ends the step: `stopped` gets its name and run while the module is
+// still loaded (its code can still be told apart), and the answer is false.
+using CallStopped = std::function<void(const std::string& call, const SiteResult& run)>;
+bool demo_character_framework(const std::wstring& windows_path, const std::function<void(const std::string&)>& print,
+                              const CallStopped& stopped);
 
 }  // namespace sim

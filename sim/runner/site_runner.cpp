@@ -212,6 +212,7 @@ std::string SiteResult::describe() const {
 SiteResult run_site(const SiteRun& run) {
     HostImage::instance();
     SiteResult result;
+    result.timeout_seconds = run.timeout_seconds;
     uint8_t* stack = host_stack();
     uint32_t top = hook::address_of(stack) + kStackSize - kStackHeadroom;
     uint32_t misalign = (run.misalign % 16) ? run.misalign % 16 : 4;
@@ -255,8 +256,10 @@ SiteResult run_site(const SiteRun& run) {
     return result;
 }
 
-SiteResult call_host(uint32_t routine, const std::vector<uint32_t>& args, Registers regs, uint32_t misalign) {
+SiteResult call_host(uint32_t routine, const std::vector<uint32_t>& args, Registers regs, uint32_t misalign,
+                     unsigned timeout_seconds) {
     SiteRun run;
+    run.timeout_seconds = timeout_seconds;
     run.entry = routine;
     run.resume = kReturnTrap;
     run.regs = regs;

@@ -19,6 +19,9 @@ struct Registers {
 // Arithmetic flags and the direction flag, the part of eflags code can observe.
 inline constexpr uint32_t kObservableFlags = 0xCD5;
 
+// How long a run may take before the runner stops it as a hang (SIGALRM).
+inline constexpr unsigned kRunTimeoutSeconds = 30;
+
 struct SiteRun {
     uint32_t entry = 0;
     uint32_t resume = 0;
@@ -26,7 +29,7 @@ struct SiteRun {
     std::vector<uint32_t> stack;   // words at [esp], [esp+4], ... when execution starts
     bool thread_block = false;     // give fs: a thread block (fs:[0] = end of the handler chain)
     uint32_t misalign = 4;         // esp mod 16 at entry (4, 8 or 12)
-    unsigned timeout_seconds = 30;
+    unsigned timeout_seconds = kRunTimeoutSeconds;
 };
 
 struct SiteResult {
@@ -38,6 +41,7 @@ struct SiteResult {
     int signal = 0;                // what stopped execution elsewhere (SIGTRAP at a stray int3 ...)
     uint32_t fault_eip = 0;
     uint32_t fault_address = 0;
+    unsigned timeout_seconds = 0;  // the run's time limit (what a SIGALRM stop means)
 
     uint32_t flags() const { return regs.eflags & kObservableFlags; }
     uint32_t stack_word(int index) const {
@@ -55,7 +59,8 @@ inline constexpr uint32_t kReturnTrap = host::kCode.end() - 0x10;
 // Calls a host routine as host code would: arguments pushed right to left, a return address that
 // ends the run, `regs.ecx` as this for methods. The result's esp shows the callee's cleanup:
 // entry_esp + 4 + (bytes the callee removed). `misalign` is esp mod 16 at the routine's entry.
-SiteResult call_host(uint32_t routine, const std::vector<uint32_t>& args, Registers regs = {}, uint32_t misalign = 4);
+SiteResult call_host(uint32_t routine, const std::vector<uint32_t>& args, Registers regs = {}, uint32_t misalign = 4,
+                     unsigned timeout_seconds = kRunTimeoutSeconds);
 
 // The thread block fs: points at during runs with `thread_block` set.
 uint32_t thread_block_address();

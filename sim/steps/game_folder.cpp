@@ -2,11 +2,16 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <system_error>
+
+#include "sim/programs/windows_case.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +42,14 @@ std::optional<fs::path> folder_of(const std::string& line) {
     if (folder == ".") folder.clear();
     return folder;
 }
+
+bool same_content(const fs::path& a, const fs::path& b) {
+    std::error_code ea, eb;
+    const auto size = fs::file_size(a, ea);
+    if (ea || size != fs::file_size(b, eb) || eb) return false;
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    return std::equal(std::istreambuf_iterator<char>(x), std::istreambuf_iterator<char>(), std::istreambuf_iterator<char>(y));
+}
 }  // namespace
 
 std::string built_library_for(const std::string& line) {
@@ -49,7 +62,7 @@ std::string built_library_for(const std::string& line) {
 }
 
 fs::path make_game_folder(const fs::path& mod_folder, const fs::path& built_libraries, const std::vector<std::string>& listed,
-                          const std::string& prefix, std::string& error) {
+                          const std::string& prefix, std::string& error, std::vector<std::string>* replaced) {
     std::string name = "/tmp/" + prefix + "-XXXXXX";
     std::vector<char> scratch(name.begin(), name.end());
     scratch.push_back('\0');
@@ -67,6 +80,14 @@ fs::path make_game_folder(const fs::path& mod_folder, const fs::path& built_libr
         if (lib.empty() || !place) continue;
         fs::path folder = game / *place;
         fs::create_directories(folder, ec);
+        // The mod folder's own copy, in any letter case, as Windows would find it.
+        const fs::path own = windows_case(folder / lib);
+        std::error_code none;
+        if (!ec && replaced && fs::is_regular_file(own, none) && !same_content(own, built_libraries / lib)) {
+            const std::string shown = fs::relative(own, game).generic_string();
+            if (std::find(replaced->begin(), replaced->end(), shown) == replaced->end()) replaced->push_back(shown);
+        }
+        if (!ec && own != folder / lib) fs::remove(own, ec);
         if (!ec) fs::copy_file(built_libraries / lib, folder / lib, fs::copy_options::overwrite_existing, ec);
         if (ec) error = "cannot copy the built " + lib + " (" + built_libraries.string() + "): " + ec.message();
     }

@@ -15,8 +15,11 @@ std::string built_library_for(const std::string& mod_stack_line);
 
 // The folder made ("/tmp/<prefix>-XXXXXX"), or an empty path with `error` saying why; a folder
 // that could not be filled is removed again. `listed` is modstack.txt's list: each line naming a
-// built library gets that library copied to the place the line names.
+// built library gets that library copied to the place the line names. A file of the mod folder
+// that a built library replaces (an older build the author copied in) is added to `replaced`, by
+// its path in the game folder.
 std::filesystem::path make_game_folder(const std::filesystem::path& mod_folder, const std::filesystem::path& built_libraries,
-                                       const std::vector<std::string>& listed, const std::string& prefix, std::string& error);
+                                       const std::vector<std::string>& listed, const std::string& prefix, std::string& error,
+                                       std::vector<std::string>* replaced = nullptr);
 
 }  // namespace sim

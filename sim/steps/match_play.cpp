@@ -1,5 +1,7 @@
 #include "sim/steps/match_play.h"
 
+#include <algorithm>
+
 #include "host/image.h"
 #include "host/roster_sites.h"
 #include "sim/host/fake_host.h"
@@ -20,10 +22,29 @@ std::string listed_name(const std::array<uint8_t, 16>& entry) {
     return name;
 }
 
-std::string describe_side(int side, uint32_t id, uint32_t total) {
-    uint32_t per_phase = total / 3;
-    return "  side " + std::to_string(side) + " (character " + std::to_string(id) + "): character code gives " +
-           std::to_string(per_phase) + (per_phase == kCharacterStepValue ? " (the host's own)" : " (patched)");
+std::string values_text(const std::array<int32_t, kSidePhases>& values) {
+    bool same = std::all_of(values.begin(), values.end(), [&](int32_t v) { return v == values[0]; });
+    if (same) return std::to_string(values[0]);
+    std::string out;
+    for (int32_t v : values) out += (out.empty() ? "" : ", ") + std::to_string(v);
+    return out + " at its " + std::to_string(kSidePhases) + " calls";
+}
+
+std::string describe_side(int side, const MatchSide& own, const MatchSide& other, const std::array<int32_t, kSidePhases>& values) {
+    const bool host_own = std::all_of(values.begin(), values.end(), [](int32_t v) { return v == int32_t{kCharacterStepValue}; });
+    std::string mark = " (patched)";
+    if (host_own) {
+        mark = " (the host's own)";
+    } else if (own.id <= host::roster_sites::last_host_id && own.fighter != other.fighter) {
+        // A host character's side changed by the other side's file: vesk2 guards a file by side
+        // only when both sides play one fighter, and here every fighter shares the character code.
+        mark = " (patched: the sides play different fighters (" + std::to_string(other.fighter) + " and " +
+               std::to_string(own.fighter) +
+               "), so vesk2 puts the patch files in without a side guard, and in this simulated host every fighter "
+               "runs this same character code)";
+    }
+    return "  side " + std::to_string(side) + " (character " + std::to_string(own.id) + "): character code gives " +
+           values_text(values) + mark;
 }
 
 }  // namespace
@@ -49,12 +70,23 @@ HostRoster read_host_roster() {
     return roster;
 }
 
-std::vector<std::string> play_match(uint32_t p1, uint32_t p2) {
-    SiteResult setup = run_match_set_up(p1, p2);
-    if (!setup.reached) return {"  the match set-up did not finish: " + setup.describe()};
+MatchPlay play_match(MatchSide side1, MatchSide side2) {
+    MatchPlay play;
+    SiteResult setup = run_match_set_up(side1.id, side2.id);
+    if (!setup.reached) {
+        play.stopped = "the match set-up";
+        play.stopped_run = setup;
+        return play;
+    }
     SideTotals totals = run_both_sides();
-    if (!totals.reached) return {"  a side's character code did not finish"};
-    return {describe_side(1, p1, totals.side1), describe_side(2, p2, totals.side2)};
+    if (totals.stopped_side == 2) play.lines.push_back(describe_side(1, side1, side2, totals.values[0]));
+    if (!totals.reached) {
+        play.stopped = "side " + std::to_string(totals.stopped_side) + "'s character code";
+        play.stopped_run = totals.stopped;
+        return play;
+    }
+    play.lines = {describe_side(1, side1, side2, totals.values[0]), describe_side(2, side2, side1, totals.values[1])};
+    return play;
 }
 
 }  // namespace sim

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/runner/site_runner.h"
+
 namespace sim {
 
 // The characters vesk2 added to the host, as the host's own code sees them: the ids below the
@@ -25,8 +27,18 @@ struct HostRoster {
 };
 HostRoster read_host_roster();
 
-// Sets a match between p1 and p2 up in the host and runs each side's character code; one line
-// per side with the value that code produced (the host's own gives 100 per phase).
-std::vector<std::string> play_match(uint32_t p1, uint32_t p2);
+// Sets a match up in the host and runs each side's character code: one line per side with what
+// that code gave at each call (the host's own gives 100). A run that does not come back (the
+// set-up, or a side's code) ends the match: `stopped` names it and holds the run.
+struct MatchSide {
+    uint32_t id = 0;
+    uint32_t fighter = 0;  // the host fighter it plays on (a host character is its own)
+};
+struct MatchPlay {
+    std::vector<std::string> lines;
+    std::string stopped;   // "the match set-up", "side 2's character code"; empty when all came back
+    SiteResult stopped_run;
+};
+MatchPlay play_match(MatchSide side1, MatchSide side2);
 
 }  // namespace sim

@@ -181,7 +181,10 @@ TEST_F(DemoProcess, OnlyTheListedLibrariesAreInstalledAndWhatTheyMissIsSaid) {
     run = run_demo({folder().string()});
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_TRUE(run.has("[error] NextVesk is not found\n")) << run.output;
-    EXPECT_TRUE(run.has("  no added character: vesk2 did not register its characters in the host")) << run.output;
+    EXPECT_TRUE(run.has("\n  no added character: vesk2 found no NextVesk, so its start-up stopped before it added its characters "
+                        "to the host: added characters need NextVesk (list NextVesk.dat in modstack.txt); vesk2's own line "
+                        "is under its load step\n"))
+        << run.output;
     EXPECT_FALSE(run.has("ended the process")) << run.output;
 }
 

@@ -218,6 +218,7 @@ bool parse_file(PatchMap& patches, const std::wstring& path) {
             print_text("[error] cannot read file " + quoted(shown) + "\n");
         } else {
             result = parse_patch_text(bytes->data(), bytes->size(), patches);
+            for (auto& [key, patch] : patches) patch->file = path;
         }
         print_text("Patch count: " + std::to_string(patches.size()) + "\n=====================================\n\n");
         return result;

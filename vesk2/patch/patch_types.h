@@ -32,6 +32,8 @@ struct patch_s {
     bool installed = false;
     uint64_t line_number = 0;
     std::shared_ptr<asmjit::JitAllocator> executable_memory;  // set by insert_patch
+    uint32_t block = 0, block_size = 0;  // where insert_patch put the code, so a fault there can be told
+    std::wstring file;                   // the patch file it came from, set by parse_file
 };
 
 // Patches by address, visited in ascending address order.

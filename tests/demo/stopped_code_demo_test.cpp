@@ -1,0 +1,78 @@
+// Code a mod put into the host that faults or never ends, in a match or in the character
+// framework: the demo ends with exit code 4, and its last line names the step, the code that
+// stopped, the signal (or the time it ran) and where the code was, down to the patch file and
+// function, or the fragment file's site.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "../quimbel/fragment_file_builder.h"
+#include "example_folder.h"
+
+namespace {
+
+namespace x86 = asmjit::x86;
+
+struct PatchCase {
+    const char* name;
+    const char* body;  // of mirel.asm's function
+    const char* head;  // the last line up to the code's address
+    const char* tail;  // after the patch file's line, before the author's path
+};
+
+class StoppedPatchCode : public demo_test::ExampleFolder, public ::testing::WithParamInterface<PatchCase> {};
+
+TEST_P(StoppedPatchCode, EndsTheDemoNamingTheSideThePatchFileAndItsFunction) {
+    const PatchCase& c = GetParam();
+    // The function starts at line 3 of the file.
+    write("characters/Mirel/mirel.asm",
+          std::string("; Mirel's code\n\nfunc stronger_step\n") + c.body + "end\n\n855e00 = stronger_step\n");
+    auto run = this->run();
+    EXPECT_EQ(run.exit_code, 4) << run.output;
+    EXPECT_FALSE(run.has("every listed mod loaded and started")) << run.output;
+    const std::string& last = run.last_line();
+    EXPECT_EQ(last.rfind(c.head, 0), 0u) << last;
+    const std::string file = "\\characters\\Mirel\\mirel.asm:3, entered at host 0x00855E00)";
+    const size_t function = last.find(" in vesk2's patch code of function stronger_step (Z:\\");
+    EXPECT_EQ(function, std::string(c.head).size() + 8) << "right after the code's address: " << last;
+    EXPECT_NE(last.find(file + c.tail + "   [in your folder: " + (folder() / "characters/Mirel/mirel.asm").string() + ":3]"),
+              std::string::npos)
+        << last;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Matches, StoppedPatchCode,
+    ::testing::Values(
+        PatchCase{"AFaultOnSide1", "    mov eax, [0]\n",
+                  "demo: crashed during step 'match 22 vs 3': side 1's character code: Segmentation fault at 0x",
+                  ", touching 0x00000000"},
+        // Side 1 comes back; side 2 (edi 1) spins. Against its base the file is guarded to side 1,
+        // so the spin comes in the second match, where it is in for both sides.
+        PatchCase{"AHangOnSide2", "    mov eax, 150\n    cmp edi, 1\n    jne done\nspin:\n    jmp spin\ndone:\n",
+                  "demo: stopped during step 'match 22 vs 0': side 2's character code did not end within 10 s; it was at 0x",
+                  ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using StoppedFragment = demo_test::ExampleFolder;
+
+TEST_F(StoppedFragment, EndsTheDemoNamingTheCallAndTheFragmentsSite) {
+    constexpr uint32_t kSite = 0x61DFF8;  // a site of player slot 10, which each tick runs
+    quimbel_test::FragmentFileBuilder file;
+    file.assign(kSite, file.add(quimbel_test::FragmentAssembler::build([](x86::Assembler& a, auto&) { a.ud2(); })));
+    write("Quimbel.fragments", file.bytes());
+    auto run = this->run();
+    EXPECT_EQ(run.exit_code, 4) << run.output;
+    EXPECT_FALSE(run.has("no site patched")) << run.output;
+    const auto& sites = host::zandu::kAllSites;
+    const size_t number = static_cast<size_t>(
+        std::find_if(sites.begin(), sites.end(), [](const auto& s) { return s.address == kSite; }) - sites.begin());
+    const std::string& last = run.last_line();
+    EXPECT_EQ(last.rfind("demo: crashed during step 'character framework': tick 1 (player slot 10): Illegal instruction at 0x", 0), 0u)
+        << last;
+    char site[96];
+    std::snprintf(site, sizeof site, " in Quimbel's code for site %zu (host 0x%08X) from Quimbel.fragments", number, kSite);
+    EXPECT_TRUE(last.ends_with(site)) << last;
+}
+
+}  // namespace
