@@ -36,13 +36,6 @@ const float vorna_puppet_6a_constant = 1.0f;
 alignas(8) const double vorna_sacrifice_constants[3] = {2.0, 0.5, 22.0};
 alignas(8) const double vorna_dolls_war_constant = 3.0;
 
-int32_t saturating_truncate(float value) noexcept {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
-
 namespace {
 
 // --- what the stubs do in place of the host's instructions ----------------------------------------
@@ -347,6 +340,6 @@ void HOST_CDECL vorna_dp_object_handler(void* object, uint32_t) noexcept {
     write_field<float>(object, own::anchor_y, host::position_y(owner) + 104.0f);
 }
 
-void install_vorna_special_move_patches() { write_rows(kSpecialMoveRows, balance_settings); }
+void install_vorna_special_move_patches() { write_rows("vorna special moves", kSpecialMoveRows, balance_settings); }
 
 }  // namespace nextvesk::balance
