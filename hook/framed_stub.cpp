@@ -8,6 +8,14 @@ namespace {
 
 uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
+// The addresses of a choice, in order (none for any other continuation).
+std::vector<uint32_t> choice_paths(const Next& next) {
+    if (next.how != Next::How::choice) return {};
+    std::vector<uint32_t> paths = {next.address, next.otherwise};
+    if (next.third) paths.push_back(next.third);
+    return paths;
+}
+
 }  // namespace
 
 void emit_continue(x86::Assembler& a, const Next& next) {
@@ -32,13 +40,6 @@ void emit_continue(x86::Assembler& a, const Next& next) {
             a.int3();
             break;
     }
-}
-
-std::vector<uint32_t> choice_paths(const Next& next) {
-    if (next.how != Next::How::choice) return {};
-    std::vector<uint32_t> paths = {next.address, next.otherwise};
-    if (next.third) paths.push_back(next.third);
-    return paths;
 }
 
 std::unique_ptr<Stub> choice(const Decider& decide, const std::vector<Emitter>& path_code, const Next& next) {
