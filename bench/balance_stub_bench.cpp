@@ -101,7 +101,7 @@ void BM_dispatcher_empty_entry(benchmark::State& state) {
     Harness h;
     auto stub = hook::cell_dispatch(&nextvesk::balance::dispatch_player_handlers_b,
                                     [](x86::Assembler& a) { a.movsx(x86::eax, x86::word_ptr(x86::esi, host::offsets::sequence_id)); },
-                                    {&nextvesk::balance::player_handlers_b_resume});
+                                    {&nextvesk::balance::player_handlers_b_resume.value});
     h.call_through(*stub);
     Entry e = entry_of(*h.caller);
     for (auto _ : state) e();

@@ -8,6 +8,14 @@ namespace {
 
 uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 
+// The addresses of a choice, in order (none for any other continuation).
+std::vector<uint32_t> choice_paths(const Next& next) {
+    if (next.how != Next::How::choice) return {};
+    std::vector<uint32_t> paths = {next.address, next.otherwise};
+    if (next.third) paths.push_back(next.third);
+    return paths;
+}
+
 }  // namespace
 
 void emit_continue(x86::Assembler& a, const Next& next) {
@@ -27,10 +35,35 @@ void emit_continue(x86::Assembler& a, const Next& next) {
             a.jmp(asmjit::imm(next.otherwise));
             break;
         }
+        case Next::How::choice:
         case Next::How::none:
             a.int3();
             break;
     }
+}
+
+std::unique_ptr<Stub> choice(const Decider& decide, const std::vector<Emitter>& path_code, const Next& next) {
+    const std::vector<uint32_t> addresses = choice_paths(next);
+    if (addresses.empty() || path_code.size() > addresses.size()) return nullptr;
+    return Stub::assemble([&](x86::Assembler& a, uint32_t*) {
+        std::vector<asmjit::Label> paths;
+        for (size_t k = 0; k < addresses.size(); ++k) paths.push_back(a.newLabel());
+        a.pushfd();
+        decide(a, paths);
+        for (size_t k = 0; k < addresses.size(); ++k) {
+            a.bind(paths[k]);
+            a.popfd();
+            if (k < path_code.size() && path_code[k]) path_code[k](a);
+            a.jmp(asmjit::imm(addresses[k]));
+        }
+    });
+}
+
+Emitter call_body(FrameBody body) {
+    return [body](x86::Assembler& a) {
+        emit_save_and_call(a, reinterpret_cast<const void*>(body));
+        emit_restore(a);
+    };
 }
 
 std::unique_ptr<Stub> framed(const Emitter& before, FrameBody body, const Emitter& after, const Next& next) {

@@ -67,12 +67,12 @@ constexpr Block kBlocks[] = {
     install_system_patches,       // 19
 };
 
-// A row the writer had to leave out is a fault of this module, not of the game: say which, so it
-// is not lost as a silently missing hook.
+// A set the writer had to leave out is a fault of this module, not of the game: say which set and
+// which row, so it is not lost as a silently missing hook.
 void report_install_faults() {
     const std::vector<std::string>& faults = install_faults();
     if (faults.empty()) return;
-    std::string text = "Some balance hooks could not be installed; their sites keep the game's code:";
+    std::string text = "Some balance hook sets could not be installed; each keeps the game's code whole:";
     for (const std::string& f : faults) text += "\n" + f;
     MessageBoxA(nullptr, text.c_str(), "Error", MB_ICONERROR);
 }

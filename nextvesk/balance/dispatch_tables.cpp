@@ -100,33 +100,34 @@ HOST_ENTRY void HOST_THISCALL dispatch_object_wrappers(void* object) noexcept {
 
 namespace {
 
+// A dispatcher: its body, the sequence id load it displaced, and the row's resume cell; the extra
+// call, where the dispatcher has one, goes on at its own host address.
+Value dispatcher(hook::FrameBody body, hook::CellDispatch extra = {}) {
+    return stub(
+        [body, extra](const Row& row) {
+            hook::CellDispatch cells = extra;
+            cells.resume_cell = row.next.cell;
+            return hook::cell_dispatch(body, replay::load_sequence_id(), cells);
+        },
+        Continues::cell);
+}
+
+void push_edi(x86::Assembler& a) { a.push(x86::edi); }
+
 const Row kDispatchRows[] = {
-    // site      kind            gate    value or stub
-    {player_a, Kind::jump_out, always,
-     stub([](const Row&) {
-         return hook::cell_dispatch(&dispatch_player_handlers_a, replay::load_sequence_id(),
-                                    {&player_handlers_a_resume, &player_handlers_a_extra_call, {}, player_a_flag});
-     })},
-    {player_b, Kind::jump_out, always,
-     stub([](const Row&) {
-         return hook::cell_dispatch(&dispatch_player_handlers_b, replay::load_sequence_id(), {&player_handlers_b_resume});
-     })},
-    {object_a, Kind::jump_out, always,
-     stub([](const Row&) {
-         return hook::cell_dispatch(&dispatch_object_handlers_a, replay::load_sequence_id(),
-                                    {&object_handlers_a_resume, &object_handlers_a_extra_call,
-                                     [](x86::Assembler& a) { a.push(x86::edi); }, object_a_flag});
-     })},
-    {object_b, Kind::jump_out, always,
-     stub([](const Row&) {
-         return hook::cell_dispatch(&dispatch_object_handlers_b, replay::load_sequence_id(), {&object_handlers_b_resume});
-     })},
-    {object_wrapper_slot, Kind::slot, always, slot_function(reinterpret_cast<const void*>(&dispatch_object_wrappers), &object_wrappers_saved)},
+    // site                kind            gate    value or stub                                                                   continues at
+    {player_a,             Kind::jump_out, always, dispatcher(&dispatch_player_handlers_a, {nullptr, &player_handlers_a_extra_call, {}, player_a_flag}),
+                                                                                                                                   via(&player_handlers_a_resume)},
+    {player_b,             Kind::jump_out, always, dispatcher(&dispatch_player_handlers_b),                                        via(&player_handlers_b_resume)},
+    {object_a,             Kind::jump_out, always, dispatcher(&dispatch_object_handlers_a, {nullptr, &object_handlers_a_extra_call, push_edi, object_a_flag}),
+                                                                                                                                   via(&object_handlers_a_resume)},
+    {object_b,             Kind::jump_out, always, dispatcher(&dispatch_object_handlers_b),                                        via(&object_handlers_b_resume)},
+    {object_wrapper_slot,  Kind::slot,     always, slot_function(reinterpret_cast<const void*>(&dispatch_object_wrappers), &object_wrappers_saved)},
 };
 
 }  // namespace
 
-void install_dispatchers() { write_rows(kDispatchRows, balance_settings); }
+void install_dispatchers() { write_rows("dispatchers", kDispatchRows, balance_settings); }
 
 Value entry(SequenceHandlerTable& table, uint32_t index, SequenceHandlerFn handler, bool flag) {
     Value v = run([&table, index, handler, flag] { table[index] = {handler, 0, static_cast<uint8_t>(flag ? 1 : 0)}; });

@@ -165,8 +165,8 @@ HOST_ENTRY __attribute__((fastcall)) bool sequence_allowed(void* player, int q) 
     return s >= 500 && s <= 599 && host::read_field<uint8_t>(player, host::offsets::field_802) == 0;
 }
 
-void install_vorna_override() { write_rows(kVornaOverrideRows, balance_settings); }
-void install_pelvo_override() { write_rows(kPelvoOverrideRows, balance_settings); }
-void install_sequence_wrappers() { write_rows(kSequenceWrapperRows, balance_settings); }
+void install_vorna_override() { write_rows("vorna override", kVornaOverrideRows, balance_settings); }
+void install_pelvo_override() { write_rows("pelvo override", kPelvoOverrideRows, balance_settings); }
+void install_sequence_wrappers() { write_rows("sequence wrappers", kSequenceWrapperRows, balance_settings); }
 
 }  // namespace nextvesk::balance

@@ -1,5 +1,6 @@
 #include "nextvesk/balance/patch_rows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -102,7 +103,7 @@ Value bytes(std::vector<uint8_t> fixed) {
     return v;
 }
 
-Value slot_function(const void* entry, uint32_t* saved) {
+Value slot_function(const void* entry, SavedPointer* saved) {
     Value v = function(entry);
     v.saved = saved;
     return v;
@@ -137,6 +138,8 @@ Value stub(StubMaker maker, Continues continues) {
     v.continues = continues;
     return v;
 }
+
+uint32_t sign_extended_imm8(int64_t value, int64_t low) { return static_cast<uint32_t>(std::clamp<int64_t>(value, low, 127)); }
 
 Value body_stub(hook::FrameBody body, hook::Emitter after) {
     return stub([body, after](const Row& row) { return hook::framed({}, body, after, row.next); },
@@ -191,12 +194,16 @@ Value guard_stub(hook::Emitter test, x86::CondCode condition, uint32_t far, hook
     return v;
 }
 
-Value called_body(hook::FrameBody body) {
-    return stub([body](const Row&) { return hook::replacement(body, 0); }, Continues::returns);
+Value choice(hook::Decider decide, std::vector<hook::Emitter> path_code) {
+    return stub([decide, path_code](const Row& row) { return hook::choice(decide, path_code, row.next); }, Continues::choice);
 }
 
-Value pass_through(uint32_t* saved, hook::FrameBody body) {
-    Value v = stub([saved, body](const Row&) { return hook::pass_through(body, saved); }, Continues::returns);
+Value called_body(hook::FrameBody body, uint16_t pop_bytes) {
+    return stub([body, pop_bytes](const Row&) { return hook::replacement(body, pop_bytes); }, Continues::returns);
+}
+
+Value pass_through(SavedPointer* saved, hook::FrameBody body) {
+    Value v = stub([saved, body](const Row&) { return hook::pass_through(body, &saved->value); }, Continues::returns);
     v.saved = saved;
     return v;
 }
@@ -228,6 +235,8 @@ Continues continuation_of(const hook::Next& next) {
             return Continues::cell;
         case hook::Next::How::branch:
             return Continues::branch;
+        case hook::Next::How::choice:
+            return Continues::choice;
         case hook::Next::How::none:
             break;
     }
@@ -249,39 +258,47 @@ void store_branch(uint8_t opcode, uint32_t site, uint32_t target) {
     store_value<int32_t>(site + 1, hook::rel32(site, target));
 }
 
-// Stubs live for the process: a row's stub is assembled the first time the row is written and
+std::function<bool(const Row&)>& stub_failure() {
+    static std::function<bool(const Row&)> rule;
+    return rule;
+}
+
+// Stubs live for the process: a row's stub is assembled the first time its table is written and
 // reused if the installer ever reaches the row again. 0 when it cannot be made.
 uint32_t stub_entry(const Row& row) {
+    if (stub_failure() && stub_failure()(row)) return 0;
     static std::map<const Row*, std::unique_ptr<hook::Stub>> stubs;
     auto it = stubs.find(&row);
     if (it == stubs.end()) {
         std::unique_ptr<hook::Stub> made = row.value.stub(row);
-        if (!made) {
-            faults().push_back("the stub of the row at " + site_text(row) + " could not be assembled");
-            return 0;
-        }
+        if (!made) return 0;
         it = stubs.emplace(&row, std::move(made)).first;
     }
     return it->second->entry();
 }
+
+std::string stub_fault(const Row& row) { return "the stub of the row at " + site_text(row) + " could not be assembled"; }
 
 // The call, slot or routine target: a stub of the row when it has one, else a function.
 uint32_t target_of(const Row& row) { return row.value.stub ? stub_entry(row) : row.value.address(); }
 
 uint32_t nop_length(const Row& row) { return row.value.through ? row.value.through - row.site + 1 : row.value.number(); }
 
-void write_row(const Row& row) {
+// False when the row's stub cannot be made; nothing is stored then, since a jump to nowhere would
+// crash.
+bool write_row(const Row& row) {
     const Value& v = row.value;
     switch (row.kind) {
         case Kind::jump_out: {
-            // A stub that cannot be assembled leaves the host's bytes: a jump to nowhere would crash.
             uint32_t entry = stub_entry(row);
-            if (entry) store_branch(hook::kJmpRel32, row.site, entry);
+            if (!entry) return false;
+            store_branch(hook::kJmpRel32, row.site, entry);
             break;
         }
         case Kind::call: {
             uint32_t target = target_of(row);
-            if (target) store_branch(hook::kCallRel32, row.site, target);
+            if (!target) return false;
+            store_branch(hook::kCallRel32, row.site, target);
             break;
         }
         case Kind::host_jump:
@@ -294,7 +311,7 @@ void write_row(const Row& row) {
         }
         case Kind::slot: {
             uint32_t target = target_of(row);
-            if (!target) break;
+            if (!target) return false;
             uint32_t previous;
             std::memcpy(&previous, reinterpret_cast<const void*>(static_cast<uintptr_t>(row.site)), 4);
             *v.saved = previous;
@@ -318,7 +335,8 @@ void write_row(const Row& row) {
             break;
         case Kind::routine: {
             uint32_t entry = stub_entry(row);
-            if (entry) *v.into = entry;
+            if (!entry) return false;
+            *v.into = entry;
             break;
         }
         case Kind::entry:
@@ -326,6 +344,7 @@ void write_row(const Row& row) {
             v.step();
             break;
     }
+    return true;
 }
 
 }  // namespace
@@ -343,13 +362,13 @@ std::vector<std::string> row_faults(const Row& row) {
                 break;
             }
             Continues next = continuation_of(row.next);
-            if (v.continues == Continues::any) break;  // a stub made by hand decides for itself
             if (v.continues == Continues::returns) {
                 if (next != Continues::returns) fault("gives a continue address its stub never takes");
             } else if (next == Continues::returns) {
                 fault("has no continue address");
             } else if (!allows(v.continues, next)) {
-                fault("continues in a way its stub's shape cannot (a branch needs branch_on, a continuation via a resume cell)");
+                fault("continues in a way its stub's shape cannot (a branch needs branch_on, a continuation via a "
+                      "resume cell, a choice one_of)");
             }
             break;
         }
@@ -389,16 +408,25 @@ const std::vector<std::string>& install_faults() { return faults(); }
 
 void clear_install_faults() { faults().clear(); }
 
-void write_rows(const Row* rows, size_t count, const S& settings) {
-    // Every row is checked, gate or not, so a fault shows with any options.
-    std::vector<bool> sound(count);
-    for (size_t i = 0; i < count; ++i) {
-        std::vector<std::string> found = row_faults(rows[i]);
-        sound[i] = found.empty();
-        faults().insert(faults().end(), found.begin(), found.end());
+void set_stub_failure(std::function<bool(const Row&)> fails) { stub_failure() = std::move(fails); }
+
+void write_rows(const char* set, const Row* rows, size_t count, const S& settings) {
+    auto report = [set](const std::string& fault) { faults().push_back(std::string(set) + ": " + fault); };
+    // Every row is checked, gate or not, so a fault shows with any options; then every stub the
+    // written rows need is made. Either kind of failure leaves the whole table unwritten.
+    std::vector<std::string> found;
+    for (size_t i = 0; i < count; ++i)
+        for (std::string& f : row_faults(rows[i])) found.push_back(std::move(f));
+    if (found.empty())
+        for (size_t i = 0; i < count; ++i)
+            if (rows[i].value.stub && rows[i].gate.holds(settings) && !stub_entry(rows[i])) found.push_back(stub_fault(rows[i]));
+    if (!found.empty()) {
+        for (const std::string& f : found) report(f);
+        report("none of its rows was written");
+        return;
     }
     for (size_t i = 0; i < count; ++i)
-        if (sound[i] && rows[i].gate.holds(settings)) write_row(rows[i]);
+        if (rows[i].gate.holds(settings) && !write_row(rows[i])) report(stub_fault(rows[i]));
 }
 
 }  // namespace nextvesk::balance

@@ -16,14 +16,18 @@ namespace off = host::offsets;
 hook::Emitter load_sequence_id() {
     return [](x86::Assembler& a) { a.movsx(x86::eax, x86::word_ptr(x86::esi, off::sequence_id)); };
 }
+hook::Emitter load_sequence_id_zero_extended(x86::Gp reg, x86::Gp object) {
+    return [reg, object](x86::Assembler& a) { a.movzx(reg.r32(), x86::word_ptr(object, off::sequence_id)); };
+}
 hook::Emitter load_subsequence() {
     return [](x86::Assembler& a) { a.movsx(x86::eax, x86::word_ptr(x86::esi, off::subsequence)); };
 }
 hook::Emitter load_subsequence_zero_extended() {
     return [](x86::Assembler& a) { a.movzx(x86::eax, x86::word_ptr(x86::esi, off::subsequence)); };
 }
-hook::Emitter compare_object_state(int32_t k) {
-    return [k](x86::Assembler& a) { a.cmp(x86::dword_ptr(x86::esi, off::object_state), k); };
+hook::Emitter compare_object_state(int32_t k) { return compare_field(off::object_state, k); }
+hook::Emitter compare_field(uint32_t offset, int32_t k) {
+    return [offset, k](x86::Assembler& a) { a.cmp(x86::dword_ptr(x86::esi, static_cast<int32_t>(offset)), k); };
 }
 hook::Emitter store_byte_18c(uint8_t k) {
     return [k](x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, off::field_18c), k); };

@@ -24,11 +24,15 @@ namespace x86 = asmjit::x86;
 
 // movsx eax, word [esi+0x13C]: the sequence id load of the dispatch sites.
 hook::Emitter load_sequence_id();
+// movzx reg, word [object+0x13C]: another object's sequence id (the owner's, through eax).
+hook::Emitter load_sequence_id_zero_extended(x86::Gp reg, x86::Gp object);
 // movsx / movzx eax, word [esi+0x13E].
 hook::Emitter load_subsequence();
 hook::Emitter load_subsequence_zero_extended();
-// cmp dword [esi+0x190], k.
+// cmp dword [esi+0x190], k: the object's whole 32-bit state.
 hook::Emitter compare_object_state(int32_t k);
+// cmp dword [esi+offset], k: any other 32-bit field compared with a constant.
+hook::Emitter compare_field(uint32_t offset, int32_t k);
 // mov byte [esi+0x18C], k.
 hook::Emitter store_byte_18c(uint8_t k);
 // mov reg, [esi+0x144] and mov reg, [esi+0x398].

@@ -7,6 +7,7 @@
 #include "host/object_fields.h"
 #include "host/player_fields.h"
 #include "nextvesk/balance/patch_rows.h"
+#include "nextvesk/balance/replayed_code.h"
 #include "platform/win.h"
 
 namespace nextvesk::balance {
@@ -99,20 +100,16 @@ void orb_regen_lv_4(x86::Assembler& a) {
     a.mov(x86::eax, cell32(&borrowed_register));
 }
 
-void compare_758(x86::Assembler& a) { a.cmp(x86::dword_ptr(x86::esi, off::field_758), 0); }
-
-Value reigeki_stub() {
-    return stub([](const Row&) { return hook::framed({}, &alt_reigeki_body, compare_758, hook::via(&alt_reigeki_resume)); });
-}
 Value airjump_stub() {
-    return stub([](const Row& row) {
-        return hook::early_return(&airjump_body, hook::nothing(), row.next.address, [](x86::Assembler& a) {
-            a.pop(x86::esi);
-            a.ret();
-        });
-    });
+    return stub(
+        [](const Row& row) {
+            return hook::early_return(&airjump_body, hook::nothing(), row.next.address, [](x86::Assembler& a) {
+                a.pop(x86::esi);
+                a.ret();
+            });
+        },
+        Continues::fixed);
 }
-Value weather_stub() { return stub([](const Row&) { return hook::replacement(&weather_body, 0); }); }
 
 // Install-time cells.
 void make_untech_increment() { untech_increment = balance_settings.system_airtech_global_untech_increment; }
@@ -128,7 +125,7 @@ void show_interceptor_notice() { MessageBoxA(nullptr, "Universal interceptor ena
 
 const Row kSystemRows[] = {
     // site                             kind            gate                                            value or stub                                   continues at
-    {site::alt_reigeki,                 Kind::jump_out, on(&S::system_misc_alt_reigeki),                reigeki_stub(),                                 via(&alt_reigeki_resume)},
+    {site::alt_reigeki,                 Kind::jump_out, on(&S::system_misc_alt_reigeki),                body_stub(&alt_reigeki_body, replay::compare_field(off::field_758, 0)), via(&alt_reigeki_resume)},
     {site::hard_landing,                Kind::jump_out, on(&S::system_movement_disable_hard_landing),   assembly(hard_landing),                         at(site::hard_landing_resume)},
     {site::proration_call,              Kind::call,     always,                                         function(&proration_wrapper)},
     {site::air_motion_height_operands[0], Kind::op,     always,                                         cell(air_motion_height)},
@@ -152,7 +149,7 @@ const Row kSystemRows[] = {
     {site::framestop_b,                 Kind::jump_out, on(&S::system_misc_conditional_framestop),      body_stub(&conditional_framestop_body),         at(site::framestop_b_resume)},
     {site::border,                      Kind::jump_out, on(&S::system_misc_border_disable_counter),     body_stub(&border_body),                        at(site::border_resume)},
     {site::weather_countdown,           Kind::nop,      on(&S::system_weather_disable),                 nops(site::weather_countdown_length)},
-    {site::weather,                     Kind::jump_out, on(&S::system_weather_disable),                 weather_stub()},
+    {site::weather,                     Kind::jump_out, on(&S::system_weather_disable),                 called_body(&weather_body)},
     {site::up_flight,                   Kind::jump_out, on(&S::system_movement_disable_up_flight),      skip(),                                         at(site::up_flight_skip)},
     {site::max_health,                  Kind::u32,      nonzero(&S::global_max_health),                 option(&S::global_max_health)},
     {0,                                 Kind::step,     always,                                         run(make_orb_amount)},
@@ -166,12 +163,12 @@ const Row kSystemRows[] = {
 
 const Row kSpiritHandlerRows[] = {
     {site::spirit_handler, Kind::jump_out, on(&S::system_misc_enable_spirit_usage_handler),
-     stub([](const Row&) { return hook::replacement(&spirit_usage_body, site::spirit_handler_arguments); })},
+     called_body(&spirit_usage_body, site::spirit_handler_arguments)},
 };
 
 }  // namespace
 
-void install_system_patches() { write_rows(kSystemRows, balance_settings); }
-void install_spirit_usage_handler() { write_rows(kSpiritHandlerRows, balance_settings); }
+void install_system_patches() { write_rows("system", kSystemRows, balance_settings); }
+void install_spirit_usage_handler() { write_rows("spirit-usage handler", kSpiritHandlerRows, balance_settings); }
 
 }  // namespace nextvesk::balance

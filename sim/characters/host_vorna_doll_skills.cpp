@@ -51,13 +51,14 @@ void place_jump_sites() {
             a.cmp(x86::word_ptr(x86::esi, off::hp), x86::cx);
             a.nop();
         });
-    // The sticky test of the volatile doll: its level compare's immediate lies at 0x53DB6B.
+    // The sticky test of the volatile doll, held in esi: its level compare's immediate lies at
+    // 0x53DB6B.
     place_code(0x53DB5F, [](x86::Assembler& a) {
         asmjit::Label below = a.newLabel();
-        a.mov(x86::eax, x86::dword_ptr(x86::ecx, off::owner));
+        a.mov(x86::eax, x86::dword_ptr(x86::esi, off::owner));
         a.cmp(x86::byte_ptr(x86::eax, vorna::volatile_doll_skill), 2);
         a.jb(below);
-        a.inc(x86::byte_ptr(x86::ecx, vorna::object_flag_194));
+        a.inc(x86::byte_ptr(x86::esi, vorna::object_flag_194));
         a.bind(below);
     });
     place_code(0x52AF66, [](x86::Assembler& a) { a.mov(x86::eax, x86::dword_ptr(x86::esi, off::object_state)); });

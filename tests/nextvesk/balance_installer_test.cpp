@@ -78,6 +78,7 @@ protected:
     void SetUp() override { reset_balance_world(); }
     void TearDown() override {
         kr::winsim::set_virtual_protect_failure({});
+        nb::set_stub_failure({});
         reset_balance_world();
     }
 };
@@ -260,6 +261,24 @@ TEST_F(BalanceInstaller, FailedUnprotectShowsAMessageAndWritesNothing) {
         ASSERT_EQ(kr::winsim::message_boxes().size(), 1u);
         EXPECT_EQ(kr::winsim::message_boxes()[0].caption, "Error");
     }
+}
+
+// A set whose later row cannot be made is left whole, not one byte of it written, while every other
+// set is; the error box names the set and the row.
+TEST_F(BalanceInstaller, ASetWithARowThatCannotBeMadeIsLeftWhole) {
+    all_gates_off(balance_settings);
+    const uint32_t later = 0x5F4C2C;  // hobra's second charge compare, after rows that are always written
+    nb::set_stub_failure([later](const nb::Row& row) { return row.site == later; });
+    nextvesk::install_balance_patches();
+    std::vector<Expect> others = shared_writes();
+    for (Expect& x : writes_of_sets(balance_settings, "hobra")) others.push_back(std::move(x));
+    expect_byte_map(others);
+    ASSERT_EQ(kr::winsim::message_boxes().size(), 1u);
+    EXPECT_EQ(kr::winsim::message_boxes()[0].caption, "Error");
+    const std::string& text = kr::winsim::message_boxes()[0].text;
+    EXPECT_NE(text.find("\nhobra: the stub of the row at 0x5F4C2C could not be assembled\nhobra: none of its rows was written"),
+              std::string::npos)
+        << text;
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ struct HandlerSeen {
 HandlerSeen seen;
 uint32_t store_resume = 0;           // what the handler leaves in its table's resume cell, 0 none
 uint32_t store_extra_call = 0;       // what it leaves in the extra-call cell, 0 none
-uint32_t* resume_cell_of_handler = nullptr;
+nb::ResumeCell* resume_cell_of_handler = nullptr;
 uint32_t* extra_cell_of_handler = nullptr;
 int16_t change_sequence_to = 0;
 

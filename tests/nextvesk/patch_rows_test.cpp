@@ -26,12 +26,12 @@ protected:
     template <size_t N>
     static void write(const nb::Row (&rows)[N]) {
         host::WritableRanges writable;
-        nb::write_rows(rows, balance_settings);
+        nb::write_rows("test", rows, balance_settings);
     }
 };
 
 bool positive_health(const S& s) { return s.global_max_health > 0; }
-uint32_t saved_slot = 0;
+nb::SavedPointer saved_slot = 0;
 
 TEST_F(PatchRows, EachKindWritesItsBytesWhenItsGateHolds) {
     auto& s = balance_settings;
@@ -42,7 +42,7 @@ TEST_F(PatchRows, EachKindWritesItsBytesWhenItsGateHolds) {
     const nb::Row rows[] = {
         {kBase + 2, Kind::op, nb::beyond(&S::bessa_highjump_speed_x, 0.01f), nb::field(&S::bessa_highjump_speed_x)},
         {kBase + 0x10, Kind::op, nb::beyond(&S::pelvo_dash_speed_init, 0.01f), nb::field(&S::pelvo_dash_speed_init)},
-        {kBase + 0x20, Kind::host_jump, nb::either(&S::nillo_frog_god_instant_ground_trigger, &S::nillo_frog_god_instant_air_trigger), nb::host_target(kBase + 0x100)},
+        {kBase + 0x20, Kind::host_jump, nb::any_of(nb::on(&S::nillo_frog_god_instant_ground_trigger), nb::on(&S::nillo_frog_god_instant_air_trigger)), nb::host_target(kBase + 0x100)},
         {kBase + 0x30, Kind::u16, nb::when(positive_health), nb::option(&S::global_max_health)},
         {kBase + 0x40, Kind::bytes, nb::on(&S::nillo_simulator_mode), nb::bytes({1, 2, 3})},
         {kBase + 0x50, Kind::u8, nb::nonzero(&S::global_max_health), nb::option(&S::global_max_health, [](int32_t v) { return v >> 4; })},

@@ -34,7 +34,7 @@ constexpr uint32_t kSites = sim::kScratchCode + 0x2000;
 template <size_t N>
 void write(const nb::Row (&rows)[N]) {
     host::WritableRanges writable;
-    nb::write_rows(rows, balance_settings);
+    nb::write_rows("test", rows, balance_settings);
 }
 
 uint32_t read32(uint32_t address) {
@@ -81,7 +81,7 @@ TEST(PatchVocabularyGates, EachGateHoldsExactlyWhenItsTestSays) {
         row = {kSites, Kind::u8, c.gate, nb::constant(0x5A)};
         {
             host::WritableRanges writable;
-            nb::write_rows(&row, 1, balance_settings);
+            nb::write_rows("test", &row, 1, balance_settings);
         }
         EXPECT_EQ(hook::read_bytes(kSites, 1)[0], c.holds ? 0x5A : 0xCC);
     }
@@ -222,8 +222,8 @@ TEST_P(PatchVocabulary, ACallToABodyKeepsEveryRegisterAndReturns) {
     EXPECT_EQ(r.regs.esp, r.entry_esp);
 }
 
-uint32_t pass_saved = 0;
-uint32_t pass_saved_bare = 0;
+nb::SavedPointer pass_saved = 0;
+nb::SavedPointer pass_saved_bare = 0;
 // Two slots, one with a body in front of the saved entry and one bare: both end in the host's
 // own routine with its arguments and its stack cleanup.
 TEST_P(PatchVocabulary, APassThroughSlotRunsItsBodyThenTheSavedEntry) {
@@ -272,7 +272,7 @@ TEST_P(PatchVocabulary, AnExtraCallRoutineRunsWithTheHostRegisters) {
     {
         host::WritableRanges writable;
         nb::install_dispatchers();
-        nb::write_rows(rows, balance_settings);
+        nb::write_rows("test", rows, balance_settings);
     }
     expect_tables({{&nb::player_handlers_a, 311, extra_call_handler}, {&nb::object_handlers_b, 870, nb::noop_handler}});
     EXPECT_NE(extra_routine_entry, 0u);
@@ -318,6 +318,40 @@ TEST_P(PatchVocabulary, BranchPathsAndReplacementRunTheirOwnCode) {
     EXPECT_EQ(r.regs.eax, 44u);  // the body's eax is replaced by the load after it
 }
 
+// eax 2 takes the second path, any other value but 1 the third, 1 the first.
+void by_eax(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
+    a.cmp(x86::eax, 2);
+    a.je(paths[1]);
+    a.cmp(x86::eax, 1);
+    a.jne(paths[2]);
+}
+uint32_t body_saw_ecx = 0;
+void note_ecx(hook::RegFrame* f) noexcept { body_saw_ecx = f->ecx; }
+
+// A choice goes on at the row's address of the path it takes, each path running its own code (the
+// third a body), with the host's flags and every register the paths leave alone.
+TEST_P(PatchVocabulary, AChoiceGoesOnAtItsRowsAddressesKeepingTheHostsFlags) {
+    static const nb::Row rows[] = {
+        {kSites, Kind::jump_out, nb::always,
+         nb::choice(by_eax, {{}, nb::replay::load_constant(x86::ecx, 0x5E7), hook::call_body(note_ecx)}),
+         nb::one_of(kSites + 0x40, kSites + 0x50, kSites + 0x60)},
+    };
+    write(rows);
+    for (auto [eax, resume] : {std::pair{1u, kSites + 0x40}, {2u, kSites + 0x50}, {3u, kSites + 0x60}}) {
+        SCOPED_TRACE(eax);
+        body_saw_ecx = 0;
+        const sim::Registers in = {.eax = eax, .ecx = 0xC, .edx = 0xD, .esi = 0x5151, .eflags = 0x202 | fl::sign | fl::carry};
+        auto r = run(kSites, resume, in);
+        ASSERT_TRUE(r.reached) << r.describe();
+        EXPECT_EQ(r.flags() & kArithmetic, fl::sign | fl::carry);
+        EXPECT_EQ(r.regs.ecx, eax == 2 ? 0x5E7u : 0xCu);
+        EXPECT_EQ(body_saw_ecx, eax == 3 ? 0xCu : 0u);
+        EXPECT_EQ(r.regs.eax, eax);
+        EXPECT_EQ(r.regs.edx, 0xDu);
+        EXPECT_EQ(r.regs.esp, r.entry_esp);
+    }
+}
+
 // --- the shared replayed instructions ----------------------------------------------------------
 uint32_t pushed_cell = 0x1234;
 uint16_t cell16 = 0xFFFE;
@@ -339,6 +373,9 @@ TEST_P(PatchVocabulary, TheSharedReplayedInstructionsDoWhatTheHostsDid) {
          nb::body_stub(nothing_body, rp::then(rp::borrow(x86::eax), rp::load_owner(), rp::give_back(x86::eax))), nb::at(kSites + 0x80)},
         {kSites + 0x38, Kind::jump_out, nb::always, nb::replay_first(rp::call_host(host::addr::game_routine_487ca0), nothing_body),
          nb::at(kSites + 0x80)},
+        {kSites + 0x40, Kind::jump_out, nb::always,
+         nb::body_stub(nothing_body, rp::then(rp::load_owner(x86::eax), rp::load_sequence_id_zero_extended(x86::ecx, x86::eax))),
+         nb::at(kSites + 0x80)},
     };
     write(rows);
     HostObject object;
@@ -356,6 +393,9 @@ TEST_P(PatchVocabulary, TheSharedReplayedInstructionsDoWhatTheHostsDid) {
     EXPECT_EQ(r.regs.eax, 0xFFFEu);
     r = from(kSites + 0x10);
     EXPECT_EQ(r.flags() & fl::zero, fl::zero);
+    object.set<uint32_t>(off::object_state, 0x105);  // the whole dword is compared, not its low byte
+    r = from(kSites + 0x10);
+    EXPECT_EQ(r.flags() & fl::zero, 0u);
     r = from(kSites + 0x18);
     EXPECT_EQ(object.get<uint8_t>(off::field_18c), 0xB);
     r = from(kSites + 0x20);
@@ -371,14 +411,28 @@ TEST_P(PatchVocabulary, TheSharedReplayedInstructionsDoWhatTheHostsDid) {
     r = from(kSites + 0x38);
     ASSERT_TRUE(r.reached) << r.describe();
     EXPECT_EQ(sim::fake_host().calls_to("game_routine_487ca0").size(), 1u);
+    HostObject owner;
+    owner.sequence(-2);
+    object.set<uint32_t>(off::owner, owner.address());
+    r = from(kSites + 0x40);
+    EXPECT_EQ(r.regs.eax, owner.address());
+    EXPECT_EQ(r.regs.ecx, 0xFFFEu);  // the owner's sequence id, zero-extended
 }
 
 // --- faults ------------------------------------------------------------------------------------
 std::unique_ptr<hook::Stub> no_stub(const nb::Row&) { return nullptr; }
 nb::ResumeCell resume_cell = 0;
+int steps_run = 0;
 
-// Each faulty row is found whatever its gate, left unwritten, and reported by the installer.
-TEST(PatchVocabularyFaults, FaultyRowsAreFoundLeftOutAndReported) {
+bool pristine(uint32_t from, uint32_t to) {
+    for (uint32_t a = from; a < to; ++a)
+        if (*host::at<uint8_t>(a) != sim::host().pristine(a)) return false;
+    return true;
+}
+
+// Each faulty row is found whatever its gate and reported with its set; its table is left whole,
+// its sound rows too.
+TEST(PatchVocabularyFaults, FaultyRowsAreFoundAndLeaveTheirTableUnwritten) {
     reset_balance_world();
     static const nb::Row rows[] = {
         {kSites + 0x00, Kind::jump_out, nb::unset(&S::nillo_simulator_mode), nb::body_stub(nothing_body)},
@@ -387,23 +441,55 @@ TEST(PatchVocabularyFaults, FaultyRowsAreFoundLeftOutAndReported) {
         {kSites + 0x18, Kind::nop, nb::always, nb::through(kSites + 0x17)},
         {0, Kind::entry, nb::always, nb::entry(nb::player_handlers_a, 1024, nb::noop_handler)},
         {kSites + 0x20, Kind::call, nb::always, nb::body_stub(nothing_body), nb::at(kSites + 0x80)},
-        {kSites + 0x28, Kind::jump_out, nb::always, nb::stub(no_stub), nb::at(kSites + 0x80)},
+        {kSites + 0x28, Kind::jump_out, nb::always, nb::choice(by_eax), nb::at(kSites + 0x80)},
         {kSites + 0x30, Kind::jump_out, nb::always, nb::body_stub(nothing_body), nb::via(&resume_cell)},
     };
-    const size_t faulty_rows = 6;  // every row but the last two, whose fault shows only when built
+    const size_t faulty_rows = 7;  // every row but the last
     size_t found = 0;
-    for (size_t i = 0; i + 2 < std::size(rows); ++i) found += nb::row_faults(rows[i]).empty() ? 0 : 1;
+    for (size_t i = 0; i + 1 < std::size(rows); ++i) found += nb::row_faults(rows[i]).empty() ? 0 : 1;
     EXPECT_EQ(found, faulty_rows);
     EXPECT_TRUE(nb::row_faults(rows[7]).empty());
     balance_settings.nillo_simulator_mode = true;  // the first row's gate does not hold: still a fault
     write(rows);
-    for (uint32_t site = kSites; site < kSites + 0x30; site += 8) EXPECT_EQ(hook::read_bytes(site, 1)[0], 0xCC) << std::hex << site;
-    EXPECT_EQ(hook::read_bytes(kSites + 0x30, 1)[0], 0xE9);
+    EXPECT_TRUE(pristine(kSites, kSites + 0x38));
     ASSERT_EQ(nb::install_faults().size(), faulty_rows + 1);
-    EXPECT_NE(nb::install_faults().front().find("0x852000 has no continue address"), std::string::npos)
-        << nb::install_faults().front();
-    EXPECT_NE(nb::install_faults().back().find("0x852028 could not be assembled"), std::string::npos)
-        << nb::install_faults().back();
+    EXPECT_EQ(nb::install_faults().front(), "test: the row at 0x852000 has no continue address");
+    EXPECT_NE(nb::install_faults()[6].find("test: the row at 0x852028 continues in a way"), std::string::npos)
+        << nb::install_faults()[6];
+    EXPECT_EQ(nb::install_faults().back(), "test: none of its rows was written");
+    reset_balance_world();
+}
+
+// A later row whose stub cannot be made leaves the whole table as it was: no byte, step or entry
+// of it, not even the NOP run whose jump it would have lost; a row whose gate does not hold needs
+// no stub.
+TEST(PatchVocabularyFaults, ATableWhoseLaterStubCannotBeMadeWritesNothing) {
+    reset_balance_world();
+    steps_run = 0;
+    static const nb::Row rows[] = {
+        {kSites + 0x00, Kind::nop, nb::always, nb::nops(8)},
+        {kSites + 0x00, Kind::jump_out, nb::always, nb::body_stub(nothing_body), nb::at(kSites + 0x80)},
+        {0, Kind::step, nb::always, nb::run([] { ++steps_run; })},
+        {0, Kind::entry, nb::always, nb::entry(nb::player_handlers_a, 5, nb::noop_handler)},
+        {kSites + 0x10, Kind::u32, nb::always, nb::constant(0x5A5A5A5A)},
+        {kSites + 0x18, Kind::jump_out, nb::on(&S::nillo_simulator_mode), nb::stub(no_stub, nb::Continues::fixed), nb::at(kSites + 0x80)},
+    };
+    balance_settings.nillo_simulator_mode = true;
+    write(rows);
+    EXPECT_TRUE(pristine(kSites, kSites + 0x20));
+    EXPECT_EQ(steps_run, 0);
+    expect_tables({});
+    EXPECT_EQ(nb::install_faults(), (std::vector<std::string>{"test: the stub of the row at 0x852018 could not be assembled",
+                                                              "test: none of its rows was written"}));
+    // The same table with that row's gate closed is written whole.
+    reset_balance_world();
+    balance_settings.nillo_simulator_mode = false;
+    write(rows);
+    EXPECT_EQ(hook::read_bytes(kSites, 8)[0], 0xE9);
+    EXPECT_EQ(hook::read_bytes(kSites + 5, 3), (std::vector<uint8_t>{0x90, 0x90, 0x90}));
+    EXPECT_EQ(read32(kSites + 0x10), 0x5A5A5A5Au);
+    EXPECT_EQ(steps_run, 1);
+    EXPECT_TRUE(nb::install_faults().empty());
     reset_balance_world();
 }
 

@@ -35,6 +35,8 @@ TEST_P(SystemHooks, AltReigekiForcesSequence695OnlyWhenTheHostAllowsIt) {
     const ReigekiCase cases[] = {
         {0x10000000, 3, 3, 100, 0, true},   // level equal to the host's: allowed
         {0x10000000, 4, 3, 100, 0, false},  // level above the host's
+        {0x10000000, -1, 3, 100, 0, true},  // a negative level is below it (signed 16-bit)
+        {0x10000000, 3, -2, 100, 0, false}, // and above a negative answer
         {0x10000001, 0, 3, 100, 0, false},  // another input
         {0x10000000, 0, 3, 300, 0, false},  // sequence 300 in state 0
         {0x10000000, 0, 3, 300, 3, false},  // ... or 3

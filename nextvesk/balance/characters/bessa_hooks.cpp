@@ -24,7 +24,8 @@ constexpr float kFloatGate = 0.01f;
 // The host's own displacement is 50.0: the option is applied only when it differs from that.
 constexpr float kHostDisplacement = 50.0f;
 
-int32_t halved(int32_t v) { return v / 2; }
+// The host pushes it as a sign-extended byte: a half past 127 would reach it as a negative cost.
+int32_t halved(int32_t v) { return static_cast<int32_t>(sign_extended_imm8(v / 2, -128)); }
 
 void test_special_input(x86::Assembler& a) { a.test(x86::dword_ptr(x86::esi, own::special_input), 0x40000000); }
 
@@ -66,7 +67,7 @@ void start_air_move(void* p, int q, uint32_t flag, bool from_command) {
 
 }  // namespace
 
-void install_bessa_block_patches() { write_rows(kBessaRows, balance_settings); }
+void install_bessa_block_patches() { write_rows("bessa", kBessaRows, balance_settings); }
 
 void bessa_air_skill_body(hook::RegFrame* f) noexcept {
     void* p = object_in(f);

@@ -22,34 +22,24 @@ const float dervil_three = 3.0f;
 
 namespace {
 
-void compare_75c(x86::Assembler& a) { a.cmp(x86::dword_ptr(x86::esi, own::field_75c), 0); }
+const hook::Emitter compare_75c = replay::compare_field(own::field_75c, 0);
 
 // The C bullet reads its owner and the owner's sequence as the host's own path past the
 // single-instance check leaves them.
-void owner_and_its_sequence(x86::Assembler& a) {
-    a.mov(x86::eax, x86::dword_ptr(x86::esi, off::owner));
-    a.movzx(x86::ecx, x86::word_ptr(x86::eax, off::sequence_id));
-}
+const hook::Emitter owner_and_its_sequence =
+    replay::then(replay::load_owner(x86::eax), replay::load_sequence_id_zero_extended(x86::ecx, x86::eax));
 
 void activate_spirit(x86::Assembler& a) {
     a.mov(x86::byte_ptr(x86::esi, own::spirit_active), 1);
     a.mov(x86::byte_ptr(x86::esi, own::spirit_state), 1);
 }
 
-// subsequence < 2 and frame_index >= 6 (both unsigned) to the first address, else the second; the
-// host's flags come back on either path.
-void land_cancel_choice(x86::Assembler& a) {
-    asmjit::Label other = a.newLabel();
-    a.pushfd();
+// subsequence < 2 and frame_index >= 6 (both unsigned) take the first path, else the second.
+void land_cancel_window(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
     a.cmp(x86::word_ptr(x86::esi, off::subsequence), 2);
-    a.jae(other);
+    a.jae(paths[1]);
     a.cmp(x86::word_ptr(x86::esi, off::frame_index), 6);
-    a.jb(other);
-    a.popfd();
-    a.jmp(asmjit::imm(0x64A93B));
-    a.bind(other);
-    a.popfd();
-    a.jmp(asmjit::imm(0x64A954));
+    a.jb(paths[1]);
 }
 
 // The FPU top goes to the scratch cell; the opponent's position_x is pushed through eax, which is
@@ -74,7 +64,7 @@ const Row kDervilRows[] = {
     {0x6632DA, Kind::jump_out, on(&S::dervil_bound_spirits_active_on_creation),        assembly(activate_spirit),                   at(0x6632E1)},
     {0x647F19, Kind::nop,      on(&S::dervil_j6a_instant_land_cancel),                 through(0x647F1F)},
     {0x647F24, Kind::nop,      on(&S::dervil_j6a_instant_land_cancel),                 through(0x647F30)},
-    {0x64A92F, Kind::jump_out, on(&S::dervil_c_series_jc_land_cancel_delay),           stub([](const Row&) { return hook::assembly(land_cancel_choice); })},
+    {0x64A92F, Kind::jump_out, on(&S::dervil_c_series_jc_land_cancel_delay),           choice(land_cancel_window),                  one_of(0x64A93B, 0x64A954)},
     {0x65E7F0, Kind::u8,       always,                                                 option(&S::dervil_scythe_of_exorcism_heal_amount)},
     {0x65E7F7, Kind::u8,       always,                                                 option(&S::dervil_scythe_of_exorcism_heal_amount)},
     {0x64FF0A, Kind::jump_out, always,                                                 assembly(push_opponent_x),                   at(0x64FF10)},
@@ -84,7 +74,7 @@ const Row kDervilRows[] = {
 
 }  // namespace
 
-void install_dervil_block_patches() { write_rows(kDervilRows, balance_settings); }
+void install_dervil_block_patches() { write_rows("dervil", kDervilRows, balance_settings); }
 
 void dervil_pull_in_body(hook::RegFrame* f) noexcept {
     void* p = object_in(f);

@@ -27,8 +27,8 @@ int32_t gilmo_waves_argument = 0;
 ResumeCell gilmo_waves_continuation = site::waves_host_path;
 
 // The delays' own bounds (0..127 each) still let max - 3 x delta fall below zero, which as a byte
-// would be a delay of more than 200 ticks.
-int32_t gilmo_delay_byte(int32_t value) { return std::clamp(value, 0, 255); }
+// would be a delay of more than 200 ticks; the host pushes them as sign-extended bytes.
+int32_t gilmo_delay_byte(int32_t value) { return static_cast<int32_t>(sign_extended_imm8(value)); }
 
 namespace {
 
@@ -52,25 +52,14 @@ constexpr int32_t kHostGapLevel = 2;
 void frame_is_0(x86::Assembler& a) { a.cmp(x86::byte_ptr(x86::esi, off::frame_index), 0); }
 void compare_waves(x86::Assembler& a) { a.cmp(x86::word_ptr(x86::esi, own::waves_compare), x86::bp); }
 
-// frame_tick against the threshold as signed 16-bit values, through edx, which is given back with
-// the host's flags.
-Value brains_and_feet_compare() {
-    return stub([](const Row&) {
-        return hook::assembly([](x86::Assembler& a) {
-            asmjit::Label early = a.newLabel();
-            a.pushfd();
-            replay::borrow(x86::edx)(a);
-            a.movsx(x86::edx, x86::word_ptr(x86::esi, off::frame_tick));
-            a.cmp(x86::edx, x86::dword_ptr(address_of_object(&gilmo_brains_and_feet_threshold)));
-            replay::give_back(x86::edx)(a);
-            a.jl(early);
-            a.popfd();
-            a.jmp(asmjit::imm(0x5D28DB));
-            a.bind(early);
-            a.popfd();
-            a.jmp(asmjit::imm(0x5D4B79));
-        });
-    });
+// frame_tick at or past the threshold, as signed 16-bit values, takes the first path; edx is
+// borrowed for the compare and given back.
+void brains_and_feet_compare(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
+    replay::borrow(x86::edx)(a);
+    a.movsx(x86::edx, x86::word_ptr(x86::esi, off::frame_tick));
+    a.cmp(x86::edx, x86::dword_ptr(address_of_object(&gilmo_brains_and_feet_threshold)));
+    replay::give_back(x86::edx)(a);
+    a.jl(paths[1]);
 }
 
 const Row kGilmoRows[] = {
@@ -122,7 +111,7 @@ const Row kGilmoRows[] = {
     {0,        Kind::step,     always,                                                         store_into(gilmo_brains_and_feet_threshold, computed(max_less_deltas<2>))},
     {0x5D4B61, Kind::u8,       always,                                                         computed(max_less_deltas<3>)},
     {0x5D4B84, Kind::u8,       always,                                                         computed(max_less_deltas<1>)},
-    {0x5D4B6C, Kind::jump_out, always,                                                         brains_and_feet_compare()},
+    {0x5D4B6C, Kind::jump_out, always,                                                         choice(brains_and_feet_compare),                   one_of(0x5D28DB, 0x5D4B79)},
     {0x5D72EE, Kind::op,       always,                                                         cell(underground_speed)},
     {0x5D730C, Kind::op,       always,                                                         cell(negated_underground_speed)},
     {0x5D79F9, Kind::u32,      always,                                                         option(&S::gilmo_flesh_dismantler_c_delay_at_level_1)},
@@ -141,7 +130,7 @@ void add_to(void* o, uint32_t offset, T amount) {
 
 }  // namespace
 
-void install_gilmo_patches() { write_rows(kGilmoRows, balance_settings); }
+void install_gilmo_patches() { write_rows("gilmo", kGilmoRows, balance_settings); }
 
 void gilmo_j2a_start_body(hook::RegFrame* f) noexcept {
     void* p = object_in(f);

@@ -15,7 +15,8 @@ extern DecisionCell gilmo_eye_decision;
 extern int32_t gilmo_waves_argument;             // the host's bx at the ride-the-waves site
 extern ResumeCell gilmo_waves_continuation;
 
-// A computed immediate or threshold of the brains-and-feet delays, held to what a byte can say.
+// A computed immediate or threshold of the brains-and-feet delays, held to what a sign-extended
+// byte can say (0..127).
 int32_t gilmo_delay_byte(int32_t value);
 
 void gilmo_j2a_start_body(hook::RegFrame* frame) noexcept;

@@ -167,7 +167,7 @@ uint16_t scaled_damage(int32_t base, float ratio) {
 
 }  // namespace
 
-void install_jorvi_patches() { write_rows(kJorviRows, balance_settings); }
+void install_jorvi_patches() { write_rows("jorvi", kJorviRows, balance_settings); }
 
 int32_t jorvi_damage_base_of(const void* record) {
     for (const DamageBase& b : damage_bases)

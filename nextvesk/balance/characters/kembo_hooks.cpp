@@ -43,7 +43,7 @@ void upgraded_bullet_level(x86::Assembler& a) {
     a.bind(done);
     replay::give_back(x86::ecx)(a);
 }
-void load_sequence_of_eax(x86::Assembler& a) { a.movzx(x86::ecx, x86::word_ptr(x86::eax, off::sequence_id)); }
+const hook::Emitter load_sequence_of_eax = replay::load_sequence_id_zero_extended(x86::ecx, x86::eax);
 void store_speed_x(x86::Assembler& a) { a.fstp(x86::dword_ptr(x86::esi, off::speed_x)); }
 
 const Row kKemboRows[] = {
@@ -66,7 +66,7 @@ const Row kKemboRows[] = {
 
 }  // namespace
 
-void install_kembo_block_patches() { write_rows(kKemboRows, balance_settings); }
+void install_kembo_block_patches() { write_rows("kembo", kKemboRows, balance_settings); }
 
 void kembo_spirits_body(hook::RegFrame* f) noexcept {
     void* spirit = object_in(f);

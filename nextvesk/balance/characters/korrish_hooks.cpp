@@ -51,6 +51,6 @@ const Row kKorrishRows[] = {
 
 }  // namespace
 
-void install_korrish_block_patches() { write_rows(kKorrishRows, balance_settings); }
+void install_korrish_block_patches() { write_rows("korrish", kKorrishRows, balance_settings); }
 
 }  // namespace nextvesk::balance

@@ -101,7 +101,7 @@ const Row kLumeriRows[] = {
 
 }  // namespace
 
-void install_lumeri_patches() { write_rows(kLumeriRows, balance_settings); }
+void install_lumeri_patches() { write_rows("lumeri", kLumeriRows, balance_settings); }
 
 void lumeri_thrown_edge_body(hook::RegFrame* f) noexcept {
     if (!balance_settings.lumeri_sense_of_thrown_edge_set_default) return;

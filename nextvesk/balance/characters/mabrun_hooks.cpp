@@ -69,7 +69,7 @@ const Row kMabrunRows[] = {
 
 }  // namespace
 
-void install_mabrun_block_patches() { write_rows(kMabrunRows, balance_settings); }
+void install_mabrun_block_patches() { write_rows("mabrun", kMabrunRows, balance_settings); }
 
 // eax holds the command the replayed load read, edx the value it goes with.
 void mabrun_command_body(hook::RegFrame* f) noexcept {

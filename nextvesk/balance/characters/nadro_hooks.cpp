@@ -129,7 +129,7 @@ uint32_t remapped(uint32_t code, const uint32_t (&from)[4], const uint32_t (&to)
 
 }  // namespace
 
-void install_nadro_patches() { write_rows(kNadroRows, balance_settings); }
+void install_nadro_patches() { write_rows("nadro", kNadroRows, balance_settings); }
 
 void nadro_3a_body(hook::RegFrame* f) noexcept {
     void* p = object_in(f);

@@ -83,7 +83,7 @@ const Row kNilloRows[] = {
     {0x7872C6, Kind::jump_out, on(&S::nillo_backdash_enable_dash_attacks),          branch_stub(nillo_dash_attack_body),                             branch_on(&nillo_dash_attack_permitted, 0x7872CB, 0x787333)},
     {0x788DF2, Kind::u8,       on(&S::nillo_c_series_j6c_high_priority),            constant(1)},
     {0x78A119, Kind::u8,       always,                                              option(&S::nillo_frog_god_movement_delay)},
-    {0x789F9D, Kind::jump_out, either(&S::nillo_frog_god_instant_ground_trigger, &S::nillo_frog_god_instant_air_trigger),
+    {0x789F9D, Kind::jump_out, any_of(on(&S::nillo_frog_god_instant_ground_trigger), on(&S::nillo_frog_god_instant_air_trigger)),
                                                                                     continuation_stub(load_subsequence, nillo_frog_god_body),       via(&nillo_frog_god_continuation)},
     {0x770B2C, Kind::jump_out, on(&S::nillo_toad_god_inv_enable),                   body_stub(nillo_toad_god_body, call_487ca0),                     at(0x770B31)},
     {0x770DFC, Kind::jump_out, on(&S::nillo_toad_god_inv_enable),                   body_stub(nillo_toad_god_body, call_487ca0),                     at(0x770E01)},
@@ -109,7 +109,7 @@ const Row kNilloRows[] = {
 
 }  // namespace
 
-void install_nillo_patches() { write_rows(kNilloRows, balance_settings); }
+void install_nillo_patches() { write_rows("nillo", kNilloRows, balance_settings); }
 
 void nillo_flight_steering_body(hook::RegFrame* f) noexcept {
     void* p = object_in(f);

@@ -47,6 +47,6 @@ const Row kOpikRows[] = {
 
 }  // namespace
 
-void install_opik_block_patches() { write_rows(kOpikRows, balance_settings); }
+void install_opik_block_patches() { write_rows("opik", kOpikRows, balance_settings); }
 
 }  // namespace nextvesk::balance

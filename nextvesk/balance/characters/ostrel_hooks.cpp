@@ -17,6 +17,6 @@ const Row kOstrelRows[] = {
 
 }  // namespace
 
-void install_ostrel_block_patches() { write_rows(kOstrelRows, balance_settings); }
+void install_ostrel_block_patches() { write_rows("ostrel", kOstrelRows, balance_settings); }
 
 }  // namespace nextvesk::balance

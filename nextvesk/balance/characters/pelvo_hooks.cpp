@@ -45,7 +45,7 @@ const Row kPelvoRows[] = {
 
 }  // namespace
 
-void install_pelvo_block_patches() { write_rows(kPelvoRows, balance_settings); }
+void install_pelvo_block_patches() { write_rows("pelvo", kPelvoRows, balance_settings); }
 
 void pelvo_state_body(hook::RegFrame* f) noexcept {
     void* object = object_in(f);

@@ -33,7 +33,7 @@ const Row kSotkaRows[] = {
 
 }  // namespace
 
-void install_sotka_block_patches() { write_rows(kSotkaRows, balance_settings); }
+void install_sotka_block_patches() { write_rows("sotka", kSotkaRows, balance_settings); }
 
 void sotka_rain_body(hook::RegFrame* f) noexcept {
     void* p = object_in(f);

@@ -130,7 +130,7 @@ const Row kWistelRows[] = {
 
 }  // namespace
 
-void install_wistel_patches() { write_rows(kWistelRows, balance_settings); }
+void install_wistel_patches() { write_rows("wistel", kWistelRows, balance_settings); }
 
 void wistel_j4c_body(hook::RegFrame* f) noexcept {
     void* p = object_in(f);

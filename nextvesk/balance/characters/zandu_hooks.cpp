@@ -36,7 +36,7 @@ bool expires_with_round(int16_t sequence, uint16_t subsequence) {
 
 }  // namespace
 
-void install_zandu_block_patches() { write_rows(kZanduRows, balance_settings); }
+void install_zandu_block_patches() { write_rows("zandu", kZanduRows, balance_settings); }
 
 // The host's method runs first, as the host's own routine has it; the object is read after it,
 // so a method that frees its object would leave this routine reading freed memory.

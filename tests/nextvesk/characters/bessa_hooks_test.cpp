@@ -4,6 +4,7 @@
 #include "host/characters/bessa.h"
 #include "host/player_fields.h"
 
+#include <algorithm>
 #include <cmath>
 #include "nextvesk/balance/characters/bessa_hooks.h"
 #include "set_gates.h"
@@ -34,7 +35,7 @@ std::vector<Expect> bessa_writes(const BalanceSettings& s) {
     auto beyond = [](float v) { return std::fabs(v) > 0.01f; };
     std::vector<Expect> out = {
         pointer(0x56D7B2, &balance_settings.bessa_dash_speed), pointer(0x579D19, &balance_settings.bessa_flight_speed),
-        fixed(0x56E534, low8(s.bessa_flight_sp_cost / 2)),    fixed(0x56E538, low8(s.bessa_flight_sp_cost)),
+        fixed(0x56E534, low8(std::clamp(s.bessa_flight_sp_cost / 2, -128, 127))), fixed(0x56E538, low8(s.bessa_flight_sp_cost)),
     };
     for (const FloatRow& r : kFieldRows) add_group(out, beyond(s.*r.option), {pointer(r.site, &(balance_settings.*r.option))});
     add_group(out, beyond(s.bessa_backdash_accel),
@@ -77,6 +78,21 @@ SetGates bessa_gates() {
 }
 
 TEST(BessaByteMap, EachFloatGateWritesItsOwnRow) { expect_gates_write_their_rows(bessa_gates()); }
+
+// The host pushes the half cost as a sign-extended byte: it receives the half, or the nearest a
+// byte can carry, never a half that wrapped to the other sign.
+TEST(BessaByteMap, TheHostPushesTheHalfCostItWasGiven) {
+    for (auto [cost, pushed] : {std::pair{12, 6}, {-7, -3}, {254, 127}, {300, 127}, {-300, -128}}) {
+        SCOPED_TRACE(cost);
+        prepare_set(bessa_gates(), false);
+        balance_settings.bessa_flight_sp_cost = cost;
+        nextvesk::install_balance_patches();
+        auto r = run_from(0x56E533, 0x56E535, {});
+        ASSERT_TRUE(r.reached) << r.describe();
+        EXPECT_EQ(static_cast<int32_t>(r.stack_word(0)), pushed);
+    }
+    reset_balance_world();
+}
 
 class BessaHooks : public BalanceHookTest {
 protected:

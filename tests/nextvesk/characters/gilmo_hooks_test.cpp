@@ -23,7 +23,7 @@ const uint32_t kRecoilOperands[] = {0x5D1A26, 0x5D1D13, 0x5D1FB2, 0x5D1A32, 0x5D
                                     0x5D1FBE, 0x5D1A3E, 0x5D1D2B, 0x5D1FCA};
 const std::vector<uint32_t> kRecoilDrops(std::begin(kRecoilOperands), std::end(kRecoilOperands));
 
-uint8_t delay_byte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+uint8_t delay_byte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 127)); }
 
 // Gilmo's rows for the options `s`, as his gates let them through.
 std::vector<Expect> gilmo_writes(const BalanceSettings& s) {
@@ -120,14 +120,15 @@ const SetGates kGilmo = {
 
 TEST(GilmoByteMap, EachGateWritesItsOwnRows) { expect_gates_write_their_rows(kGilmo); }
 
-// The three computed delays stay within a byte: 60 - 3 x 75 would otherwise write 0x79 (-135).
+// The three computed delays stay within a byte the host sign-extends: 60 - 3 x 75 would otherwise
+// write 0x79 (-135), and a max past 127 (the reader's bound, not the record's) a negative delay.
 TEST(GilmoByteMap, BrainsAndFeetDelaysAreHeldToAByte) {
     struct Case {
         int32_t max, delta;
         uint8_t three_deltas, one_delta;
         int32_t threshold;
     };
-    for (Case c : {Case{60, 10, 30, 50, 40}, Case{60, 75, 0, 0, 0}, Case{60, 25, 0, 35, 10}, Case{127, 0, 127, 127, 127}}) {
+    for (Case c : {Case{60, 10, 30, 50, 40}, Case{60, 75, 0, 0, 0}, Case{60, 25, 0, 35, 10}, Case{127, 0, 127, 127, 127}, Case{200, 0, 127, 127, 127}}) {
         SCOPED_TRACE(testing::Message() << c.max << " " << c.delta);
         prepare_set(kGilmo, false);
         balance_settings.gilmo_border_between_brains_and_feet_c_delay_max = c.max;

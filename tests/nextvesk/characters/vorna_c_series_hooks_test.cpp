@@ -225,7 +225,9 @@ TEST(VornaCSeriesByteMap, HandlerEntriesFollowTheirGates) {
     reset_balance_world();
 }
 
-// The immediates computed from options stay inside what the host's instructions hold.
+// The immediates computed from options stay inside what the host's instructions hold: the bullet
+// index and firing time are bytes the host sign-extends against a word and a dword, so the host's
+// own compares must see the number written.
 TEST(VornaCSeriesImmediates, ComputedImmediatesAreClampedAtInstall) {
     struct Case {
         int32_t bullets, interval, hp_base;
@@ -236,8 +238,9 @@ TEST(VornaCSeriesImmediates, ComputedImmediatesAreClampedAtInstall) {
         {8, 3, 600, 7, 32, static_cast<uint16_t>(-600)},
         {0, 3, 0, 0, 11, 0},            // no bullets fires one, not 255
         {-4, 3, 32768, 0, 11, 0x8000},  // the lowest the 16-bit compare holds
-        {100, 3, 40000, 99, 255, 0x8000},  // 308 would wrap to 52; a base above 32768 would turn positive
-        {300, 1, 1, 255, 255, 0xFFFF},
+        {100, 3, 40000, 99, 127, 0x8000},  // 308 would wrap to 52; a base above 32768 would turn positive
+        {300, 1, 1, 127, 127, 0xFFFF},     // 0xFF would be -1 to the host
+        {40, 3, 1, 39, 127, 0xFFFF},       // 128 is the first time past a sign-extended byte
         {8, -5, 600, 7, 0, static_cast<uint16_t>(-600)},
     };
     for (const Case& c : cases) {
@@ -250,6 +253,15 @@ TEST(VornaCSeriesImmediates, ComputedImmediatesAreClampedAtInstall) {
         EXPECT_EQ(hook::read_bytes(0x5293EE, 1)[0], c.last_index);
         EXPECT_EQ(hook::read_bytes(0x5295ED, 1)[0], c.firing_time);
         EXPECT_EQ(hook::read_bytes(0x529025, 2), le16(c.hp));
+        // cmp word [bullets fired], imm8 and cmp dword [sequence tick], imm8 meet the counts written.
+        HostObject doll;
+        doll.set<uint16_t>(vo::bullets_fired, c.last_index);
+        doll.set<uint32_t>(off::sequence_tick, c.firing_time);
+        for (uint32_t start : {0x5293E7u, 0x5295E7u}) {
+            auto r = run_from(start, start + (start == 0x5293E7u ? 8 : 7), {.esi = doll.address()});
+            ASSERT_TRUE(r.reached) << std::hex << start << r.describe();
+            EXPECT_NE(r.flags() & fl::zero, 0u) << std::hex << start;
+        }
     }
     reset_balance_world();
 }
@@ -366,6 +378,7 @@ TEST_P(VornaCSeries, GroundChoiceStartsTheMoveTheInputsPick) {
         {"neutral alt 2C", 1, 0, 0, 0, 0, [](S& s) { s.vorna_c_series_alt_2c = true; }, 421, 421},
         {"forward by the second input", 1, 0, 1, 0, 0, none, 410, 410},
         {"forward, facing left", -1, -3, 0, 0, 0, none, 410, 410},
+        {"forward, facing left, the lowest input", -1, INT32_MIN, 0, 0, 0, none, 410, 410},  // no wrap to backward
         {"forward alt 3C", 1, 2, 0, 0, 0, [](S& s) { s.vorna_c_series_alt_5c = false; }, 428, 428},
         {"forward plain", 1, 2, 0, 0, 0, [](S& s) { s.vorna_c_series_alt_5c = s.vorna_alt_3c_enable = false; }, 412, 412},
         {"backward", 1, -1, 0, 0, 0, none, 419, 419},

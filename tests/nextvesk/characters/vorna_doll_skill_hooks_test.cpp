@@ -353,22 +353,25 @@ TEST_P(VornaDollSkillHook, PersistOnHitLeavesEaxZero) {
     }
 }
 
-// t = truncated parameter 3, + 20 below the faster level; released once t <= the tick's low 16
-// bits taken signed. edi holds the subsequence on both paths.
+// t = truncated parameter 3 (saturated), + 20 below the faster level; released once t <= the
+// tick's low 16 bits taken signed. edi holds the subsequence on both paths.
 TEST_P(VornaDollSkillHook, ArrangementReleaseComparesTheTickWithTheDollsDelay) {
     struct Case {
         uint16_t subsequence;
         int8_t skill;
         uint32_t tick;
         bool released;
+        float delay = 30.9f;
     };
     const Case cases[] = {
         {1, 1, 50, true}, {1, 1, 49, false}, {1, 2, 30, true}, {1, 2, 29, false},
         {1, 2, 0x10000 + 30, true}, {1, 2, 0x8000, false},  // low 16 bits, signed
         {0, 2, 100, false}, {0xFFFF, 2, 100, false},
+        {1, 2, 0x7FFF, false, 3e9f}, {1, 1, 0x7FFF, false, 3e9f},  // saturated, and 20 more without a wrap
+        {1, 2, 0, true, NAN},
     };
-    const float parameters[4] = {0, 0, 0, 30.9f};
     for (const Case& c : cases) {
+        const float parameters[4] = {0, 0, 0, c.delay};
         HostObject doll, owner;
         doll.set<uint32_t>(off::owner, owner.address());
         doll.set<uint32_t>(vo::parameters, u32(parameters));
@@ -595,8 +598,8 @@ TEST_P(VornaDollSkillHook, VolatileContactExplodesOnTouchingBoxesOrTheGround) {
     }
 }
 
-// this = the doll (ecx): flagged when the owner is not in 520 and its level, sign-extended, is not
-// below the sticky level as unsigned words.
+// The doll the host holds in esi (ecx holds something else): flagged when the owner is not in 520
+// and its level, sign-extended, is not below the sticky level as unsigned words.
 TEST_P(VornaDollSkillHook, VolatileInvincibleFlagsTheDollFromItsOwnersLevel) {
     balance_settings.vorna_volatile_doll_sticky_level = 3;
     struct Case {
@@ -609,14 +612,17 @@ TEST_P(VornaDollSkillHook, VolatileInvincibleFlagsTheDollFromItsOwnersLevel) {
         doll.set<uint32_t>(off::owner, owner.address());
         owner.sequence(c.owner_sequence);
         owner.set<int8_t>(vo::volatile_doll_skill, c.level);
-        auto r = run(0x53DB5F, 0x53DB74, regs(0, doll.address()));
+        HostObject other;  // what ecx holds: a doll of its own, with the same owner
+        other.set<uint32_t>(off::owner, owner.address());
+        auto r = run(0x53DB5F, 0x53DB74, regs(doll.address(), other.address()));
         ASSERT_TRUE(r.reached) << r.describe();
         EXPECT_EQ(doll.get<uint8_t>(vo::object_flag_194), c.flag) << c.level;
-        EXPECT_EQ(r.regs.ecx, doll.address());
+        EXPECT_EQ(other.get<uint8_t>(vo::object_flag_194), 0) << c.level;
+        EXPECT_EQ(r.regs.ecx, other.address());
         expect_kept(r, {"ecx"});
     }
     HostObject orphan;
-    ASSERT_TRUE(run(0x53DB5F, 0x53DB74, regs(0, orphan.address())).reached);
+    ASSERT_TRUE(run(0x53DB5F, 0x53DB74, regs(orphan.address())).reached);
     EXPECT_EQ(orphan.get<uint8_t>(vo::object_flag_194), 0);
 }
 

@@ -208,7 +208,8 @@ TEST(VornaAimAngle, CallsTheHostRoutineAndNegatesItsAnswer) {
 }
 
 // From object dispatch site b: the entry copies the owner's sequence id, sign-extended, into the
-// object's +0x390; the host goes on at its default address.
+// object's +0x390; an object without an owner keeps its own; the host goes on at its default
+// address.
 TEST(VornaShared, RememberOwnerSequenceRunsFromTheObjectDispatcher) {
     with_patch_level("i");
     static const nb::Row rows[] = {
@@ -217,18 +218,23 @@ TEST(VornaShared, RememberOwnerSequenceRunsFromTheObjectDispatcher) {
     nextvesk::install_balance_patches();
     {
         host::WritableRanges writable;
-        nb::write_rows(rows, balance_settings);
+        nb::write_rows("test", rows, balance_settings);
     }
-    for (int16_t owner_sequence : {int16_t{404}, int16_t{-2}}) {
+    struct Case {
+        bool owned;
+        int16_t owner_sequence;
+        uint32_t remembered;
+    };
+    for (Case c : {Case{true, 404, 404}, Case{true, -2, 0xFFFFFFFE}, Case{false, 0, 0x5A5A5A5A}}) {
         HostObject object, owner;
         object.sequence(803);
-        object.set<uint32_t>(off::owner, owner.address());
-        owner.sequence(owner_sequence);
+        object.set<uint32_t>(host::offsets::vorna::owner_sequence_at_creation, 0x5A5A5A5A);
+        if (c.owned) object.set<uint32_t>(off::owner, owner.address());
+        owner.sequence(c.owner_sequence);
         auto r = run_from(host::dispatch_sites::object_b, host::dispatch_sites::object_b + host::dispatch_sites::displaced_length,
                           {.esi = object.address()});
         ASSERT_TRUE(r.reached) << r.describe();
-        EXPECT_EQ(object.get<uint32_t>(host::offsets::vorna::owner_sequence_at_creation),
-                  static_cast<uint32_t>(int32_t{owner_sequence}));
+        EXPECT_EQ(object.get<uint32_t>(host::offsets::vorna::owner_sequence_at_creation), c.remembered);
     }
     reset_balance_world();
 }

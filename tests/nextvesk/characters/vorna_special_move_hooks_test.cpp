@@ -9,6 +9,7 @@
 #include "host/characters/vorna.h"
 #include "host/player_fields.h"
 #include "host/player_layout.h"
+#include "nextvesk/balance/body_support.h"
 #include "nextvesk/balance/characters/vorna/special_move_hooks.h"
 #include "nextvesk/balance/dispatch_tables.h"
 #include "nextvesk/balance/characters/vorna/vorna_shared.h"

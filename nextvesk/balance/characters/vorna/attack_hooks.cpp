@@ -51,36 +51,26 @@ void charge_motion_compare(x86::Assembler& a) {
     a.cmp(frame_index(), x86::cx);
 }
 
-// The FJA push: a forced 306 or 311 is pushed with eax := the player's vtable, for the host's
-// sequence start at 0x526536; otherwise the host goes on without one. The flags stay the host's.
-void fja_push(x86::Assembler& a) {
-    asmjit::Label push = a.newLabel(), none = a.newLabel();
-    a.pushfd();
+// The FJA push: a forced 306 or 311 takes the first path, which pushes it with eax := the player's
+// vtable for the host's sequence start; otherwise the host goes on without one.
+void fja_forced(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
     a.cmp(dword_cell(vorna_fja_choice), 311);
-    a.je(push);
+    a.je(paths[0]);
     a.cmp(dword_cell(vorna_fja_choice), 306);
-    a.jne(none);
-    a.bind(push);
-    a.popfd();
+    a.jne(paths[1]);
+}
+void push_fja_sequence(x86::Assembler& a) {
     a.push(dword_cell(vorna_fja_choice));
     a.mov(x86::eax, x86::dword_ptr(x86::esi));
-    a.jmp(asmjit::imm(0x526536));
-    a.bind(none);
-    a.popfd();
 }
 
-// FJA speed: sequences whose low byte is 0x37 skip the host's speed load; the flags stay the host's.
-void fja_speed_load(x86::Assembler& a) {
-    asmjit::Label load = a.newLabel();
-    a.pushfd();
+// FJA speed: sequences whose low byte is 0x37 skip the host's speed load (first path); the others
+// replay it (second path).
+void fja_sequence_low_byte(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
     a.cmp(x86::byte_ptr(x86::esi, off::sequence_id), 0x37);
-    a.jne(load);
-    a.popfd();
-    a.jmp(asmjit::imm(0x5237A8));
-    a.bind(load);
-    a.popfd();
-    a.fld(x86::dword_ptr(x86::esi, off::speed_x));
+    a.jne(paths[1]);
 }
+void load_speed_x(x86::Assembler& a) { a.fld(x86::dword_ptr(x86::esi, off::speed_x)); }
 
 // ax := the j6A gravity onset; below it (signed) the host goes on at 0x51378A.
 void j6a_gravity_compare(x86::Assembler& a) {
@@ -99,7 +89,7 @@ void j8a_drop_compare(x86::Assembler& a) {
 // 10.0; 15.0 with the qel height; 20.0 in simulator mode, which the installer sets after it.
 double j6a_height(const S& s) { return s.vorna_simulator_mode ? 20.0 : s.vorna_j6a_qel_height ? 15.0 : 10.0; }
 
-constexpr auto alt_a = either(&S::vorna_dial_a_enable_alt_5a, &S::vorna_dial_a_enable_alt_4a);
+constexpr auto alt_a = any_of(on(&S::vorna_dial_a_enable_alt_5a), on(&S::vorna_dial_a_enable_alt_4a));
 constexpr auto slide_2a = on(&S::vorna_2a_enable_slide);
 constexpr auto close_6a = on(&S::vorna_6a_enable_close_version);
 constexpr auto fja = on(&S::vorna_fja_enabled);
@@ -135,8 +125,8 @@ const Row kAttackRows[] = {
     {0x52F602, Kind::jump_out, fja,                                       branch_stub(vorna_fja_card_body),                                       branch_on(&vorna_fja_card_taken, 0x52F62A, 0x52F60F)},
     {0x526925, Kind::nop,      fja,                                       nops(12)},
     {0x526925, Kind::call,     fja,                                       called_body(vorna_fja_choice_body)},
-    {0x52692A, Kind::jump_out, fja,                                       assembly(fja_push),                                                     at(0x52653D)},
-    {0x52377C, Kind::jump_out, fja,                                       assembly(fja_speed_load),                                               at(0x523782)},
+    {0x52692A, Kind::jump_out, fja,                                       choice(fja_forced, {push_fja_sequence}),                                one_of(0x526536, 0x52653D)},
+    {0x52377C, Kind::jump_out, fja,                                       choice(fja_sequence_low_byte, {{}, load_speed_x}),                      one_of(0x5237A8, 0x523782)},
     {0,        Kind::routine,  fja,                                       routine_into(vorna_fja_routine_entry, vorna_fja_routine)},
     {0,        Kind::entry,    fja,                                       entry(player_handlers_a, 311, vorna_fja_handler)},
     {0x526752, Kind::op,       always,                                    field(&S::vorna_fa_activation_distance)},
@@ -383,6 +373,6 @@ void vorna_j2a_object_body(hook::RegFrame* f) noexcept {
 
 void vorna_j8a_land_body(hook::RegFrame* f) noexcept { host::call_own_slot(object_in(f), 2, 10); }
 
-void install_vorna_attack_patches() { write_rows(kAttackRows, balance_settings); }
+void install_vorna_attack_patches() { write_rows("vorna attacks", kAttackRows, balance_settings); }
 
 }  // namespace nextvesk::balance

@@ -6,6 +6,7 @@
 
 #include "hook/reg_frame.h"
 #include "host/routines.h"
+#include "nextvesk/balance/derived_cells.h"
 
 namespace nextvesk::balance {
 
@@ -17,7 +18,7 @@ extern uint16_t vorna_j8a_drop_frame_cell;      // low 16 bits of vorna_j8a_drop
 // Written by a body and pushed by its stub at once.
 extern uint32_t vorna_alt_a_choice;  // 301 or 321
 extern uint32_t vorna_fja_choice;    // 0, 306 or 311
-extern uint32_t vorna_fja_card_taken;  // decision: the FJA card gain applies
+extern DecisionCell vorna_fja_card_taken;  // the FJA card gain applies
 // The entry of the stub that runs vorna_fja_routine as the extra call of sequence 311.
 extern uint32_t vorna_fja_routine_entry;
 // Constant cells the host operands read.

@@ -143,7 +143,7 @@ void fast_jb_test(hook::RegFrame* f, uint32_t exit) {
 
 }  // namespace
 
-void install_vorna_b_series_group_patches() { write_rows(kVornaBSeriesRows, balance_settings); }
+void install_vorna_b_series_group_patches() { write_rows("vorna B series", kVornaBSeriesRows, balance_settings); }
 
 void vorna_b_input_400(hook::RegFrame* f) noexcept {
     void* p = object_in(f);

@@ -71,7 +71,7 @@ void follow(const void* player, VornaBOrbit& r, float above) {
 
 }  // namespace
 
-void install_vorna_b_series_patches() { write_rows(kVornaBSeriesInstallerRows, balance_settings); }
+void install_vorna_b_series_patches() { write_rows("vorna B-series installer", kVornaBSeriesInstallerRows, balance_settings); }
 
 void vorna_b_orbit_start(const void* player, VornaBOrbit& r, uint32_t sequence, float radius, float a0,
                          float y_scale) noexcept {

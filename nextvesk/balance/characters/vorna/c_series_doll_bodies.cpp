@@ -10,7 +10,6 @@
 #include "host/characters/vorna.h"
 #include "host/object_fields.h"
 #include "nextvesk/balance/body_support.h"
-#include "nextvesk/balance/characters/vorna/special_move_hooks.h"
 #include "nextvesk/balance/characters/vorna/vorna_shared.h"
 #include "nextvesk/options/balance_settings.h"
 
@@ -25,7 +24,7 @@ VornaCFireFunction vorna_c_pattern_function = nullptr;
 VornaCFireFunction vorna_c_colour_function = nullptr;
 VornaCFireRequest vorna_c_fire_request = {};
 float vorna_c_fire_parameters[4] = {};
-uint32_t vorna_c_explode_flag = 0;
+DecisionCell vorna_c_explode_flag = 0;
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "hook/reg_frame.h"
 #include "host/routines.h"
+#include "nextvesk/balance/derived_cells.h"
 
 namespace nextvesk::balance {
 
@@ -36,8 +37,8 @@ void vorna_c_colour_qel(VornaCFireRequest* request) noexcept;
 void vorna_c_colour_palette(VornaCFireRequest* request) noexcept;
 void vorna_c_colour_random(VornaCFireRequest* request) noexcept;
 
-// Written by the explosion body, read by the stub's tail at 0x52901E.
-extern uint32_t vorna_c_explode_flag;
+// Written by the explosion body: 1 sends the doll at 0x52901E to its removal.
+extern DecisionCell vorna_c_explode_flag;
 
 // Stub bodies (the doll in esi).
 void vorna_c_fire_body(hook::RegFrame* f) noexcept;

@@ -54,11 +54,10 @@ int64_t bullets(const S& s) { return std::max<int64_t>(1, s.vorna_c_series_numbe
 
 }  // namespace
 
-uint32_t vorna_c_last_bullet_index(const S& s) { return static_cast<uint32_t>(std::min<int64_t>(bullets(s) - 1, 0xFF)); }
+uint32_t vorna_c_last_bullet_index(const S& s) { return sign_extended_imm8(bullets(s) - 1); }
 
 uint32_t vorna_c_firing_time(const S& s) {
-    int64_t time = bullets(s) * int64_t{s.vorna_c_series_firing_interval} + 8;
-    return static_cast<uint32_t>(std::clamp<int64_t>(time, 0, 0xFF));
+    return sign_extended_imm8(bullets(s) * int64_t{s.vorna_c_series_firing_interval} + 8);
 }
 
 uint32_t vorna_c_doll_hp_immediate(const S& s) {
@@ -109,36 +108,23 @@ void push_back_c(x86::Assembler& a) {
     a.push(419);
 }
 
-// The doll's sequences that fire, by the owner's sequence in ax; the flags kept on both paths.
-void doll_sequence_switch(x86::Assembler& a) {
-    asmjit::Label fires = a.newLabel();
-    a.pushfd();
+// The doll's sequences that fire, by the owner's sequence in ax, take the first path.
+void doll_sequence_switch(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
     for (int id : {420, 423, 410, 411, 412, 414, 415, 416}) {
         a.cmp(x86::ax, id);
-        a.je(fires);
+        a.je(paths[0]);
     }
-    a.popfd();
-    a.jmp(asmjit::imm(site::doll_sequence_other));
-    a.bind(fires);
-    a.popfd();
+    a.jmp(paths[1]);
 }
 
 // The host's conditional jump the early turn stands on: greater or equal waits.
 void early_turn_waits(x86::Assembler& a) { a.jge(asmjit::imm(site::early_turn_waits)); }
 
-// After the explosion body: a doll to remove goes to the host's call of its vtable entry 3 with
-// edx := its vtable and eax := the entry; any other goes on with the host. Flags kept.
-void explosion_tail(x86::Assembler& a) {
-    asmjit::Label keeps = a.newLabel();
-    a.pushfd();
-    a.cmp(x86::dword_ptr(address_of_object(&vorna_c_explode_flag)), 1);
-    a.jne(keeps);
-    a.popfd();
+// A doll the explosion body removes goes to the host's call of its vtable entry 3 with edx := its
+// vtable and eax := the entry.
+void load_entry_3(x86::Assembler& a) {
     a.mov(x86::edx, x86::dword_ptr(x86::esi));
     a.mov(x86::eax, x86::dword_ptr(x86::edx, 3 * 4));
-    a.jmp(asmjit::imm(site::explosion_removes));
-    a.bind(keeps);
-    a.popfd();
 }
 
 const hook::Emitter load_target = replay::load_field(x86::eax, vorna::attacks::target);
@@ -204,7 +190,7 @@ const Row kVornaCSeriesRows[] = {
     {0x526CD5, Kind::jump_out, always,                                                    body_stub(vorna_c_ground_choice),                          at(site::ground_choice_continue)},
     {0x526DB9, Kind::jump_out, always,                                                    assembly(push_back_c),                                     at(site::back_c_continue)},
     {0x526E18, Kind::u32,      on(&S::vorna_c_series_alt_5c),                             constant(420)},
-    {0x529222, Kind::jump_out, always,                                                    assembly(doll_sequence_switch),                            at(site::doll_sequence_fires)},
+    {0x529222, Kind::jump_out, always,                                                    choice(doll_sequence_switch),                             one_of(site::doll_sequence_fires, site::doll_sequence_other)},
     {0,        Kind::entry,    always,                                                    entry(player_handlers_a, 410, vorna_c_launch_410)},
     {0,        Kind::entry,    always,                                                    entry(player_handlers_a, 411, vorna_c_launch_411)},
     {0,        Kind::entry,    always,                                                    entry(player_handlers_a, 412, vorna_c_launch_412)},
@@ -242,9 +228,9 @@ const Row kVornaCSeriesRows[] = {
     {0x529A16, Kind::op,       off_screen,                                                cell(vorna_c_f64_far_left)},
     {0x529A2D, Kind::op,       off_screen,                                                cell(vorna_c_f64_far_right)},
     {0x52920F, Kind::jump_out, on(&S::vorna_c_series_early_turn),                         replay_first(early_turn_waits, vorna_c_early_turn_body),  at(site::early_turn_continue)},
-    {0x5297A1, Kind::jump_out, either(&S::vorna_c_series_retain_on_win, &S::vorna_c_series_retain_on_lose),
+    {0x5297A1, Kind::jump_out, any_of(on(&S::vorna_c_series_retain_on_win), on(&S::vorna_c_series_retain_on_lose)),
                                                                                           body_stub(vorna_c_retain_body),                            at(site::retain_continue)},
-    {0x52901E, Kind::jump_out, on(&S::vorna_c_series_explode_on_contact),                 body_stub(vorna_c_explode_body, explosion_tail),           at(site::explosion_keeps)},
+    {0x52901E, Kind::jump_out, on(&S::vorna_c_series_explode_on_contact),                 branch_stub(vorna_c_explode_body, load_entry_3),           branch_on(&vorna_c_explode_flag, site::explosion_removes, site::explosion_keeps)},
     {0x523986, Kind::nop,      retain_momentum,                                           nops(6)},
     {0x52398E, Kind::nop,      retain_momentum,                                           nops(6)},
     {0x52399A, Kind::nop,      retain_momentum,                                           nops(34)},
@@ -261,10 +247,11 @@ const Row kVornaCSeriesRows[] = {
 // --- player-side rules ---------------------------------------------------------------------------
 // The horizontal inputs times the player's direction: negative backward, positive forward.
 struct Inputs {
-    int32_t h, h2, v, v2;
+    int64_t h, h2;  // wide: the direction times the lowest input must not wrap
+    int32_t v, v2;
 };
 Inputs inputs_of(const void* p) {
-    const int32_t d = host::direction(p);
+    const int64_t d = host::direction(p);
     return {d * read_field<int32_t>(p, vorna::input_horizontal_1), d * read_field<int32_t>(p, vorna::input_horizontal_2),
             read_field<int32_t>(p, vorna::input_vertical_1), read_field<int32_t>(p, vorna::input_vertical_2)};
 }
@@ -307,7 +294,7 @@ void j2c_bounce(void* p) {
 
 }  // namespace
 
-void install_vorna_c_series_patches() { write_rows(kVornaCSeriesRows, balance_settings); }
+void install_vorna_c_series_patches() { write_rows("vorna C series", kVornaCSeriesRows, balance_settings); }
 
 // --- choice bodies -------------------------------------------------------------------------------
 

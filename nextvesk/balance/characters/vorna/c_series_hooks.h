@@ -31,8 +31,9 @@ extern const double vorna_c_f64_far_left;   // -1000.0
 extern const double vorna_c_f64_far_right;  // 2000.0
 
 // The immediates the host's fire loop and hit-point compare take, kept inside what they can hold:
-// the last bullet's index (at least one bullet, at most 255), the firing time (bullets x interval
-// + 8 within 0..255) and the negated hit-point base (the base at most 32768, so -base fits i16).
+// the last bullet's index (at least one bullet, at most 127) and the firing time (bullets x
+// interval + 8 within 0..127), both sign-extended bytes compared with wider fields, and the negated
+// hit-point base (the base at most 32768, so -base fits i16).
 uint32_t vorna_c_last_bullet_index(const BalanceSettings& s);
 uint32_t vorna_c_firing_time(const BalanceSettings& s);
 uint32_t vorna_c_doll_hp_immediate(const BalanceSettings& s);

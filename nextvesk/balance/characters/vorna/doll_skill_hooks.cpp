@@ -94,7 +94,7 @@ uint32_t quick_1(const S& s) { return s.vorna_volatile_doll_reduce_startup <= 1 
 uint32_t quick_2(const S& s) { return s.vorna_volatile_doll_reduce_startup >= 2 ? 1 : 0; }
 
 const Gate wire_air = on(&S::vorna_seeker_wire_set_air_usable);
-const Gate spear_cancel = either(&S::vorna_1000_spear_dolls_cancelable_on_hit_b, &S::vorna_1000_spear_dolls_cancelable_on_hit_c);
+const Gate spear_cancel = any_of(on(&S::vorna_1000_spear_dolls_cancelable_on_hit_b), on(&S::vorna_1000_spear_dolls_cancelable_on_hit_c));
 const Gate placement_multiple = on(&S::vorna_doll_placement_multiple_instances);
 const Gate placement_236a = on(&S::vorna_doll_placement_enable_236a);
 const Gate volatile_startup = nonzero(&S::vorna_volatile_doll_reduce_startup);
@@ -110,7 +110,7 @@ const Row kVornaDollSkillRows[] = {
     {0x525CC8, Kind::jump_out, wire_air,                                                   body_stub(vorna_wire_switch_body, wire_sequence_compare),              via(&vorna_wire_continuation)},
     {0x519B73, Kind::nop,      wire_air,                                                   nops(7)},
     {0x52D9D9, Kind::nop,      on(&S::vorna_seeker_wire_enable_graze_tolerance),           nops(9)},
-    {0x52DA40, Kind::jump_out, either(&S::vorna_seeker_wire_reverse_b_version, &S::vorna_seeker_wire_reverse_c_version),
+    {0x52DA40, Kind::jump_out, any_of(on(&S::vorna_seeker_wire_reverse_b_version), on(&S::vorna_seeker_wire_reverse_c_version)),
                                                                                            body_stub(vorna_wire_reverse_body, load_owner),                        at(site::wire_reverse_continue)},
     {0x52C518, Kind::nop,      nonzero(&S::vorna_doll_arrangement_persist_on_hit),         nops(8)},
     {0x52C520, Kind::bytes,    nonzero(&S::vorna_doll_arrangement_persist_on_hit),         bytes({0x33, 0xC0})},
@@ -205,7 +205,7 @@ int8_t skill(const void* player, uint32_t offset) { return read_field<int8_t>(pl
 
 }  // namespace
 
-void install_vorna_doll_skill_patches() { write_rows(kVornaDollSkillRows, balance_settings); }
+void install_vorna_doll_skill_patches() { write_rows("vorna doll skills", kVornaDollSkillRows, balance_settings); }
 
 int16_t vorna_doll_hp_limit(int32_t base, int32_t gain, int8_t level) {
     int64_t limit = -(int64_t{base} + int64_t{level} * int64_t{gain});
@@ -255,7 +255,7 @@ void vorna_arrangement_release_body(hook::RegFrame* f) noexcept {
     const void* o = host::owner(doll);
     const auto* parameters = read_field<const float*>(doll, vorna::parameters);
     if (!o || !parameters || host::subsequence(doll) != 1) return;
-    int32_t t = static_cast<int32_t>(parameters[3]);
+    int64_t t = saturating_truncate(parameters[3]);  // wide: a saturated delay plus 20 must not wrap
     if (skill(o, vorna::doll_arrangement_skill) < vorna_arrangement_faster_level_cell) t += 20;
     if (t <= static_cast<int16_t>(host::sequence_tick(doll) & 0xFFFF)) vorna_arrangement_release = 1;
 }
@@ -386,7 +386,7 @@ void vorna_volatile_contact_body(hook::RegFrame* f) noexcept {
 }
 
 void vorna_volatile_invincible_body(hook::RegFrame* f) noexcept {
-    void* doll = reinterpret_cast<void*>(static_cast<uintptr_t>(f->ecx));  // the host's method: this = the doll
+    void* doll = object_in(f);  // the host's method on the doll, which the host holds in esi
     const void* o = host::owner(doll);
     if (!o || host::sequence_id(o) == 520) return;
     auto level = static_cast<uint32_t>(static_cast<int32_t>(skill(o, vorna::volatile_doll_skill)));

@@ -45,6 +45,6 @@ const Row kVornaMovementRows[] = {
 
 }  // namespace
 
-void install_vorna_movement_patches() { write_rows(kVornaMovementRows, balance_settings); }
+void install_vorna_movement_patches() { write_rows("vorna movement", kVornaMovementRows, balance_settings); }
 
 }  // namespace nextvesk::balance

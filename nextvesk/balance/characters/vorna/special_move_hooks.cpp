@@ -3,9 +3,6 @@
 // the bodies and handlers.
 #include "nextvesk/balance/characters/vorna/special_move_hooks.h"
 
-#include <cmath>
-#include <limits>
-
 #include "host/balance_routines.h"
 #include "host/character_routines.h"
 #include "host/characters/vorna.h"
@@ -36,29 +33,19 @@ const float vorna_puppet_6a_constant = 1.0f;
 alignas(8) const double vorna_sacrifice_constants[3] = {2.0, 0.5, 22.0};
 alignas(8) const double vorna_dolls_war_constant = 3.0;
 
-int32_t saturating_truncate(float value) noexcept {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
-
 namespace {
 
 // --- what the stubs do in place of the host's instructions ----------------------------------------
-// On the host's flags ("above"): the host's explosion routine on esi, every register and flag kept,
-// then on at 0x51B06D; otherwise on by the row.
-void puppet_explosion_cancel(x86::Assembler& a) {
-    asmjit::Label host_path = a.newLabel();
-    a.jbe(host_path);
+// The host's flags say above (first path) or not.
+void host_flags_above(x86::Assembler& a, const std::vector<asmjit::Label>& paths) { a.jbe(paths[1]); }
+// The host's explosion routine on esi, every register and flag kept.
+void puppet_explosion(x86::Assembler& a) {
     a.pushfd();
     a.pushad();
     a.mov(x86::ecx, x86::esi);
     a.call(asmjit::imm(host::addr::game_routine_46cac0));
     a.popad();
     a.popfd();
-    a.jmp(asmjit::imm(0x51B06D));
-    a.bind(host_path);
 }
 
 // sub eax, 200; cmp eax, 11: the host's own input switch, which the body does not change.
@@ -84,7 +71,7 @@ constexpr auto dp_skill = on(&S::vorna_dp_skill_1_enable);
 
 const Row kSpecialMoveRows[] = {
     // site    kind            gate                                                 value or stub                                               continues at
-    {0x51B05C, Kind::jump_out, on(&S::vorna_futuristic_puppet_fast_explosion_cancel), assembly(puppet_explosion_cancel),                          at(0x51B062)},
+    {0x51B05C, Kind::jump_out, on(&S::vorna_futuristic_puppet_fast_explosion_cancel), choice(host_flags_above, {puppet_explosion}),              one_of(0x51B06D, 0x51B062)},
     {0x51B04B, Kind::u32,      nonzero(&S::vorna_futuristic_puppet_lifetime),      option(&S::vorna_futuristic_puppet_lifetime)},
     {0x51B175, Kind::op,       on(&S::vorna_futuristic_puppet_disable_initial_6a), cell(vorna_puppet_6a_constant)},
     {0x524EA4, Kind::jump_out, always,                                             body_stub(vorna_612_input_body, input_case_compare),        via(&vorna_612_continuation)},
@@ -347,6 +334,6 @@ void HOST_CDECL vorna_dp_object_handler(void* object, uint32_t) noexcept {
     write_field<float>(object, own::anchor_y, host::position_y(owner) + 104.0f);
 }
 
-void install_vorna_special_move_patches() { write_rows(kSpecialMoveRows, balance_settings); }
+void install_vorna_special_move_patches() { write_rows("vorna special moves", kSpecialMoveRows, balance_settings); }
 
 }  // namespace nextvesk::balance

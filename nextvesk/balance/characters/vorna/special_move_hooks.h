@@ -20,9 +20,6 @@ extern const float vorna_puppet_6a_constant;           // 1.0
 extern const double vorna_sacrifice_constants[3];      // 2.0, 0.5, 22.0
 extern const double vorna_dolls_war_constant;          // 3.0
 
-// A float truncated toward zero, saturated to the int range; not a number gives 0.
-int32_t saturating_truncate(float value) noexcept;
-
 // Stub bodies; the object is the host's esi.
 void vorna_612_input_body(hook::RegFrame* frame) noexcept;
 void vorna_612_routine(hook::RegFrame* frame) noexcept;

@@ -17,7 +17,9 @@ float vorna_aim_angle(const void* self, const void* target) {
 }
 
 void HOST_CDECL vorna_remember_owner_sequence(void* object, uint32_t) {
-    int32_t owner_sequence = host::sequence_id(host::owner(object));
+    const void* owner = host::owner(object);
+    if (!owner) return;  // an object without an owner keeps what it held
+    int32_t owner_sequence = host::sequence_id(owner);
     host::write_field<uint32_t>(object, host::offsets::vorna::owner_sequence_at_creation,
                                 static_cast<uint32_t>(owner_sequence));
 }
