@@ -42,17 +42,18 @@ void emit_continue(x86::Assembler& a, const Next& next) {
     }
 }
 
-std::unique_ptr<Stub> choice(const Decider& decide, const std::vector<Emitter>& path_code, const Next& next) {
+std::unique_ptr<Stub> choice(const Decider& decide, const std::vector<Emitter>& path_code, const Next& next,
+                             bool keep_flags) {
     const std::vector<uint32_t> addresses = choice_paths(next);
     if (addresses.empty() || path_code.size() > addresses.size()) return nullptr;
     return Stub::assemble([&](x86::Assembler& a, uint32_t*) {
         std::vector<asmjit::Label> paths;
         for (size_t k = 0; k < addresses.size(); ++k) paths.push_back(a.newLabel());
-        a.pushfd();
+        if (keep_flags) a.pushfd();
         decide(a, paths);
         for (size_t k = 0; k < addresses.size(); ++k) {
             a.bind(paths[k]);
-            a.popfd();
+            if (keep_flags) a.popfd();
             if (k < path_code.size() && path_code[k]) path_code[k](a);
             a.jmp(asmjit::imm(addresses[k]));
         }

@@ -194,8 +194,20 @@ Value guard_stub(hook::Emitter test, x86::CondCode condition, uint32_t far, hook
     return v;
 }
 
-Value choice(hook::Decider decide, std::vector<hook::Emitter> path_code) {
-    return stub([decide, path_code](const Row& row) { return hook::choice(decide, path_code, row.next); }, Continues::choice);
+namespace {
+
+Value choice_of(hook::Decider decide, std::vector<hook::Emitter> path_code, bool keep_flags) {
+    return stub([decide, path_code, keep_flags](const Row& row) { return hook::choice(decide, path_code, row.next, keep_flags); },
+                Continues::choice);
+}
+
+}  // namespace
+
+Value choice_stub(hook::Decider decide, std::vector<hook::Emitter> path_code) {
+    return choice_of(std::move(decide), std::move(path_code), true);
+}
+Value compare_stub(hook::Decider decide, std::vector<hook::Emitter> path_code) {
+    return choice_of(std::move(decide), std::move(path_code), false);
 }
 
 Value called_body(hook::FrameBody body, uint16_t pop_bytes) {

@@ -329,12 +329,14 @@ uint32_t body_saw_ecx = 0;
 void note_ecx(hook::RegFrame* f) noexcept { body_saw_ecx = f->ecx; }
 
 // A choice goes on at the row's address of the path it takes, each path running its own code (the
-// third a body), with the host's flags and every register the paths leave alone.
+// third a body), with the host's flags and every register the paths leave alone; a compare stub
+// leaves the flags of its compare instead, as the host's own compare and jump would.
 TEST_P(PatchVocabulary, AChoiceGoesOnAtItsRowsAddressesKeepingTheHostsFlags) {
     static const nb::Row rows[] = {
         {kSites, Kind::jump_out, nb::always,
-         nb::choice(by_eax, {{}, nb::replay::load_constant(x86::ecx, 0x5E7), hook::call_body(note_ecx)}),
+         nb::choice_stub(by_eax, {{}, nb::replay::load_constant(x86::ecx, 0x5E7), hook::call_body(note_ecx)}),
          nb::one_of(kSites + 0x40, kSites + 0x50, kSites + 0x60)},
+        {kSites + 0x10, Kind::jump_out, nb::always, nb::compare_stub(by_eax), nb::one_of(kSites + 0x40, kSites + 0x50, kSites + 0x60)},
     };
     write(rows);
     for (auto [eax, resume] : {std::pair{1u, kSites + 0x40}, {2u, kSites + 0x50}, {3u, kSites + 0x60}}) {
@@ -349,6 +351,10 @@ TEST_P(PatchVocabulary, AChoiceGoesOnAtItsRowsAddressesKeepingTheHostsFlags) {
         EXPECT_EQ(r.regs.eax, eax);
         EXPECT_EQ(r.regs.edx, 0xDu);
         EXPECT_EQ(r.regs.esp, r.entry_esp);
+        auto c = run(kSites + 0x10, resume, in);
+        ASSERT_TRUE(c.reached) << c.describe();
+        EXPECT_EQ(c.flags() & kArithmetic, eax == 3 ? 0u : fl::zero);  // the last cmp: eax with 2, or with 1
+        EXPECT_EQ(c.regs.esp, c.entry_esp);
     }
 }
 
@@ -441,7 +447,7 @@ TEST(PatchVocabularyFaults, FaultyRowsAreFoundAndLeaveTheirTableUnwritten) {
         {kSites + 0x18, Kind::nop, nb::always, nb::through(kSites + 0x17)},
         {0, Kind::entry, nb::always, nb::entry(nb::player_handlers_a, 1024, nb::noop_handler)},
         {kSites + 0x20, Kind::call, nb::always, nb::body_stub(nothing_body), nb::at(kSites + 0x80)},
-        {kSites + 0x28, Kind::jump_out, nb::always, nb::choice(by_eax), nb::at(kSites + 0x80)},
+        {kSites + 0x28, Kind::jump_out, nb::always, nb::choice_stub(by_eax), nb::at(kSites + 0x80)},
         {kSites + 0x30, Kind::jump_out, nb::always, nb::body_stub(nothing_body), nb::via(&resume_cell)},
     };
     const size_t faulty_rows = 7;  // every row but the last

@@ -47,7 +47,8 @@ void charge_choice(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
 
 void load_bounce_constant(x86::Assembler& a) { a.fld(x86::dword_ptr(address_of_object(&hobra_bounce_constant))); }
 
-// The host's 16-bit register equal to a charge-delay cell takes the first path.
+// The host's 16-bit register equal to a charge-delay cell takes the first path; the host code goes
+// on with the flags of that compare.
 hook::Decider charge_compare(x86::Gp reg, const uint16_t& cell) {
     return [reg, &cell](x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
         a.cmp(reg, x86::word_ptr(address_of_object(&cell)));
@@ -58,8 +59,8 @@ hook::Decider charge_compare(x86::Gp reg, const uint16_t& cell) {
 const Row kHobraRows[] = {
     // site    kind            gate                                              value or stub                                            continues at
     {0x5F2214, Kind::jump_out, on(&S::hobra_dial_a_aaa_drop_fix),                assembly(frame_is_1),                                    at(0x5F221B)},
-    {0x60B7CC, Kind::jump_out, on(&S::hobra_2a_enable_chain),                    choice(chain_choice, {{}, push_303}),                    one_of(site::chain_in_303, site::chain_start_303)},
-    {0x5F1537, Kind::jump_out, on(&S::hobra_2a_enable_charge),                   choice(charge_choice, {{}, {}, hook::call_body(hobra_charge_body)}),
+    {0x60B7CC, Kind::jump_out, on(&S::hobra_2a_enable_chain),                    choice_stub(chain_choice, {{}, push_303}),                    one_of(site::chain_in_303, site::chain_start_303)},
+    {0x5F1537, Kind::jump_out, on(&S::hobra_2a_enable_charge),                   choice_stub(charge_choice, {{}, {}, hook::call_body(hobra_charge_body)}),
                                                                                                                                           one_of(site::charge_other_frame, site::charge_not_ready, site::charge_released)},
     {0x5F1951, Kind::jump_out, on(&S::hobra_da_split_second_hit),                replacement_stub(hobra_dash_attack_body),                at(0x5F19F5)},
     {0x5F1C7F, Kind::jump_out, always,                                           replacement_stub(hobra_j6a_recoil_body),                 at(0x606122)},
@@ -70,10 +71,10 @@ const Row kHobraRows[] = {
     {0,        Kind::step,     always,                                           store_into(hobra_c_charge_delay, option(&S::hobra_spectre_dense_c_charge_delay))},
     {0x5F4F5F, Kind::u16,      always,                                           option(&S::hobra_spectre_dense_c_delay)},
     {0x5F4F72, Kind::u16,      always,                                           option(&S::hobra_spectre_dense_b_charge_suspend)},
-    {0x5F4F7A, Kind::jump_out, always,                                           choice(charge_compare(x86::ax, hobra_c_charge_delay)),   one_of(0x5F4F7F, 0x5F4FDA)},
+    {0x5F4F7A, Kind::jump_out, always,                                           compare_stub(charge_compare(x86::ax, hobra_c_charge_delay)),  one_of(0x5F4F7F, 0x5F4FDA)},
     {0x5F4BF4, Kind::u8,       always,                                           option(&S::hobra_spectre_dense_b_delay)},
     {0x5F4C03, Kind::u8,       always,                                           option(&S::hobra_spectre_dense_c_charge_suspend)},
-    {0x5F4C2C, Kind::jump_out, always,                                           choice(charge_compare(x86::cx, hobra_b_charge_delay)),   one_of(0x5F4C31, 0x5F4C8C)},
+    {0x5F4C2C, Kind::jump_out, always,                                           compare_stub(charge_compare(x86::cx, hobra_b_charge_delay)),  one_of(0x5F4C31, 0x5F4C8C)},
     {0x5EE748, Kind::nop,      on(&S::hobra_spectre_dense_c_disable_armor),      through(0x5EE771)},
     {0x60F5C5, Kind::jump_out, on(&S::hobra_gnome_thin_cancelable_if_wisp_hits), body_stub(hobra_wisp_body, replay::compare_object_state(5)),             at(0x60F5CC)},
     {0x5FFB9C, Kind::u16,      nonzero(&S::hobra_missing_purple_power_duration), option(&S::hobra_missing_purple_power_duration)},

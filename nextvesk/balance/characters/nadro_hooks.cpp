@@ -42,21 +42,14 @@ void drop_fix(x86::Assembler& a) {
     replay::give_back(x86::eax)(a);
     a.push(28);
 }
-// ecx := esi; in sequence 303 on to the chain, otherwise push 303 for the host's call. jecxz tests
-// the sequence without touching the host's flags.
-void chain(x86::Assembler& a) {
-    asmjit::Label chained = a.newLabel(), not_chained = a.newLabel();
-    a.movzx(x86::ecx, x86::word_ptr(x86::esi, off::sequence_id));
-    a.lea(x86::ecx, x86::ptr(x86::ecx, -303));
-    a.jecxz(x86::ecx, chained);
-    a.jmp(not_chained);
-    a.bind(chained);
+// ecx := esi either way; in sequence 303 on to the chain (first path), otherwise push 303 for the
+// host's call (second path).
+void chain(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
     a.mov(x86::ecx, x86::esi);
-    a.jmp(asmjit::imm(site::chain_taken));
-    a.bind(not_chained);
-    a.mov(x86::ecx, x86::esi);
-    a.push(asmjit::imm(303));
+    a.cmp(x86::word_ptr(x86::esi, off::sequence_id), 303);
+    a.jne(paths[1]);
 }
+void push_303(x86::Assembler& a) { a.push(asmjit::imm(303)); }
 void copy_owner_x(x86::Assembler& a) {
     a.fld(x86::dword_ptr(x86::eax, off::position_x));
     a.fstp(x86::dword_ptr(x86::esi, off::position_x));
@@ -74,7 +67,7 @@ const Row kNadroRows[] = {
     {0x4950E2,                               Kind::nop,      kDisableMultihit,                                   through(0x4950EB)},
     {0x495105,                               Kind::u8,       kDisableMultihit,                                   constant(0x1C)},
     {0x49510D,                               Kind::nop,      kDisableMultihit,                                   through(0x495173)},
-    {0x4B04AD,                               Kind::jump_out, on(&S::nadro_2a_enable_chain),                      assembly(chain),                                      at(0x4B04B2)},
+    {0x4B04AD,                               Kind::jump_out, on(&S::nadro_2a_enable_chain),                      choice_stub(chain, {{}, push_303}),                   one_of(site::chain_taken, 0x4B04B2)},
     {0x4951F8,                               Kind::jump_out, on(&S::nadro_3a_instant_landcancel_on_hit),         body_stub(nadro_3a_body),                             at(0x495203)},
     {0x4ACF33,                               Kind::op,       always,                                             field(&S::nadro_db_init_speed_x)},
     {0x49749B,                               Kind::op,       always,                                             field(&S::nadro_db_init_speed_y)},
