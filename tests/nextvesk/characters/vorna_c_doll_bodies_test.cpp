@@ -1,6 +1,7 @@
 // Vorna's C doll: every doll body run from its site in the simulated host with the stack 4, 8 and
 // 12 bytes off 16, and the bullet pattern and colour rules the fire body calls.
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 
@@ -241,7 +242,9 @@ TEST_F(VornaCDollColours, PaletteByteChoosesTheColour) {
 // k = 10 - trunc(q / -36); the colour is k rem 6 + 1 with the remainder taking k's sign.
 TEST_F(VornaCDollColours, DurnColourFollowsTheDollsAngle) {
     const std::pair<float, float> cases[] = {{720.0f, 1.0f}, {-720.0f, -3.0f}, {0.0f, 5.0f}, {35.0f, 5.0f},
-                                             {-36.0f, 4.0f}, {-900.0f, -2.0f}};
+                                             {-36.0f, 4.0f}, {-900.0f, -2.0f},
+                                             // trunc saturates: k = 10 + 2^31 (rem 0) and 10 - (2^31 - 1) (rem -3)
+                                             {INFINITY, 1.0f}, {1e11f, 1.0f}, {-1e11f, -2.0f}};
     for (auto [q, colour] : cases) {
         Scene s;
         s.doll_parameters[0] = q;

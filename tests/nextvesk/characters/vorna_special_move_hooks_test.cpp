@@ -143,7 +143,8 @@ TEST(SaturatingTruncate, NaNAndOutOfRangeValuesSaturate) {
     const std::pair<float, int32_t> cases[] = {
         {2.9f, 2}, {-2.9f, -2}, {NAN, 0}, {3e9f, std::numeric_limits<int32_t>::max()},
         {-3e9f, std::numeric_limits<int32_t>::min()}, {INFINITY, std::numeric_limits<int32_t>::max()},
-        {-INFINITY, std::numeric_limits<int32_t>::min()}, {2147483520.0f, 2147483520}};
+        {-INFINITY, std::numeric_limits<int32_t>::min()}, {2147483520.0f, 2147483520},
+        {2147483648.0f, std::numeric_limits<int32_t>::max()}};
     for (auto [value, expected] : cases) EXPECT_EQ(nb::saturating_truncate(value), expected) << value;
 }
 

@@ -99,7 +99,8 @@ void vorna_c_colour_qel(VornaCFireRequest* r) noexcept { r->parameters[2] = cycl
 void vorna_c_colour_durn(VornaCFireRequest* r) noexcept {
     const float* doll_parameters = parameters_of(r->doll);
     if (!doll_parameters) return;
-    const int32_t k = 10 - saturating_truncate(doll_parameters[0] / -36.0f);
+    // Wide: 10 minus a truncation saturated low does not fit 32 bits.
+    const int64_t k = 10 - int64_t{saturating_truncate(doll_parameters[0] / -36.0f)};
     r->parameters[2] = static_cast<float>(k % 6 + 1);  // the remainder keeps k's sign
 }
 
