@@ -1,12 +1,11 @@
-// Every field offset, host address and site length under host/ that the host's documentation gives
-// a number for, checked once against that number as written there. The libraries and their tests
-// read these constants through their names, so a constant typed wrong passes every other test.
-// Constants that are this system's own (no number of the host's behind them) are not listed.
+// Every field offset, host address and site length under host/ that stands for a number of the host
+// build, typed here a second time and checked once against the constant. The libraries and their
+// tests read these constants through their names, so a constant typed wrong passes every other
+// test. Constants of this system's own (no number of the host's behind them) are not listed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "host/balance_routines.h"
@@ -71,13 +70,13 @@ namespace session = host::session_sites;
 struct Row {
     const char* name;
     uint64_t value;     // the constant
-    uint64_t expected;  // the number as the host's documentation writes it
+    uint64_t expected;  // the host's number, typed again
 };
 #define ROW(constant, number) Row{#constant, static_cast<uint64_t>(constant), static_cast<uint64_t>(number)}
 
 // clang-format off
 const Row kRows[] = {
-    // The shared base layout.
+    // host/object_fields.h: the shared base layout.
     ROW(off::position_x, 0xEC), ROW(off::position_y, 0xF0), ROW(off::speed_x, 0xF4), ROW(off::speed_y, 0xF8),
     ROW(off::gravity, 0x100), ROW(off::direction, 0x104), ROW(off::sequence_id, 0x13C), ROW(off::subsequence, 0x13E),
     ROW(off::frame_index, 0x140), ROW(off::frame_tick, 0x142), ROW(off::sequence_tick, 0x144),
@@ -85,7 +84,7 @@ const Row kRows[] = {
     ROW(off::player_index, 0x350), ROW(off::owner, 0x398), ROW(off::skill_levels, 0x6A4),
     ROW(off::skill_level_count, 0x6B3 - 0x6A4 + 1),
 
-    // Player and object fields of the balance hooks, and the records they point to.
+    // host/player_fields.h: player and object fields of the balance hooks, and the records they point to.
     ROW(off::forced_sequence_state, 0x12C), ROW(off::framestop_record, 0x158), ROW(off::cancel_record, 0x15C),
     ROW(off::field_16c, 0x16C), ROW(off::field_18c, 0x18C), ROW(off::stop_counter, 0x196), ROW(off::combo_record, 0x1C0),
     ROW(off::air_motions_used, 0x49B), ROW(off::spirit, 0x49E), ROW(off::field_4a0, 0x4A0), ROW(off::spirit_delay, 0x4A2),
@@ -96,12 +95,12 @@ const Row kRows[] = {
     ROW(off::assist_count, 0x890), ROW(off::framestop_attacker, 0x2E), ROW(off::framestop_defender, 0x30),
     ROW(off::cancel_level, 0x12), ROW(off::combo_proration, 0x1E), ROW(off::combo_counter, 0x28),
 
-    // The host image.
+    // host/image.h
     ROW(host::kImageBase, 0x400000), ROW(host::kCode.start, 0x401000), ROW(host::kCode.length, 0x456000),
     ROW(host::kReadOnlyData.start, 0x857000), ROW(host::kReadOnlyData.length, 0x2B000),
     ROW(host::kData.start, 0x882000), ROW(host::kData.length, 0x21000),
 
-    // Host routines.
+    // host/routines.h, host/balance_routines.h, host/character_routines.h, host/character_ids.h
     ROW(addr::game_operator_new, 0x81FBDC), ROW(addr::game_operator_delete, 0x81F6FA),
     ROW(addr::game_add_archive, 0x40D1D0), ROW(addr::game_random, 0x4099F0), ROW(addr::game_create_object, 0x46EB30),
     ROW(addr::game_consume_spirit, 0x47A9E0), ROW(addr::game_routine_487870, 0x487870),
@@ -128,7 +127,7 @@ const Row kRows[] = {
     ROW(host::character_ids::nadro, 0), ROW(host::character_ids::vorna, 3), ROW(host::character_ids::korrish, 4),
     ROW(host::character_ids::dervil, 12), ROW(host::character_ids::nillo, 18),
 
-    // The balance installer's frame, the dispatchers, the override objects and the system-wide hooks.
+    // host/balance_sites.h: the dispatchers, the override objects and the system-wide hooks.
     ROW(dispatch::displaced_length, 7), ROW(dispatch::player_a, 0x510582), ROW(dispatch::player_a_flag, 0x51067D),
     ROW(dispatch::player_b, 0x5235E4), ROW(dispatch::player_b_handled, 0x52362E), ROW(dispatch::object_a, 0x527291),
     ROW(dispatch::object_a_flag, 0x5274FB), ROW(dispatch::object_b, 0x53CE8A),
@@ -219,7 +218,7 @@ const Row kRows[] = {
     ROW(vo::special_moves::anchor_x, 0x378), ROW(vo::special_moves::anchor_y, 0x37C),
     ROW(vs::special_moves::input_cases, 0x524EAC), ROW(vs::special_moves::input_handled, 0x524FAD),
 
-    // The other characters' headers under host/characters/.
+    // host/characters/bessa.h to zandu.h
     ROW(host::offsets::bessa::special_input, 0x7C8), ROW(host::offsets::bessa::lotus_level, 0x6A8),
     ROW(host::offsets::bessa::slashing_level, 0x6AE), ROW(host::offsets::bessa::lotus_air_used, 0x320),
     ROW(host::offsets::bessa::slashing_air_used, 0x322), ROW(host::offsets::bessa::command_air_used, 0x323),
@@ -463,7 +462,7 @@ TEST(HostConstants, EachMatchesTheHostsOwnNumber) {
                                            << row.expected;
 }
 
-// Quimbel's patch sites, address/length in apply order, as the host's documentation lists them.
+// Quimbel's patch sites, address/length, in the form and order of the site lists.
 // Player slot 10, 222 sites, in apply order.
 constexpr const char* kSlot10 =
     "0x61DFF8/7, 0x630321/6, 0x61F63B/6, 0x62159D/6, 0x6214CD/6, 0x621574/7, 0x621500/7, 0x621087/6, 0x620F25/6, "
@@ -536,8 +535,8 @@ void expect_sites(const zandu::SiteRow (&table)[N], const char* listed, const ch
     }
 }
 
-// The host targets of the base classes' vtable slots 0.. as the host's documentation tables them;
-// 0 where it gives no host address (slot 0, pure slots, slot 6, and the own empty method is 1).
+// The host methods behind the base classes' vtable slots, from slot 0 on: 0 where no host method
+// stands (slot 0, the pure slots and slot 6), 1 for the own empty method.
 constexpr uint32_t P = 0;
 constexpr uint32_t kAnimationObjectSlotsListed[] = {P, 0x438CC0, 0x438CA0, P, P, P, P, P, P, P, P,
                                                     0x438D20, 0x439190, 0x438E00, 0x439040};
