@@ -24,6 +24,10 @@ register_pattern_generator("vorna", function(data)
   frame.damage = 80
   frame.hitstop_self = 0  -- the smaller one is kept: not listed
   frame.hit_sfx = 3
+  frame.hit_effect = 4
+  frame.limit = 5
+  frame.launch_vector_x = 6
+  frame.combo_correction = 7
   move:set_frame(0, frame)
 end)
 register_pattern_generator("nillo", function(data)
@@ -38,10 +42,14 @@ end)
     EXPECT_TRUE(run.has("[host opens vorna's pattern file]\n"
                         "  data/character/vorna/vorna.pat (characters/vorna/vorna.pat): 485 bytes, first hit's damage 100\n"
                         "  the host read 485 bytes through NextVesk's file proxy, first hit's damage 100\n"
-                        "  NextVesk did not keep 2 changes of vorna's generator: it edits a copy, and only what the merge "
+                        "  NextVesk did not keep 6 changes of vorna's generator: it edits a copy, and only what the merge "
                         "takes comes back (docs/mod-authors.md, \"Pattern generators\"):\n"
                         "    (1, 0) frame 0 damage: 80, kept 100\n"
-                        "    (1, 0) frame 0 hit_sfx: 3, kept 1\n["))
+                        "    (1, 0) frame 0 limit: 5, kept 50\n"
+                        "    (1, 0) frame 0 launch_vector_x: 6, kept 0\n"
+                        "    (1, 0) frame 0 hit_sfx: 3, kept 1\n"
+                        "    (1, 0) frame 0 hit_effect: 4, kept 1\n"
+                        "    and 1 more\n["))
         << run.output;
     EXPECT_TRUE(run.has("[host opens nillo's pattern file]\n"
                         "  data/character/nillo/nillo.pat (characters/nillo/nillo.pat): 485 bytes, first hit's damage 100\n"
