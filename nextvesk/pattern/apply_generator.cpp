@@ -3,6 +3,7 @@
 #include "host/character_ids.h"
 #include "nextvesk/options/balance_settings.h"
 #include "nextvesk/pattern/character_names.h"
+#include "nextvesk/pattern/merge_losses.h"
 #include "nextvesk/pattern/pattern_merge.h"
 #include "nextvesk/pattern/pattern_option_edits.h"
 #include "nextvesk/script/pattern_generators.h"
@@ -50,6 +51,10 @@ bool apply_generator(const std::string& name, PatternData& data) {
         PatternData copy = data;
         run_generator(name, copy);
         merge_pattern_data(data, copy);
+#ifndef _WIN32
+        // For the simulator's demo, which tells the author; the game says nothing.
+        changes_not_kept_by_name()[name] = changes_not_kept(data, copy);
+#endif
         return true;
     }
     case host::character_ids::nillo:

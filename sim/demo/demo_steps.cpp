@@ -178,6 +178,7 @@ StepEnd open_pattern_file(const PatternCharacter& c) {
     say(std::string("  the host read ") + std::to_string(opened.bytes.size()) + " bytes through " +
         (opened.proxy ? "NextVesk's file proxy" : "its own reader") + ", first hit's damage " +
         std::to_string(sim::first_frame_damage(opened.bytes)));
+    for (const auto& line : sim::changes_not_kept_lines(GetModuleHandleA("NextVesk.dat"), c.host_name, c.shown)) say(line);
     if (!opened.proxy)
         say(GetModuleHandleA("NextVesk.dat") == nullptr ? "  (NextVesk is not loaded, so nothing stands between the host and the file)"
                                                         : no_generator_note(c.shown));

@@ -45,6 +45,24 @@ std::vector<RegisteredGenerator> registered_generators(HMODULE nextvesk) {
     return out;
 }
 
+std::vector<std::string> changes_not_kept_lines(HMODULE nextvesk, const std::string& name, const std::string& shown) {
+    using Probe = const char* (*)(const char*);
+    auto probe = nextvesk ? reinterpret_cast<Probe>(GetProcAddress(nextvesk, "NextVeskChangesNotKeptForSimulator")) : nullptr;
+    if (probe == nullptr) return {};
+    std::vector<std::string> changes;
+    std::istringstream list(probe(name.c_str()));
+    for (std::string line; std::getline(list, line);) changes.push_back(line);
+    if (changes.empty()) return {};
+    constexpr size_t kShown = 5;
+    std::vector<std::string> lines{"  NextVesk did not keep " + std::to_string(changes.size()) + " change" +
+                                   (changes.size() == 1 ? "" : "s") + " of " + shown +
+                                   "'s generator: it edits a copy, and only what the merge takes comes back "
+                                   "(docs/mod-authors.md, \"Pattern generators\"):"};
+    for (size_t i = 0; i < changes.size() && i < kShown; ++i) lines.push_back("    " + changes[i]);
+    if (changes.size() > kShown) lines.push_back("    and " + std::to_string(changes.size() - kShown) + " more");
+    return lines;
+}
+
 int first_frame_damage(const std::vector<uint8_t>& bytes) {
     // version u8, image count u16, 128 bytes per image name, entry count u32; the entry: first
     // word, two priorities, looped, frame count; the frame: texture words (19 bytes) up to

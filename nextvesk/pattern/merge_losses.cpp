@@ -1,0 +1,117 @@
+#include "nextvesk/pattern/merge_losses.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <utility>
+
+namespace nextvesk {
+
+namespace {
+
+using Pattern_Tools::Frame;
+using Pattern_Tools::PatternData;
+using Pattern_Tools::SequenceEntry;
+
+struct NumberField {
+    const char* name;
+    int64_t (*get)(const Frame&);
+};
+#define NUMBER(field) {#field, [](const Frame& f) -> int64_t { return f.field; }}
+// Every number of a frame, by the name a generator's frame table gives it.
+constexpr NumberField kNumbers[] = {
+    NUMBER(tex_index),       NUMBER(tex_x),          NUMBER(tex_y),          NUMBER(tex_w),
+    NUMBER(tex_h),           NUMBER(tex_offset_x),   NUMBER(tex_offset_y),   NUMBER(duration),
+    NUMBER(data_format),     NUMBER(blending_mode),  NUMBER(color_a),        NUMBER(color_r),
+    NUMBER(color_g),         NUMBER(color_b),        NUMBER(scale_x),        NUMBER(scale_y),
+    NUMBER(angle_x),         NUMBER(angle_y),        NUMBER(angle_z),        NUMBER(damage),
+    NUMBER(proration),       NUMBER(chip_damage),    NUMBER(sp_damage),      NUMBER(untech),
+    NUMBER(unknown_9),       NUMBER(limit),          NUMBER(hitstop_self),   NUMBER(hitstop_enemy),
+    NUMBER(blockstop_self),  NUMBER(blockstop_enemy), NUMBER(card_gain_hit), NUMBER(card_gain_block),
+    NUMBER(hit_ani_air),     NUMBER(hit_ani_ground), NUMBER(launch_vector_x), NUMBER(launch_vector_y),
+    NUMBER(hit_sfx),         NUMBER(hit_effect),     NUMBER(attack_level),   NUMBER(combo_correction),
+    NUMBER(fflags),          NUMBER(aflags),
+};
+#undef NUMBER
+
+std::string place(int32_t id, uint32_t sub) { return "(" + std::to_string(id) + ", " + std::to_string(sub) + ")"; }
+
+std::string changed(const std::string& what, int64_t generated, int64_t kept) {
+    return what + ": " + std::to_string(generated) + ", kept " + std::to_string(kept);
+}
+
+void frame_losses(const std::string& where, const Frame& served, const Frame& generated, std::vector<std::string>& out) {
+    for (const NumberField& n : kNumbers)
+        if (n.get(served) != n.get(generated)) out.push_back(changed(where + " " + n.name, n.get(generated), n.get(served)));
+    const struct {
+        const char* name;
+        bool same;
+    } lists[] = {{"collision", served.collision == generated.collision},
+                 {"hurtbox", served.hurtbox == generated.hurtbox},
+                 {"attackbox", served.attackbox == generated.attackbox},
+                 {"extra1", served.extra1 == generated.extra1},
+                 {"extra2", served.extra2 == generated.extra2}};
+    for (const auto& list : lists)
+        if (!list.same) out.push_back(where + " " + list.name + ": not kept");
+}
+
+void sequence_losses(const std::string& where, const SequenceEntry& served, const SequenceEntry& generated,
+                     std::vector<std::string>& out) {
+    if (served.priority_a != generated.priority_a)
+        out.push_back(changed(where + " priority_a", generated.priority_a, served.priority_a));
+    if (served.priority_b != generated.priority_b)
+        out.push_back(changed(where + " priority_b", generated.priority_b, served.priority_b));
+    if (served.looped != generated.looped) out.push_back(changed(where + " looped", generated.looped, served.looped));
+    if (served.frames.size() != generated.frames.size())
+        out.push_back(changed(where + " frame count", static_cast<int64_t>(generated.frames.size()),
+                              static_cast<int64_t>(served.frames.size())));
+    const size_t both = std::min(served.frames.size(), generated.frames.size());
+    for (size_t i = 0; i < both; ++i)
+        frame_losses(where + " frame " + std::to_string(i), served.frames[i], generated.frames[i], out);
+}
+
+// The alias's target, or nothing when the id is no alias.
+std::optional<int32_t> alias_target(const PatternData& data, int32_t id) {
+    auto it = data.index.find(id);
+    if (it == data.index.end() || !it->second.is_mapping) return std::nullopt;
+    return data.mappings[it->second.slot].target;
+}
+
+}  // namespace
+
+std::vector<std::string> changes_not_kept(PatternData& served, PatternData& generated) {
+    std::vector<std::string> out;
+    // Every subsequence either side reaches by its sequence id.
+    std::set<std::pair<int32_t, uint32_t>> places;
+    for (const PatternData* data : {&served, &generated})
+        for (const auto& [id, entry] : data->index)
+            if (!entry.is_mapping)
+                for (uint32_t sub = 0, n = data->run_length(entry.first_sequence); sub < n; ++sub) places.insert({id, sub});
+    for (const auto& [id, sub] : places) {
+        const SequenceEntry* g = generated.find_sequence(id, sub);
+        const SequenceEntry* s = served.find_sequence(id, sub);
+        if (g == nullptr) out.push_back(place(id, sub) + ": removed, kept");
+        else if (s == nullptr) out.push_back(place(id, sub) + ": added, dropped");
+        else sequence_losses(place(id, sub), *s, *g, out);
+    }
+    std::set<int32_t> ids;
+    for (const PatternData* data : {&served, &generated})
+        for (const auto& [id, entry] : data->index)
+            if (entry.is_mapping) ids.insert(id);
+    for (int32_t id : ids) {
+        const auto g = alias_target(generated, id), s = alias_target(served, id);
+        if (g == s) continue;
+        const std::string alias = "alias " + std::to_string(id);
+        if (!g) out.push_back(alias + " -> " + std::to_string(*s) + ": removed, kept");
+        else out.push_back(alias + " -> " + std::to_string(*g) + (s ? ": re-pointed, dropped" : ": added, dropped"));
+    }
+    return out;
+}
+
+std::map<std::string, std::vector<std::string>>& changes_not_kept_by_name() {
+    static std::map<std::string, std::vector<std::string>> record;
+    return record;
+}
+
+}  // namespace nextvesk
