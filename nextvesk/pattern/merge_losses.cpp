@@ -1,3 +1,6 @@
+// Only the Linux build, which the simulator's demo runs, records what a merge left out; the game's
+// library has no one to tell.
+#ifndef _WIN32
 #include "nextvesk/pattern/merge_losses.h"
 
 #include <algorithm>
@@ -115,3 +118,4 @@ std::map<std::string, std::vector<std::string>>& changes_not_kept_by_name() {
 }
 
 }  // namespace nextvesk
+#endif
