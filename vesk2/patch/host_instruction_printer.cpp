@@ -106,4 +106,20 @@ std::optional<PrintedInstruction> HostInstructionPrinter::print(const uint8_t* b
     return PrintedInstruction{instruction.length, text};
 }
 
+std::optional<uint32_t> HostInstructionPrinter::length(const uint8_t* bytes, size_t available) const {
+    ZydisDecoderContext context;
+    ZydisDecodedInstruction instruction;
+    if (available > ZYDIS_MAX_INSTRUCTION_LENGTH) available = ZYDIS_MAX_INSTRUCTION_LENGTH;
+    if (ZYAN_FAILED(ZydisDecoderDecodeInstruction(&decoder_, &context, bytes, available, &instruction))) return std::nullopt;
+    // Only a segment prefix can put a segment other than the default on a hidden operand; the
+    // operands, the dearer half of decoding, are looked at only then.
+    if (instruction.attributes & ZYDIS_ATTRIB_HAS_SEGMENT) {
+        ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
+        if (ZYAN_FAILED(ZydisDecoderDecodeOperands(&decoder_, &context, &instruction, operands, ZYDIS_MAX_OPERAND_COUNT)))
+            return std::nullopt;
+        if (hidden_segment_override(instruction, operands)) return std::nullopt;
+    }
+    return instruction.length;
+}
+
 }  // namespace vesk2

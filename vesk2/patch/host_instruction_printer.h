@@ -24,6 +24,9 @@ public:
     // `runtime_address` as its own address. Nothing when it does not decode, or when its text
     // could not carry a segment override it has.
     std::optional<PrintedInstruction> print(const uint8_t* bytes, size_t available, uint32_t runtime_address) const;
+    // The length of the instruction `print` would print from `bytes`, without making its text:
+    // nothing where `print` gives nothing for want of a decoding or of a segment its text can carry.
+    std::optional<uint32_t> length(const uint8_t* bytes, size_t available) const;
 
 private:
     ZydisDecoder decoder_;
