@@ -207,4 +207,31 @@ TEST(HostInstructionPrinter, LengthAnswersWhatPrintingAnswers) {
     EXPECT_GT(refused, 1000) << "the bytes must also reach the refusals";
 }
 
+// A run counts only opcodes that are one whole instruction whatever follows them (so never a
+// prefix or an escape byte), and stops where its opcode does or where the bytes end.
+TEST(HostInstructionPrinter, OneByteRunsAreWholeInstructionsOfOneByte) {
+    vesk2::HostInstructionPrinter printer;
+    std::mt19937 random(51);
+    for (int op = 0; op < 256; ++op) {
+        const uint8_t opcode = static_cast<uint8_t>(op);
+        std::vector<uint8_t> bytes(9, opcode);
+        bytes[7] = static_cast<uint8_t>(opcode + 1);
+        const size_t run = vesk2::HostInstructionPrinter::one_byte_run(bytes.data(), bytes.size());
+        if (run == 0) continue;
+        EXPECT_EQ(run, 7u) << std::hex << op;
+        EXPECT_EQ(vesk2::HostInstructionPrinter::one_byte_run(bytes.data(), 3), 3u) << std::hex << op;
+        for (int i = 0; i < 200; ++i) {
+            uint8_t next[15] = {opcode};
+            for (size_t k = 1; k < sizeof next; ++k) next[k] = static_cast<uint8_t>(random());
+            auto printed = printer.print(next, sizeof next, kAt);
+            ASSERT_TRUE(printed && printed->length == 1) << std::hex << op << " before " << int{next[1]};
+        }
+    }
+    // The padding and the commonest one-byte instructions are runs; the bytes' end stops one.
+    const uint8_t common[] = {0xCC, 0x90, 0x55, 0x5D, 0xC3};
+    for (size_t i = 0; i < sizeof common; ++i)
+        EXPECT_EQ(vesk2::HostInstructionPrinter::one_byte_run(&common[i], 1), 1u) << std::hex << int{common[i]};
+    EXPECT_EQ(vesk2::HostInstructionPrinter::one_byte_run(common, 0), 0u);
+}
+
 }  // namespace

@@ -102,6 +102,10 @@ TEST_F(PatchCodeBuilder, SpaceSizeMustMatchWholeInstructions) {
     auto seven = make_patch(7, "nop\n");
     EXPECT_TRUE(vesk2::prepare_patch(seven));
     EXPECT_EQ(seven->displaced_code, "add eax, 0x05\nlea ecx, ds:[ecx+eax*2+0x01]\n") << "a space that corresponds has its text";
+    // Inside the int3 that follow the host's code, a space of any size ends on a whole instruction.
+    auto into_padding = make_patch(0x40, "nop\n", kSite + 8);
+    EXPECT_TRUE(vesk2::prepare_patch(into_padding));
+    EXPECT_EQ(into_padding->displaced_length, 0x40u);
     auto six = make_patch(6, "nop\n");
     EXPECT_EQ(captured([&] { EXPECT_FALSE(vesk2::prepare_patch(six)); }),
               "[warning] the specified space size doesn't correspond to the actual instructions size\n"

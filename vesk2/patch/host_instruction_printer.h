@@ -27,6 +27,9 @@ public:
     // The length of the instruction `print` would print from `bytes`, without making its text:
     // nothing where `print` gives nothing for want of a decoding or of a segment its text can carry.
     std::optional<uint32_t> length(const uint8_t* bytes, size_t available) const;
+    // How many of the first `available` bytes repeat an opcode that is a whole instruction by itself
+    // (int3 padding, a run of nop): as many instructions of one byte each; 0 for any other opcode.
+    static size_t one_byte_run(const uint8_t* bytes, size_t available);
 
 private:
     ZydisDecoder decoder_;
