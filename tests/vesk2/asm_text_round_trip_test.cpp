@@ -225,6 +225,8 @@ TEST(HostInstructionPrinter, OneByteRunsAreWholeInstructionsOfOneByte) {
             for (size_t k = 1; k < sizeof next; ++k) next[k] = static_cast<uint8_t>(random());
             auto printed = printer.print(next, sizeof next, kAt);
             ASSERT_TRUE(printed && printed->length == 1) << std::hex << op << " before " << int{next[1]};
+            auto elsewhere = printer.print(next, 1, kAt + 0x1234567);
+            ASSERT_TRUE(elsewhere && elsewhere->text == printed->text) << "wherever it stands: " << std::hex << op;
         }
     }
     // The padding and the commonest one-byte instructions are runs; the bytes' end stops one.

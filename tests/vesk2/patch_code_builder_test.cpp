@@ -106,6 +106,9 @@ TEST_F(PatchCodeBuilder, SpaceSizeMustMatchWholeInstructions) {
     auto into_padding = make_patch(0x40, "nop\n", kSite + 8);
     EXPECT_TRUE(vesk2::prepare_patch(into_padding));
     EXPECT_EQ(into_padding->displaced_length, 0x40u);
+    std::string int3s;
+    for (int i = 0; i < 0x40; ++i) int3s += "int3\n";
+    EXPECT_EQ(into_padding->displaced_code, int3s);
     auto six = make_patch(6, "nop\n");
     EXPECT_EQ(captured([&] { EXPECT_FALSE(vesk2::prepare_patch(six)); }),
               "[warning] the specified space size doesn't correspond to the actual instructions size\n"
