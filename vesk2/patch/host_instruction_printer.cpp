@@ -120,12 +120,12 @@ std::optional<PrintedInstruction> HostInstructionPrinter::print(const uint8_t* b
 
 size_t HostInstructionPrinter::one_byte_run(const uint8_t* bytes, size_t available) {
     if (available == 0 || !whole_in_one_byte(bytes[0])) return 0;
-    // Four bytes at a time: padding runs for thousands of bytes.
+    // Sixteen bytes at a time: padding runs for thousands of bytes.
     const uint32_t repeated = bytes[0] * 0x01010101u;
     size_t n = 1;
-    for (uint32_t word; n + 4 <= available; n += 4) {
-        std::memcpy(&word, bytes + n, 4);
-        if (word != repeated) break;
+    for (uint32_t words[4]; n + sizeof words <= available; n += sizeof words) {
+        std::memcpy(words, bytes + n, sizeof words);
+        if (((words[0] ^ repeated) | (words[1] ^ repeated) | (words[2] ^ repeated) | (words[3] ^ repeated)) != 0) break;
     }
     while (n < available && bytes[n] == bytes[0]) ++n;
     return n;
