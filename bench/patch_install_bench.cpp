@@ -5,7 +5,7 @@
 // the same rules for memory and host writes. What is left between the two is our own cost: the
 // file, the decoding of the host code, the text front end and the bookkeeping.
 // Then a line whose space size is a typo (millions of bytes where five were meant) against one
-// good line: refusing it may cost no more than installing a line does.
+// good line: refusing it should cost at most twice what installing the line does.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,7 +40,7 @@ constexpr vesk2::Character kOneLineCharacter = 41;
 constexpr vesk2::Character kOversizedCharacter = 42;
 // The start of the host's code with a space of almost all of it, as a typo would have it; its
 // instructions decode for half a megabyte, up to bytes that do not (as in the demo, where they
-// end at a mod's hook).
+// end at a mod's hook). The simulated host's code there is mostly int3 padding.
 constexpr uint32_t kOversizedSite = 0x401000;
 constexpr uint32_t kOversizedSpace = 4000000;
 constexpr uint32_t kUndecodable = kOversizedSite + 0x80000;
