@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ const ProbeCase kCases[] = {
      "855e07",
      {{0x855E00, false}, {0x855E04, false}, {0x855E05, true}, {0x855E06, true}, {0x855E0B, true}, {0x855E0C, false}}},
 };
+
+void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.site << " = big"; }
 
 class PatchCodeProbe : public ::testing::TestWithParam<ProbeCase> {
 protected:
