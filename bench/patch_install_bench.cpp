@@ -4,6 +4,8 @@
 // next pair's install begins with, against the same code emitted directly through asmjit under
 // the same rules for memory and host writes. What is left between the two is our own cost: the
 // file, the decoding of the host code, the text front end and the bookkeeping.
+// Then a line whose space size is a typo (millions of bytes where five were meant) against one
+// good line: refusing it should cost at most twice what installing the line does.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -34,6 +36,14 @@ constexpr uint32_t kFirstSite = sim::kScratchCode + 0x2000;
 constexpr uint32_t kSiteSpacing = 0x20;
 constexpr uint32_t kSiteLength = 5;  // the host's `mov eax, imm32` at each site
 constexpr vesk2::Character kCharacter = 40;
+constexpr vesk2::Character kOneLineCharacter = 41;
+constexpr vesk2::Character kOversizedCharacter = 42;
+// The start of the host's code with a space of almost all of it, as a typo would have it; its
+// instructions decode for half a megabyte, up to bytes that do not (as in the demo, where they
+// end at a mod's hook). The simulated host's code there is mostly int3 padding.
+constexpr uint32_t kOversizedSite = 0x401000;
+constexpr uint32_t kOversizedSpace = 4000000;
+constexpr uint32_t kUndecodable = kOversizedSite + 0x80000;
 
 uint32_t site(int i) { return kFirstSite + kSiteSpacing * static_cast<uint32_t>(i); }
 
@@ -62,6 +72,14 @@ std::string patch_file() {
     return text;
 }
 
+// One function and one line for it, as `line` has it.
+std::string one_line_file(const std::string& line) {
+    return "func step\n"
+           "    add eax, 0x10\n"
+           "end\n" +
+           line + "\n";
+}
+
 void emit_directly(x86::Assembler& a, uint32_t resume) {
     asmjit::Label keep = a.newLabel();
     a.push(x86::ecx);
@@ -81,12 +99,19 @@ struct Setup {
     Setup() {
         sim::reset_host();
         for (int i = 0; i < kFunctions; ++i) sim::place_code(site(i), [](x86::Assembler& a) { a.mov(x86::eax, 100); });
-        folder.write("boost.asm", patch_file());
-        vesk2::CharacterRecord& record = vesk2::roster[kCharacter];
+        sim::place_bytes(kUndecodable, {0x0F, 0x04});
+        add_character(kCharacter, "boost.asm", patch_file());
+        add_character(kOneLineCharacter, "one.asm", one_line_file(hex(site(0)) + " = step"));
+        add_character(kOversizedCharacter, "oversized.asm",
+                      one_line_file(hex(kOversizedSite) + " = step:" + std::to_string(kOversizedSpace)));
+        image = sim::host().snapshot();
+    }
+    void add_character(vesk2::Character id, const std::string& file, const std::string& text) {
+        folder.write(file, text);
+        vesk2::CharacterRecord& record = vesk2::roster[id];
         record.base_id = 3;
         record.name = "Bench";
-        record.asm_path = folder.win("boost.asm");
-        image = sim::host().snapshot();
+        record.asm_path = folder.win(file);
     }
 };
 
@@ -164,9 +189,33 @@ void BM_patch_file_install(benchmark::State& state) {
     if (!sim::host().diff_from(setup().image).empty()) state.SkipWithError("the host code was not restored");
 }
 
+void BM_good_line_install(benchmark::State& state) {
+    setup();
+    QuietStdout quiet;
+    for (auto _ : state) {
+        if (!vesk2::install_patches(kOneLineCharacter, false)) state.SkipWithError("the good line was not installed");
+        vesk2::uninstall_patches();
+    }
+    if (!sim::host().diff_from(setup().image).empty()) state.SkipWithError("the host code was not restored");
+}
+
+void BM_oversized_line_refusal(benchmark::State& state) {
+    setup();
+    QuietStdout quiet;
+    for (auto _ : state) {
+        if (vesk2::install_patches(kOversizedCharacter, false) || !vesk2::installed_patch_sets.empty())
+            state.SkipWithError("the oversized line was installed");
+    }
+    if (!sim::host().diff_from(setup().image).empty()) state.SkipWithError("the host code was changed");
+}
+
 BENCHMARK(BM_direct_emission)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_patch_file_install)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_good_line_install)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_oversized_line_refusal)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_RATIO_MAIN({"patch_file_install", "BM_patch_file_install", "BM_direct_emission", 1.5})
+BENCHMARK_RATIO_MAIN({"patch_file_install", "BM_patch_file_install", "BM_direct_emission", 1.5},
+                     {"a line with an oversized space refused vs a good line installed", "BM_oversized_line_refusal",
+                      "BM_good_line_install", 2.0})

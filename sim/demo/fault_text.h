@@ -12,8 +12,9 @@ std::string where_is(uint32_t code_address);
 // last words: it asks no mod).
 std::string describe_fault(int signal, uint32_t eip, uint32_t fault_address);
 // Host code a step ran that did not come back: a fault as above, or code that the runner's timer
-// stopped after `timeout_seconds` (SIGALRM). A loaded mod whose patch code holds the address names
-// it ("in vesk2's patch code of function ..."). `what` names the code ("side 2's character code").
+// stopped after `timeout_seconds` (SIGALRM). A loaded mod whose patch code holds the address, or
+// whose patch broke the host code there, names it ("in vesk2's patch code of function ...", "in host
+// code that vesk2's patch of function ... overwrote"). `what` names the code ("side 2's character code").
 std::string describe_stopped_run(const std::string& what, int signal, uint32_t eip, uint32_t fault_address,
                                  unsigned timeout_seconds);
 

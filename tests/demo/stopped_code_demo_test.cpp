@@ -1,7 +1,7 @@
 // Code a mod put into the host that faults or never ends, in a match or in the character
 // framework: the demo ends with exit code 4, and its last line names the step, the code that
 // stopped, the signal (or the time it ran) and where the code was, down to the patch file and
-// function, or the fragment file's site.
+// function (also for host code a patch's entry jump broke), or the fragment file's site.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +53,49 @@ INSTANTIATE_TEST_SUITE_P(
                   "demo: stopped during step 'match 22 vs 0': side 2's character code did not end within 10 s; it was at 0x",
                   ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A mod folder of its own: NextVesk and vesk2, and one added character whose patch file holds one
+// function and one patch line.
+class HostCodeAPatchBroke : public ::testing::Test {
+protected:
+    demo_test::DemoRun run(const std::string& function, const std::string& line) const {
+        dir.write("mods/modstack.txt", "NextVesk.dat\nvesk2.dll\n");
+        dir.write("mods/config/init.lua", "-- no option set\n");
+        dir.write("mods/config/vesk2.lua", "add_character(22, \"Mirel\", 3, nil, nil, \"mirel.asm\", nil)\n");
+        dir.write("mods/characters/Mirel/mirel.asm", "func big\n" + function + "end\n\n" + line + "\n");
+        return demo_test::run_demo({dir.host("mods").string()});
+    }
+    std::string author_file() const { return (dir.host("mods") / "characters/Mirel/mirel.asm").string(); }
+    kr_test::TempFolder dir;
+};
+
+// The host's character step is `mov eax, 100` at 0x855E00, then `add [edi*4+totals], eax` (7
+// bytes): a patch at 0x855E07 cuts the add, whose index byte becomes the jump's opcode, so the
+// host faults in the cut instruction itself, before reaching the jump.
+TEST_F(HostCodeAPatchBroke, FaultInAHostInstructionThePatchCutNamesThePatchLine) {
+    auto r = run("    mov eax, 150\n", "855e07 = big");
+    EXPECT_EQ(r.exit_code, 4) << r.output;
+    const std::string& last = r.last_line();
+    EXPECT_EQ(last.rfind("demo: crashed during step 'match 22 vs 3': side 1's character code: Segmentation fault at "
+                         "0x00855E05 in host code that vesk2's patch of function big overwrote (Z:\\",
+                         0),
+              0u)
+        << last;
+    EXPECT_TRUE(last.ends_with("\\characters\\Mirel\\mirel.asm:5, entered at host 0x00855E07), touching 0x00000000"
+                               "   [in your folder: " +
+                               author_file() + ":5]"))
+        << last;
+}
+
+// A patch over the whole mov whose function leaves edi out of range: the add after the jump back
+// faults, and that instruction is the host's own, whole.
+TEST_F(HostCodeAPatchBroke, FaultAfterAWholeInstructionPatchIsTheHosts) {
+    auto r = run("    mov eax, 150\n    mov edi, 0x20000000\n", "855e00 = big");
+    EXPECT_EQ(r.exit_code, 4) << r.output;
+    EXPECT_EQ(r.last_line(),
+              "demo: crashed during step 'match 22 vs 3': side 1's character code: Segmentation fault at 0x00855E05 in "
+              "host code, touching 0x808A2E20");
+}
 
 using StoppedFragment = demo_test::ExampleFolder;
 

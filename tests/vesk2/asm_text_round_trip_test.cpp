@@ -5,6 +5,7 @@
 #include <asmjit/x86.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -173,12 +174,66 @@ TEST(HostInstructionPrinter, RefusesASegmentOverrideItsTextCannotShow) {
     for (const char* hex : {"64 A5", "F3 65 A4", "26 AC", "36 A6", "2E D7"}) {
         auto bytes = from_hex(hex);
         EXPECT_FALSE(printer.print(bytes.data(), bytes.size(), kAt)) << hex;
+        EXPECT_FALSE(printer.length(bytes.data(), bytes.size())) << "no length either: " << hex;
     }
     // The default segment, or one the instruction cannot use, changes nothing.
     for (const char* hex : {"3E A5", "64 AB", "F3 A5", "D7", "64 50"}) {
         auto bytes = from_hex(hex);
         EXPECT_TRUE(printer.print(bytes.data(), bytes.size(), kAt)) << hex;
+        EXPECT_EQ(printer.length(bytes.data(), bytes.size()), bytes.size()) << hex;
     }
+}
+
+// The patch engine measures how far the host instructions reach before it makes their text, so
+// the length must end a walk wherever the printed text would: for bytes of every kind (prefixes,
+// undefined opcodes, cut-short instructions), the same length or the same refusal.
+TEST(HostInstructionPrinter, LengthAnswersWhatPrintingAnswers) {
+    vesk2::HostInstructionPrinter printer;
+    std::mt19937 random(51);
+    // Prefix bytes are drawn often, so that overrides meet the instructions they can apply to.
+    const uint8_t prefixes[] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0x67, 0xF0, 0xF2, 0xF3, 0x0F};
+    int refused = 0;
+    for (int i = 0; i < 20000; ++i) {
+        uint8_t bytes[16];
+        for (uint8_t& b : bytes)
+            b = random() % 3 == 0 ? prefixes[random() % sizeof prefixes] : static_cast<uint8_t>(random());
+        const size_t available = 1 + random() % sizeof bytes;
+        auto printed = printer.print(bytes, available, kAt);
+        auto length = printer.length(bytes, available);
+        refused += !printed;
+        ASSERT_EQ(length.has_value(), printed.has_value()) << to_hex(std::vector<uint8_t>(bytes, bytes + available));
+        if (printed) ASSERT_EQ(*length, printed->length) << to_hex(std::vector<uint8_t>(bytes, bytes + available));
+    }
+    EXPECT_GT(refused, 1000) << "the bytes must also reach the refusals";
+}
+
+// A run counts only opcodes that are one whole instruction whatever follows them (so never a
+// prefix or an escape byte), and stops where its opcode does or where the bytes end.
+TEST(HostInstructionPrinter, OneByteRunsAreWholeInstructionsOfOneByte) {
+    vesk2::HostInstructionPrinter printer;
+    std::mt19937 random(51);
+    for (int op = 0; op < 256; ++op) {
+        const uint8_t opcode = static_cast<uint8_t>(op);
+        std::vector<uint8_t> bytes(9, opcode);
+        bytes[7] = static_cast<uint8_t>(opcode + 1);
+        const size_t run = vesk2::HostInstructionPrinter::one_byte_run(bytes.data(), bytes.size());
+        if (run == 0) continue;
+        EXPECT_EQ(run, 7u) << std::hex << op;
+        EXPECT_EQ(vesk2::HostInstructionPrinter::one_byte_run(bytes.data(), 3), 3u) << std::hex << op;
+        for (int i = 0; i < 200; ++i) {
+            uint8_t next[15] = {opcode};
+            for (size_t k = 1; k < sizeof next; ++k) next[k] = static_cast<uint8_t>(random());
+            auto printed = printer.print(next, sizeof next, kAt);
+            ASSERT_TRUE(printed && printed->length == 1) << std::hex << op << " before " << int{next[1]};
+            auto elsewhere = printer.print(next, 1, kAt + 0x1234567);
+            ASSERT_TRUE(elsewhere && elsewhere->text == printed->text) << "wherever it stands: " << std::hex << op;
+        }
+    }
+    // The padding and the commonest one-byte instructions are runs; the bytes' end stops one.
+    const uint8_t common[] = {0xCC, 0x90, 0x55, 0x5D, 0xC3};
+    for (size_t i = 0; i < sizeof common; ++i)
+        EXPECT_EQ(vesk2::HostInstructionPrinter::one_byte_run(&common[i], 1), 1u) << std::hex << int{common[i]};
+    EXPECT_EQ(vesk2::HostInstructionPrinter::one_byte_run(common, 0), 0u);
 }
 
 }  // namespace

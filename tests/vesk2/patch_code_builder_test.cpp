@@ -8,6 +8,7 @@
 
 #include "hook/code_writer.h"
 #include "hook/reg_frame.h"
+#include "host/image.h"
 #include "platform/linux/test_control.h"
 #include "sim/host/host_content.h"
 #include "sim/host/host_image.h"
@@ -98,7 +99,16 @@ TEST_F(PatchCodeBuilder, SpaceOfFiveCoversBothInstructionsAndResumesAfterThem) {
 
 TEST_F(PatchCodeBuilder, SpaceSizeMustMatchWholeInstructions) {
     place_three_and_four_byte_site();
-    EXPECT_TRUE(vesk2::prepare_patch(make_patch(7, "nop\n")));
+    auto seven = make_patch(7, "nop\n");
+    EXPECT_TRUE(vesk2::prepare_patch(seven));
+    EXPECT_EQ(seven->displaced_code, "add eax, 0x05\nlea ecx, ds:[ecx+eax*2+0x01]\n") << "a space that corresponds has its text";
+    // Inside the int3 that follow the host's code, a space of any size ends on a whole instruction.
+    auto into_padding = make_patch(0x40, "nop\n", kSite + 8);
+    EXPECT_TRUE(vesk2::prepare_patch(into_padding));
+    EXPECT_EQ(into_padding->displaced_length, 0x40u);
+    std::string int3s;
+    for (int i = 0; i < 0x40; ++i) int3s += "int3\n";
+    EXPECT_EQ(into_padding->displaced_code, int3s);
     auto six = make_patch(6, "nop\n");
     EXPECT_EQ(captured([&] { EXPECT_FALSE(vesk2::prepare_patch(six)); }),
               "[warning] the specified space size doesn't correspond to the actual instructions size\n"
@@ -107,6 +117,35 @@ TEST_F(PatchCodeBuilder, SpaceSizeMustMatchWholeInstructions) {
     EXPECT_EQ(captured([&] { EXPECT_FALSE(vesk2::prepare_patch(four)); }),
               "[warning] space size cannot be less than 5 bytes '850000 = hook : 4'\n\n");
     EXPECT_EQ(four->displaced_code, "");
+}
+
+// A space size typed millions of bytes too large is refused with the real extent of the host
+// instructions (where they stop decoding, or where the host's code ends), and without the text of
+// all that host code.
+TEST_F(PatchCodeBuilder, OversizedSpaceIsRefusedWithWhereTheInstructionsEnd) {
+    const struct {
+        const char* name;
+        uint32_t site;
+        std::vector<uint8_t> end;  // placed 0x100 bytes of int3 after the site
+        uint32_t actual;
+        std::string head;
+    } cases[] = {
+        {"undecodable", kSite, {0x0F, 0x04}, 0x100, "850000"},
+        {"a segment its text cannot show", kSite, {0x64, 0xA5}, 0x100, "850000"},
+        {"a segment its text shows", kSite, {0x3E, 0xA5, 0x0F, 0x04}, 0x102, "850000"},
+        {"the end of the host's code", host::kCode.end() - 0x23, {}, 0x23, "856fdd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::reset_host();
+        if (!c.end.empty()) sim::place_bytes(c.site + 0x100, c.end);
+        auto patch = make_patch(4000000, "nop\n", c.site);
+        EXPECT_EQ(captured([&] { EXPECT_FALSE(vesk2::prepare_patch(patch)); }),
+                  "[warning] the specified space size doesn't correspond to the actual instructions size\n" + c.head +
+                      " = hook : 4000000. Actual size: " + std::to_string(c.actual) + "\n\n");
+        EXPECT_EQ(patch->displaced_length, c.actual);
+        EXPECT_EQ(patch->displaced_code, "") << "no text for a space that does not correspond";
+    }
 }
 
 TEST_F(PatchCodeBuilder, UndecodableHostBytesBeforeFiveBytesFailThePatch) {

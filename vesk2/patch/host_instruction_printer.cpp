@@ -1,5 +1,7 @@
 #include "vesk2/patch/host_instruction_printer.h"
 
+#include <cstring>
+
 namespace vesk2 {
 
 namespace {
@@ -72,6 +74,16 @@ bool hidden_segment_override(const ZydisDecodedInstruction& instruction, const Z
     return false;
 }
 
+// Opcodes that are a whole instruction by themselves, with no operand a prefix could have changed
+// (inc, dec, push and pop of a register, pushad, popad, nop, xchg with eax, cwde, cdq, pushfd,
+// popfd, sahf, lahf, ret, leave, int3, hlt, cmc and the flag instructions): the host's padding and
+// stack work, told without decoding.
+bool whole_in_one_byte(uint8_t opcode) {
+    return (opcode >= 0x40 && opcode <= 0x61) || (opcode >= 0x90 && opcode <= 0x99) || (opcode >= 0x9C && opcode <= 0x9F) ||
+           opcode == 0xC3 || opcode == 0xC9 || opcode == 0xCC || opcode == 0xF4 || opcode == 0xF5 ||
+           (opcode >= 0xF8 && opcode <= 0xFD);
+}
+
 }  // namespace
 
 ZyanStatus format_register_operand(const ZydisFormatter* formatter, ZydisFormatterBuffer* buffer,
@@ -104,6 +116,35 @@ std::optional<PrintedInstruction> HostInstructionPrinter::print(const uint8_t* b
                                                     text, sizeof text, runtime_address, nullptr)))
         return std::nullopt;
     return PrintedInstruction{instruction.length, text};
+}
+
+size_t HostInstructionPrinter::one_byte_run(const uint8_t* bytes, size_t available) {
+    if (available == 0 || !whole_in_one_byte(bytes[0])) return 0;
+    // Sixteen bytes at a time: padding runs for thousands of bytes.
+    const uint32_t repeated = bytes[0] * 0x01010101u;
+    size_t n = 1;
+    for (uint32_t words[4]; n + sizeof words <= available; n += sizeof words) {
+        std::memcpy(words, bytes + n, sizeof words);
+        if (((words[0] ^ repeated) | (words[1] ^ repeated) | (words[2] ^ repeated) | (words[3] ^ repeated)) != 0) break;
+    }
+    while (n < available && bytes[n] == bytes[0]) ++n;
+    return n;
+}
+
+std::optional<uint32_t> HostInstructionPrinter::length(const uint8_t* bytes, size_t available) const {
+    ZydisDecoderContext context;
+    ZydisDecodedInstruction instruction;
+    if (available > ZYDIS_MAX_INSTRUCTION_LENGTH) available = ZYDIS_MAX_INSTRUCTION_LENGTH;
+    if (ZYAN_FAILED(ZydisDecoderDecodeInstruction(&decoder_, &context, bytes, available, &instruction))) return std::nullopt;
+    // Only a segment prefix can put a segment other than the default on a hidden operand; the
+    // operands, the dearer half of decoding, are looked at only then.
+    if (instruction.attributes & ZYDIS_ATTRIB_HAS_SEGMENT) {
+        ZydisDecodedOperand operands[ZYDIS_MAX_OPERAND_COUNT];
+        if (ZYAN_FAILED(ZydisDecoderDecodeOperands(&decoder_, &context, &instruction, operands, ZYDIS_MAX_OPERAND_COUNT)))
+            return std::nullopt;
+        if (hidden_segment_override(instruction, operands)) return std::nullopt;
+    }
+    return instruction.length;
 }
 
 }  // namespace vesk2

@@ -24,6 +24,12 @@ public:
     // `runtime_address` as its own address. Nothing when it does not decode, or when its text
     // could not carry a segment override it has.
     std::optional<PrintedInstruction> print(const uint8_t* bytes, size_t available, uint32_t runtime_address) const;
+    // The length of the instruction `print` would print from `bytes`, without making its text:
+    // nothing where `print` gives nothing for want of a decoding or of a segment its text can carry.
+    std::optional<uint32_t> length(const uint8_t* bytes, size_t available) const;
+    // How many of the first `available` bytes repeat an opcode that is a whole instruction by itself
+    // (int3 padding, a run of nop): as many instructions of one byte each; 0 for any other opcode.
+    static size_t one_byte_run(const uint8_t* bytes, size_t available);
 
 private:
     ZydisDecoder decoder_;
