@@ -275,7 +275,7 @@ TEST_F(BalanceInstaller, ASetWithARowThatCannotBeMadeIsLeftWhole) {
     expect_byte_map(others);
     ASSERT_EQ(kr::winsim::message_boxes().size(), 1u);
     EXPECT_EQ(kr::winsim::message_boxes()[0].caption, "Error");
-    const std::string& text = kr::winsim::message_boxes()[0].text;
+    const std::string text = kr::winsim::message_boxes()[0].text;
     EXPECT_NE(text.find("\nhobra: the stub of the row at 0x5F4C2C could not be assembled\nhobra: none of its rows was written"),
               std::string::npos)
         << text;
