@@ -139,7 +139,7 @@ const Row kSystemRows[] = {
     {site::combo_correction_operands[0], Kind::op,      on(&S::system_combo_correction_disable),        cell(combo_correction)},
     {site::combo_correction_operands[1], Kind::op,      on(&S::system_combo_correction_disable),        cell(combo_correction)},
     {site::combo_correction_operands[2], Kind::op,      on(&S::system_combo_correction_disable),        cell(combo_correction)},
-    {site::dash_cancel,                 Kind::jump_out, on(&S::system_movement_enable_dash_cancel),     choice_with_compare_flags(dash_cancel),                      one_of(site::dash_cancel_taken, site::dash_cancel_refused)},
+    {site::dash_cancel,                 Kind::jump_out, on(&S::system_movement_enable_dash_cancel),     choice_with_compare_flags(dash_cancel),         one_of(site::dash_cancel_taken, site::dash_cancel_refused)},
     {site::airjump,                     Kind::jump_out, on(&S::system_movement_enable_airjump),         airjump_stub(),                                 at(site::airjump_taken)},
     {site::input_236_via_4136,          Kind::u32,      on(&S::system_input_reader_enable_236_via_4136), constant(1)},
     {site::force_max_skill_level,       Kind::u8,       on(&S::system_misc_force_max_skill_level),      constant(1)},
