@@ -31,6 +31,8 @@ function(kr_mod_library name)
     add_library(${name}_code STATIC ${A_SOURCES})
     target_include_directories(${name}_code PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name}_code PUBLIC ${A_LINK})
+    # Test seams (controls a test sets inside the library) exist in these only, never in the shipped file.
+    target_compile_definitions(${name}_code PUBLIC KR_TEST_SEAMS)
   elseif(KR_WINDOWS_LINK)
     add_library(${name} SHARED ${A_SOURCES})
     set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME "${_base}" SUFFIX "${_suffix}"

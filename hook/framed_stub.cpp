@@ -18,6 +18,8 @@ std::vector<uint32_t> choice_paths(const Next& next) {
 
 }  // namespace
 
+size_t path_count(const Next& next) { return choice_paths(next).size(); }
+
 void emit_continue(x86::Assembler& a, const Next& next) {
     switch (next.how) {
         case Next::How::fixed:
@@ -42,22 +44,51 @@ void emit_continue(x86::Assembler& a, const Next& next) {
     }
 }
 
+Paths::Paths(x86::Assembler& a, size_t count) : unlisted_(a.newLabel()) {
+    for (size_t k = 0; k < count; ++k) labels_.push_back(a.newLabel());
+}
+
+const asmjit::Label& Paths::operator[](size_t k) const {
+    if (k < labels_.size()) return labels_[k];
+    asked_unlisted_ = true;
+    return unlisted_;
+}
+
+void Paths::bind_unlisted(x86::Assembler& a) const {
+    if (!asked_unlisted_) return;
+    a.bind(unlisted_);
+    a.int3();
+}
+
 std::unique_ptr<Stub> choice(const Decider& decide, const std::vector<Emitter>& path_code, const Next& next,
-                             bool keep_flags) {
+                             HostFlags flags) {
     const std::vector<uint32_t> addresses = choice_paths(next);
     if (addresses.empty() || path_code.size() > addresses.size()) return nullptr;
-    return Stub::assemble([&](x86::Assembler& a, uint32_t*) {
-        std::vector<asmjit::Label> paths;
-        for (size_t k = 0; k < addresses.size(); ++k) paths.push_back(a.newLabel());
-        if (keep_flags) a.pushfd();
+    bool unlisted = false;
+    std::unique_ptr<Stub> made = Stub::assemble([&](x86::Assembler& a, uint32_t*) {
+        const Paths paths(a, addresses.size());
+        if (flags == HostFlags::kept) a.pushfd();
         decide(a, paths);
         for (size_t k = 0; k < addresses.size(); ++k) {
             a.bind(paths[k]);
-            if (keep_flags) a.popfd();
+            if (flags == HostFlags::kept) a.popfd();
             if (k < path_code.size() && path_code[k]) path_code[k](a);
             a.jmp(asmjit::imm(addresses[k]));
         }
+        paths.bind_unlisted(a);
+        unlisted = paths.asked_unlisted();
     });
+    return unlisted ? nullptr : std::move(made);
+}
+
+bool takes_unlisted_path(const Decider& decide, const Next& next) {
+    const std::vector<uint32_t> addresses = choice_paths(next);
+    asmjit::CodeHolder code;
+    code.init(asmjit::Environment(asmjit::Arch::kX86));
+    x86::Assembler a(&code);
+    const Paths paths(a, addresses.size());
+    decide(a, paths);
+    return paths.asked_unlisted();
 }
 
 Emitter call_body(FrameBody body) {

@@ -115,15 +115,15 @@ HOST_ENTRY void HOST_THISCALL sp6b_after(ISeqWrapper* self, void* object) {
 constexpr ISeqWrapper_Vtable kCspWrapper{csp_reset, csp_before, csp_after};
 constexpr ISeqWrapper_Vtable k6bWrapper{sp6b_reset, sp6b_before, sp6b_after};
 
-// Fire support: the C-series doll sequences 565, 566, 567 and 569 go on to the fire-support code.
-void fire_support_check(x86::Assembler& a) {
-    asmjit::Label allowed = a.newLabel();
+// Fire support: the C-series doll sequences 565, 566, 567 and 569 go on to the fire-support code
+// (first path), any other is refused (second path). It stands for the host's compare of cx and its
+// jump, whose flags go on.
+void fire_support_check(x86::Assembler& a, const hook::Paths& paths) {
     for (int s : {565, 566, 567, 569}) {
         a.cmp(x86::cx, s);
-        a.je(allowed);
+        a.je(paths[0]);
     }
-    a.jmp(asmjit::imm(fire_support_refused));
-    a.bind(allowed);
+    a.jmp(paths[1]);
 }
 
 const Row kVornaOverrideRows[] = {
@@ -142,7 +142,8 @@ const Row kSequenceWrapperRows[] = {
     // site                  kind             gate                                    value or stub                      continues at
     {0, Kind::step, on(&S::vorna_sp_dolls_c_fire_support), run([] { object_wrappers[834] = &sp_wrapper_csp; })},
     {fire_support_allowed, Kind::nop, on(&S::vorna_sp_dolls_c_fire_support), nops(fire_support_nop_length)},
-    {fire_support, Kind::jump_out, on(&S::vorna_sp_dolls_c_fire_support), assembly(fire_support_check), at(fire_support_allowed)},
+    {fire_support, Kind::jump_out, on(&S::vorna_sp_dolls_c_fire_support), choice_with_compare_flags(fire_support_check),
+                                                                                                      one_of(fire_support_allowed, fire_support_refused)},
     {0, Kind::step, on(&S::vorna_b_series_alt_6b_j6b), run([] { object_wrappers[831] = &sp_wrapper_6b; })},
 };
 

@@ -196,18 +196,21 @@ Value guard_stub(hook::Emitter test, x86::CondCode condition, uint32_t far, hook
 
 namespace {
 
-Value choice_of(hook::Decider decide, std::vector<hook::Emitter> path_code, bool keep_flags) {
-    return stub([decide, path_code, keep_flags](const Row& row) { return hook::choice(decide, path_code, row.next, keep_flags); },
-                Continues::choice);
+Value choice_of(hook::Decider decide, std::vector<hook::Emitter> path_code, hook::HostFlags flags) {
+    Value v = stub([decide, path_code, flags](const Row& row) { return hook::choice(decide, path_code, row.next, flags); },
+                   Continues::choice);
+    v.decide = std::move(decide);
+    v.path_code = path_code.size();
+    return v;
 }
 
 }  // namespace
 
-Value choice_stub(hook::Decider decide, std::vector<hook::Emitter> path_code) {
-    return choice_of(std::move(decide), std::move(path_code), true);
+Value choice_keeping_flags(hook::Decider decide, std::vector<hook::Emitter> path_code) {
+    return choice_of(std::move(decide), std::move(path_code), hook::HostFlags::kept);
 }
-Value compare_stub(hook::Decider decide, std::vector<hook::Emitter> path_code) {
-    return choice_of(std::move(decide), std::move(path_code), false);
+Value choice_with_compare_flags(hook::Decider decide, std::vector<hook::Emitter> path_code) {
+    return choice_of(std::move(decide), std::move(path_code), hook::HostFlags::from_compare);
 }
 
 Value called_body(hook::FrameBody body, uint16_t pop_bytes) {
@@ -270,15 +273,19 @@ void store_branch(uint8_t opcode, uint32_t site, uint32_t target) {
     store_value<int32_t>(site + 1, hook::rel32(site, target));
 }
 
+#ifdef KR_TEST_SEAMS
 std::function<bool(const Row&)>& stub_failure() {
     static std::function<bool(const Row&)> rule;
     return rule;
 }
+#endif
 
 // Stubs live for the process: a row's stub is assembled the first time its table is written and
 // reused if the installer ever reaches the row again. 0 when it cannot be made.
 uint32_t stub_entry(const Row& row) {
+#ifdef KR_TEST_SEAMS
     if (stub_failure() && stub_failure()(row)) return 0;
+#endif
     static std::map<const Row*, std::unique_ptr<hook::Stub>> stubs;
     auto it = stubs.find(&row);
     if (it == stubs.end()) {
@@ -381,6 +388,9 @@ std::vector<std::string> row_faults(const Row& row) {
             } else if (!allows(v.continues, next)) {
                 fault("continues in a way its stub's shape cannot (a branch needs branch_on, a continuation via a "
                       "resume cell, a choice one_of)");
+            } else if (next == Continues::choice && v.decide) {
+                if (hook::takes_unlisted_path(v.decide, row.next)) fault("takes a path its one_of does not list");
+                if (v.path_code > hook::path_count(row.next)) fault("has code for a path its one_of does not list");
             }
             break;
         }
@@ -420,7 +430,9 @@ const std::vector<std::string>& install_faults() { return faults(); }
 
 void clear_install_faults() { faults().clear(); }
 
+#ifdef KR_TEST_SEAMS
 void set_stub_failure(std::function<bool(const Row&)> fails) { stub_failure() = std::move(fails); }
+#endif
 
 void write_rows(const char* set, const Row* rows, size_t count, const S& settings) {
     auto report = [set](const std::string& fault) { faults().push_back(std::string(set) + ": " + fault); };

@@ -80,14 +80,15 @@ void hard_landing(x86::Assembler& a) {
     a.push(x86::esi);
 }
 
-// Taken (first path) when edi > sign-extended ax and the stack dword at esp+0x10 is 0; eax holds
-// the sign-extended ax on both paths, as after the host's own compare.
-void dash_cancel(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
+// Taken (first path) when the stack dword at esp+0x10 is 0 and edi > sign-extended ax; eax holds
+// the sign-extended ax on both paths, as after the host's own compare. The compare of edi comes
+// last, so the cancel's code reads its flags as after the host's own jump.
+void dash_cancel(x86::Assembler& a, const hook::Paths& paths) {
     a.movsx(x86::eax, x86::ax);
-    a.cmp(x86::edi, x86::eax);
-    a.jle(paths[1]);
     a.cmp(x86::dword_ptr(x86::esp, 0x10), 0);
     a.jne(paths[1]);
+    a.cmp(x86::edi, x86::eax);
+    a.jle(paths[1]);
 }
 
 void orb_regen_lv_4(x86::Assembler& a) {
@@ -138,7 +139,7 @@ const Row kSystemRows[] = {
     {site::combo_correction_operands[0], Kind::op,      on(&S::system_combo_correction_disable),        cell(combo_correction)},
     {site::combo_correction_operands[1], Kind::op,      on(&S::system_combo_correction_disable),        cell(combo_correction)},
     {site::combo_correction_operands[2], Kind::op,      on(&S::system_combo_correction_disable),        cell(combo_correction)},
-    {site::dash_cancel,                 Kind::jump_out, on(&S::system_movement_enable_dash_cancel),     compare_stub(dash_cancel),                      one_of(site::dash_cancel_taken, site::dash_cancel_refused)},
+    {site::dash_cancel,                 Kind::jump_out, on(&S::system_movement_enable_dash_cancel),     choice_with_compare_flags(dash_cancel),         one_of(site::dash_cancel_taken, site::dash_cancel_refused)},
     {site::airjump,                     Kind::jump_out, on(&S::system_movement_enable_airjump),         airjump_stub(),                                 at(site::airjump_taken)},
     {site::input_236_via_4136,          Kind::u32,      on(&S::system_input_reader_enable_236_via_4136), constant(1)},
     {site::force_max_skill_level,       Kind::u8,       on(&S::system_misc_force_max_skill_level),      constant(1)},

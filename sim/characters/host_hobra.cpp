@@ -25,6 +25,11 @@ void place_hobra_sites() {
     place_push_imm8(0x5F4BF4, 15);
     place_push_imm8(0x5F4C03, 100);
     place_code(0x5F4C2C, [](x86::Assembler& a) { a.cmp(x86::cx, 30); });
+    // The code after each charge compare reads its flags: equal at the first address, not at the other.
+    for (auto [equal, differs] : {std::pair{0x5F4F7Fu, 0x5F4FDAu}, {0x5F4C31u, 0x5F4C8Cu}}) {
+        place_flag_reader(equal, x86::CondCode::kEqual);
+        place_flag_reader(differs, x86::CondCode::kNotEqual);
+    }
     place_code(0x60F5C5, [](x86::Assembler& a) { a.cmp(x86::dword_ptr(x86::esi, off::object_state), 5); });
     place_imm16(0x5FFB9C, 300);
     place_operand_read(0x5FF282, OperandRead::f32, place_host_f32(3.0f));

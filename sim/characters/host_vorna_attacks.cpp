@@ -89,12 +89,15 @@ void place_j6a_to_j8a() {
     place_push_imm8(0x5137AB, 12);
     place_push_imm8(0x5137AD, 14);
     place_operand_read(0x530190, OperandRead::f64, place_host_f64(10.0));
-    // j6A gravity onset: cx holds frame_index; below the onset the host goes on at 0x51378A.
+    // j6A gravity onset: cx holds frame_index; below the onset the host goes on at 0x51378A. The code
+    // at either address reads the compare's flags, as does the j8A's.
     place_code(0x51376F, [](x86::Assembler& a) {
         a.mov(x86::ax, 11);
         a.cmp(x86::cx, x86::ax);
         a.short_().jl(asmjit::imm(0x51378A));
     });
+    place_flag_reader(0x51378A, x86::CondCode::kSignedLT);
+    place_flag_reader(0x513778, x86::CondCode::kSignedGE);
     place_push_imm8(0x513731, 60);
     place_push_imm8(0x5303D7, 60);
     place_code(0x52F5AC, [](x86::Assembler& a) { a.movzx(x86::eax, x86::word_ptr(x86::esi, off::subsequence)); });
@@ -117,6 +120,8 @@ void place_j6a_to_j8a() {
         a.cmp(x86::cx, x86::ax);
         a.short_().jne(asmjit::imm(0x513ADF));
     });
+    place_flag_reader(0x513AD3, x86::CondCode::kEqual);
+    place_flag_reader(0x513ADF, x86::CondCode::kNotEqual);
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ void place_vorna_c_doll_sites() {
         a.cmp(x86::dword_ptr(x86::esi, off::sequence_tick), kHostExpiry);
         a.jg(asmjit::imm(0x529AB6));
     });
+    // The expired doll's code reads the compare's flags; the other path loads the off-screen bound.
+    place_flag_reader(0x529AB6, x86::CondCode::kSignedGT);
     // Broken below its hit-point floor (the word at 0x529025) the doll is sent away through
     // entry 3 of its vtable at 0x52903D; otherwise the host goes on at 0x529043.
     place_code(0x52901E, [](x86::Assembler& a) {

@@ -79,6 +79,17 @@ void place_padded_code(uint32_t address, uint32_t end, const std::function<void(
     });
 }
 
+void place_flag_reader(uint32_t address, asmjit::x86::CondCode holds) {
+    namespace x86 = asmjit::x86;
+    place_code(address, [&](x86::Assembler& a) {
+        asmjit::Label leaves = a.newLabel();
+        a.short_().emit(x86::Inst::jccFromCond(x86::negateCond(holds)), leaves);
+        a.int3();  // where the host goes on
+        a.bind(leaves);
+        a.int3();
+    });
+}
+
 std::vector<uint8_t> assemble_host_code(uint32_t address, const std::function<void(asmjit::x86::Assembler&)>& emit) {
     asmjit::Environment env(asmjit::Arch::kX86);
     asmjit::CodeHolder code;

@@ -42,6 +42,13 @@ void nop_until(asmjit::x86::Assembler& a, uint32_t base, uint32_t address);
 // prefix on the instruction at `end`, which the flat segments make a no-op.
 void place_padded_code(uint32_t address, uint32_t end, const std::function<void(asmjit::x86::Assembler&)>& emit);
 
+// Host code that goes on by the flags the compare before it left, at an address a compare stub
+// chooses: a conditional jump that stays (the host goes on at address + kFlagReaderSize, code
+// nothing models) when `holds` is true of the flags, and otherwise leaves for an int3. A stub that
+// hands the host other flags than its compare's stops there.
+inline constexpr uint32_t kFlagReaderSize = 2;
+void place_flag_reader(uint32_t address, asmjit::x86::CondCode holds);
+
 // Per-area content.
 void place_fake_routines();
 

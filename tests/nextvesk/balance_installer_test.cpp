@@ -264,21 +264,35 @@ TEST_F(BalanceInstaller, FailedUnprotectShowsAMessageAndWritesNothing) {
 }
 
 // A set whose later row cannot be made is left whole, not one byte of it written, while every other
-// set is; the error box names the set and the row.
+// set is; the error box names the set and the row. So for a jump-out and for a slot.
 TEST_F(BalanceInstaller, ASetWithARowThatCannotBeMadeIsLeftWhole) {
-    all_gates_off(balance_settings);
-    const uint32_t later = 0x5F4C2C;  // hobra's second charge compare, after rows that are always written
-    nb::set_stub_failure([later](const nb::Row& row) { return row.site == later; });
-    nextvesk::install_balance_patches();
-    std::vector<Expect> others = shared_writes();
-    for (Expect& x : writes_of_sets(balance_settings, "hobra")) others.push_back(std::move(x));
-    expect_byte_map(others);
-    ASSERT_EQ(kr::winsim::message_boxes().size(), 1u);
-    EXPECT_EQ(kr::winsim::message_boxes()[0].caption, "Error");
-    const std::string& text = kr::winsim::message_boxes()[0].text;
-    EXPECT_NE(text.find("\nhobra: the stub of the row at 0x5F4C2C could not be assembled\nhobra: none of its rows was written"),
-              std::string::npos)
-        << text;
+    struct Case {
+        const char* set;
+        uint32_t row;
+        const char* message;
+    };
+    const Case cases[] = {
+        // hobra's second charge compare, after rows that are always written
+        {"hobra", 0x5F4C2C, "\nhobra: the stub of the row at 0x5F4C2C could not be assembled\nhobra: none of its rows was written"},
+        // kembo's ground-melt slot, after kembo's immediates
+        {"kembo", 0x85F584, "\nkembo: the stub of the row at 0x85F584 could not be assembled\nkembo: none of its rows was written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        reset_balance_world();
+        all_gates_off(balance_settings);
+        balance_settings.kembo_ground_melt_disable_multiple_instances = true;
+        nb::set_stub_failure([row = c.row](const nb::Row& r) { return r.site == row; });
+        nextvesk::install_balance_patches();
+        nb::set_stub_failure({});
+        std::vector<Expect> others = shared_writes();
+        for (Expect& x : writes_of_sets(balance_settings, c.set)) others.push_back(std::move(x));
+        expect_byte_map(others);
+        ASSERT_EQ(kr::winsim::message_boxes().size(), 1u);
+        EXPECT_EQ(kr::winsim::message_boxes()[0].caption, "Error");
+        const std::string text = kr::winsim::message_boxes()[0].text;
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/linux/test_control.h"
 #include "sim/host/fake_host.h"
 #include "sim/host/host_balance.h"
+#include "sim/host/host_content.h"
 #include "sim/host/host_image.h"
 #include "sim/runner/site_runner.h"
 
@@ -25,6 +26,11 @@ namespace balance_test {
 // The flags an arithmetic result sets, which a hook must leave as the host's own code would.
 inline constexpr uint32_t kArithmetic =
     hook::flags::carry | hook::flags::zero | hook::flags::sign | hook::flags::overflow;
+
+// Host flags at a site: whatever a compare stub's path stands for (equal or not, less or greater,
+// signed or unsigned), one of these says otherwise, so the host code that reads the flags after a
+// stub that handed on these instead of its compare's stops.
+inline constexpr uint32_t kEntryFlagStates[] = {0x202, 0x202 | hook::flags::zero | hook::flags::carry, 0x202 | hook::flags::sign};
 
 inline uint32_t u32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 inline uint32_t bits(float f) {

@@ -3,6 +3,7 @@
 // handler-table entries, stubs entered by call or through a slot, extra-call routines, the
 // per-path branch stub, the shared replayed instructions, and the faults a table can hold.
 #include <cmath>
+#include <map>
 
 #include "balance_byte_map.h"
 #include "balance_test_support.h"
@@ -319,11 +320,15 @@ TEST_P(PatchVocabulary, BranchPathsAndReplacementRunTheirOwnCode) {
 }
 
 // eax 2 takes the second path, any other value but 1 the third, 1 the first.
-void by_eax(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
+void by_eax(x86::Assembler& a, const hook::Paths& paths) {
     a.cmp(x86::eax, 2);
     a.je(paths[1]);
     a.cmp(x86::eax, 1);
     a.jne(paths[2]);
+}
+void second_when_eax_2(x86::Assembler& a, const hook::Paths& paths) {
+    a.cmp(x86::eax, 2);
+    a.je(paths[1]);
 }
 uint32_t body_saw_ecx = 0;
 void note_ecx(hook::RegFrame* f) noexcept { body_saw_ecx = f->ecx; }
@@ -334,9 +339,9 @@ void note_ecx(hook::RegFrame* f) noexcept { body_saw_ecx = f->ecx; }
 TEST_P(PatchVocabulary, AChoiceGoesOnAtItsRowsAddressesKeepingTheHostsFlags) {
     static const nb::Row rows[] = {
         {kSites, Kind::jump_out, nb::always,
-         nb::choice_stub(by_eax, {{}, nb::replay::load_constant(x86::ecx, 0x5E7), hook::call_body(note_ecx)}),
+         nb::choice_keeping_flags(by_eax, {{}, nb::replay::load_constant(x86::ecx, 0x5E7), hook::call_body(note_ecx)}),
          nb::one_of(kSites + 0x40, kSites + 0x50, kSites + 0x60)},
-        {kSites + 0x10, Kind::jump_out, nb::always, nb::compare_stub(by_eax), nb::one_of(kSites + 0x40, kSites + 0x50, kSites + 0x60)},
+        {kSites + 0x10, Kind::jump_out, nb::always, nb::choice_with_compare_flags(by_eax), nb::one_of(kSites + 0x40, kSites + 0x50, kSites + 0x60)},
     };
     write(rows);
     for (auto [eax, resume] : {std::pair{1u, kSites + 0x40}, {2u, kSites + 0x50}, {3u, kSites + 0x60}}) {
@@ -447,55 +452,84 @@ TEST(PatchVocabularyFaults, FaultyRowsAreFoundAndLeaveTheirTableUnwritten) {
         {kSites + 0x18, Kind::nop, nb::always, nb::through(kSites + 0x17)},
         {0, Kind::entry, nb::always, nb::entry(nb::player_handlers_a, 1024, nb::noop_handler)},
         {kSites + 0x20, Kind::call, nb::always, nb::body_stub(nothing_body), nb::at(kSites + 0x80)},
-        {kSites + 0x28, Kind::jump_out, nb::always, nb::choice_stub(by_eax), nb::at(kSites + 0x80)},
+        {kSites + 0x28, Kind::jump_out, nb::always, nb::choice_keeping_flags(by_eax), nb::at(kSites + 0x80)},
+        // by_eax takes a third path, which a choice of two does not list; nor has it a third path for code.
+        {kSites + 0x38, Kind::jump_out, nb::unset(&S::nillo_simulator_mode), nb::choice_with_compare_flags(by_eax),
+         nb::one_of(kSites + 0x80, kSites + 0x90)},
+        {kSites + 0x40, Kind::jump_out, nb::always, nb::choice_keeping_flags(second_when_eax_2, {{}, {}, nb::replay::load_owner()}),
+         nb::one_of(kSites + 0x80, kSites + 0x90)},
         {kSites + 0x30, Kind::jump_out, nb::always, nb::body_stub(nothing_body), nb::via(&resume_cell)},
     };
-    const size_t faulty_rows = 7;  // every row but the last
+    const size_t faulty_rows = 9;  // every row but the last
     size_t found = 0;
     for (size_t i = 0; i + 1 < std::size(rows); ++i) found += nb::row_faults(rows[i]).empty() ? 0 : 1;
     EXPECT_EQ(found, faulty_rows);
-    EXPECT_TRUE(nb::row_faults(rows[7]).empty());
+    EXPECT_TRUE(nb::row_faults(rows[faulty_rows]).empty());
     balance_settings.nillo_simulator_mode = true;  // the first row's gate does not hold: still a fault
     write(rows);
-    EXPECT_TRUE(pristine(kSites, kSites + 0x38));
+    EXPECT_TRUE(pristine(kSites, kSites + 0x48));
     ASSERT_EQ(nb::install_faults().size(), faulty_rows + 1);
     EXPECT_EQ(nb::install_faults().front(), "test: the row at 0x852000 has no continue address");
     EXPECT_NE(nb::install_faults()[6].find("test: the row at 0x852028 continues in a way"), std::string::npos)
         << nb::install_faults()[6];
+    EXPECT_EQ(nb::install_faults()[7], "test: the row at 0x852038 takes a path its one_of does not list");
+    EXPECT_EQ(nb::install_faults()[8], "test: the row at 0x852040 has code for a path its one_of does not list");
     EXPECT_EQ(nb::install_faults().back(), "test: none of its rows was written");
     reset_balance_world();
 }
 
+// The same table ending in a row of `kind` whose stub cannot be made: a jump-out, a call
+// replacement or a slot. Tables stay put for the process, as the installer's do.
+nb::SavedPointer saved_slot;
+const std::vector<nb::Row>& table_failing_at(Kind kind) {
+    static std::map<Kind, std::vector<nb::Row>> tables;
+    auto [it, fresh] = tables.try_emplace(kind);
+    if (fresh) {
+        nb::Value failing = nb::stub(no_stub, kind == Kind::jump_out ? nb::Continues::fixed : nb::Continues::returns);
+        if (kind == Kind::slot) failing.saved = &saved_slot;
+        it->second = {
+            {kSites + 0x00, Kind::nop, nb::always, nb::nops(8)},
+            {kSites + 0x00, Kind::jump_out, nb::always, nb::body_stub(nothing_body), nb::at(kSites + 0x80)},
+            {0, Kind::step, nb::always, nb::run([] { ++steps_run; })},
+            {0, Kind::entry, nb::always, nb::entry(nb::player_handlers_a, 5, nb::noop_handler)},
+            {kSites + 0x10, Kind::u32, nb::always, nb::constant(0x5A5A5A5A)},
+            {kSites + 0x18, kind, nb::on(&S::nillo_simulator_mode), failing,
+             kind == Kind::jump_out ? nb::at(kSites + 0x80) : hook::Next{}},
+        };
+    }
+    return it->second;
+}
+
 // A later row whose stub cannot be made leaves the whole table as it was: no byte, step or entry
 // of it, not even the NOP run whose jump it would have lost; a row whose gate does not hold needs
-// no stub.
+// no stub. So for a jump-out, a call replacement and a slot alike.
 TEST(PatchVocabularyFaults, ATableWhoseLaterStubCannotBeMadeWritesNothing) {
-    reset_balance_world();
-    steps_run = 0;
-    static const nb::Row rows[] = {
-        {kSites + 0x00, Kind::nop, nb::always, nb::nops(8)},
-        {kSites + 0x00, Kind::jump_out, nb::always, nb::body_stub(nothing_body), nb::at(kSites + 0x80)},
-        {0, Kind::step, nb::always, nb::run([] { ++steps_run; })},
-        {0, Kind::entry, nb::always, nb::entry(nb::player_handlers_a, 5, nb::noop_handler)},
-        {kSites + 0x10, Kind::u32, nb::always, nb::constant(0x5A5A5A5A)},
-        {kSites + 0x18, Kind::jump_out, nb::on(&S::nillo_simulator_mode), nb::stub(no_stub, nb::Continues::fixed), nb::at(kSites + 0x80)},
-    };
-    balance_settings.nillo_simulator_mode = true;
-    write(rows);
-    EXPECT_TRUE(pristine(kSites, kSites + 0x20));
-    EXPECT_EQ(steps_run, 0);
-    expect_tables({});
-    EXPECT_EQ(nb::install_faults(), (std::vector<std::string>{"test: the stub of the row at 0x852018 could not be assembled",
-                                                              "test: none of its rows was written"}));
-    // The same table with that row's gate closed is written whole.
-    reset_balance_world();
-    balance_settings.nillo_simulator_mode = false;
-    write(rows);
-    EXPECT_EQ(hook::read_bytes(kSites, 8)[0], 0xE9);
-    EXPECT_EQ(hook::read_bytes(kSites + 5, 3), (std::vector<uint8_t>{0x90, 0x90, 0x90}));
-    EXPECT_EQ(read32(kSites + 0x10), 0x5A5A5A5Au);
-    EXPECT_EQ(steps_run, 1);
-    EXPECT_TRUE(nb::install_faults().empty());
+    for (Kind kind : {Kind::jump_out, Kind::call, Kind::slot}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const std::vector<nb::Row>& rows = table_failing_at(kind);
+        auto write_table = [&] {
+            host::WritableRanges writable;
+            nb::write_rows("test", rows.data(), rows.size(), balance_settings);
+        };
+        reset_balance_world();
+        steps_run = 0;
+        balance_settings.nillo_simulator_mode = true;
+        write_table();
+        EXPECT_TRUE(pristine(kSites, kSites + 0x20));
+        EXPECT_EQ(steps_run, 0);
+        expect_tables({});
+        EXPECT_EQ(nb::install_faults(), (std::vector<std::string>{"test: the stub of the row at 0x852018 could not be assembled",
+                                                                  "test: none of its rows was written"}));
+        // The same table with that row's gate closed is written whole.
+        reset_balance_world();
+        balance_settings.nillo_simulator_mode = false;
+        write_table();
+        EXPECT_EQ(hook::read_bytes(kSites, 8)[0], 0xE9);
+        EXPECT_EQ(hook::read_bytes(kSites + 5, 3), (std::vector<uint8_t>{0x90, 0x90, 0x90}));
+        EXPECT_EQ(read32(kSites + 0x10), 0x5A5A5A5Au);
+        EXPECT_EQ(steps_run, 1);
+        EXPECT_TRUE(nb::install_faults().empty());
+    }
     reset_balance_world();
 }
 

@@ -55,7 +55,7 @@ TEST_P(SystemHooks, AltReigekiForcesSequence695OnlyWhenTheHostAllowsIt) {
         player.sequence(c.sequence);
         player.set<uint32_t>(off::object_state, c.state);
         player.set<uint32_t>(off::forced_sequence_state, 7);
-        for (uint32_t field_758 : {0u, 5u}) {
+        for (uint32_t field_758 : {0u, 5u, 0x10000u}) {  // the whole dword is compared
             player.set<uint32_t>(off::field_758, field_758);
             uint32_t resume = c.forced ? 0x48A7CF : 0x48A712;
             auto r = run(0x48A70B, resume, {.ecx = 0xC, .esi = player.address(), .eflags = 0x202 | fl::carry});
@@ -69,7 +69,7 @@ TEST_P(SystemHooks, AltReigekiForcesSequence695OnlyWhenTheHostAllowsIt) {
         if (c.forced) {
             EXPECT_EQ(player.get<uint32_t>(off::forced_sequence_state), 0u);
             auto seen = calls();
-            ASSERT_EQ(seen.size(), 8u);  // two passes of four calls
+            ASSERT_EQ(seen.size(), 12u);  // three passes of four calls
             EXPECT_EQ(seen[0].first, "game_routine_489610");
             EXPECT_EQ(seen[0].second, std::vector<uint32_t>{695});
             EXPECT_EQ(seen[1].first, "game_routine_46d950");
@@ -272,14 +272,19 @@ TEST_P(SystemHooks, DashCancelTakesTheCancelOnlyWhenAheadAndTheStackWordIsZero) 
     const Case cases[] = {
         {5, 0xABCD0004, 0, 0x48A2D0},
         {5, 0xABCD0004, 1, 0x48A288},
+        {5, 0xABCD0004, 0x01000000, 0x48A288},  // the stack value is a whole dword
         {4, 0xABCD0004, 0, 0x48A288},
         {0, 0x0000FFFF, 0, 0x48A2D0},  // ax = -1 sign-extended
     };
+    // The cancel's code reads the flags of the compare, whatever flags the host had before the site.
     for (const Case& c : cases) {
-        auto r = run(0x48A281, c.resume, {.eax = c.eax, .edi = c.edi}, {0, 0, 0, 0, c.word});
-        ASSERT_TRUE(r.reached) << r.describe();
-        EXPECT_EQ(r.regs.eax, static_cast<uint32_t>(static_cast<int16_t>(c.eax & 0xFFFF)));
-        EXPECT_EQ(r.regs.esp, r.entry_esp);
+        for (uint32_t flags : kEntryFlagStates) {
+            uint32_t resume = c.resume == 0x48A2D0 ? c.resume + sim::kFlagReaderSize : c.resume;
+            auto r = run(0x48A281, resume, {.eax = c.eax, .edi = c.edi, .eflags = flags}, {0, 0, 0, 0, c.word});
+            ASSERT_TRUE(r.reached) << c.edi << " " << c.word << " " << flags << r.describe();
+            EXPECT_EQ(r.regs.eax, static_cast<uint32_t>(static_cast<int16_t>(c.eax & 0xFFFF)));
+            EXPECT_EQ(r.regs.esp, r.entry_esp);
+        }
     }
 }
 

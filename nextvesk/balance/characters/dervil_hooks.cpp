@@ -35,7 +35,7 @@ void activate_spirit(x86::Assembler& a) {
 }
 
 // subsequence < 2 and frame_index >= 6 (both unsigned) take the first path, else the second.
-void land_cancel_window(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
+void land_cancel_window(x86::Assembler& a, const hook::Paths& paths) {
     a.cmp(x86::word_ptr(x86::esi, off::subsequence), 2);
     a.jae(paths[1]);
     a.cmp(x86::word_ptr(x86::esi, off::frame_index), 6);
@@ -64,7 +64,7 @@ const Row kDervilRows[] = {
     {0x6632DA, Kind::jump_out, on(&S::dervil_bound_spirits_active_on_creation),        assembly(activate_spirit),                   at(0x6632E1)},
     {0x647F19, Kind::nop,      on(&S::dervil_j6a_instant_land_cancel),                 through(0x647F1F)},
     {0x647F24, Kind::nop,      on(&S::dervil_j6a_instant_land_cancel),                 through(0x647F30)},
-    {0x64A92F, Kind::jump_out, on(&S::dervil_c_series_jc_land_cancel_delay),           choice_stub(land_cancel_window),                  one_of(0x64A93B, 0x64A954)},
+    {0x64A92F, Kind::jump_out, on(&S::dervil_c_series_jc_land_cancel_delay),           choice_keeping_flags(land_cancel_window),                  one_of(0x64A93B, 0x64A954)},
     {0x65E7F0, Kind::u8,       always,                                                 option(&S::dervil_scythe_of_exorcism_heal_amount)},
     {0x65E7F7, Kind::u8,       always,                                                 option(&S::dervil_scythe_of_exorcism_heal_amount)},
     {0x64FF0A, Kind::jump_out, always,                                                 assembly(push_opponent_x),                   at(0x64FF10)},

@@ -29,7 +29,7 @@ void frame_is_1(x86::Assembler& a) { a.cmp(x86::byte_ptr(x86::esi, off::frame_in
 
 // ecx := the player for the host's call either way; already in 303 the chain goes on (first path),
 // else it starts 303 (second path, which pushes it).
-void chain_choice(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
+void chain_choice(x86::Assembler& a, const hook::Paths& paths) {
     a.mov(x86::ecx, x86::esi);
     a.cmp(x86::word_ptr(x86::esi, off::sequence_id), 303);
     a.jne(paths[1]);
@@ -37,7 +37,7 @@ void chain_choice(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
 void push_303(x86::Assembler& a) { a.push(303); }
 
 // Another frame than 3 (first path), not ready (second), or the charge released (third).
-void charge_choice(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
+void charge_choice(x86::Assembler& a, const hook::Paths& paths) {
     a.cmp(x86::word_ptr(x86::esi, off::frame_index), 3);
     a.jne(paths[0]);
     a.cmp(x86::byte_ptr(x86::esi, own::charge_ready), 0);
@@ -50,7 +50,7 @@ void load_bounce_constant(x86::Assembler& a) { a.fld(x86::dword_ptr(address_of_o
 // The host's 16-bit register equal to a charge-delay cell takes the first path; the host code goes
 // on with the flags of that compare.
 hook::Decider charge_compare(x86::Gp reg, const uint16_t& cell) {
-    return [reg, &cell](x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
+    return [reg, &cell](x86::Assembler& a, const hook::Paths& paths) {
         a.cmp(reg, x86::word_ptr(address_of_object(&cell)));
         a.jne(paths[1]);
     };
@@ -59,8 +59,8 @@ hook::Decider charge_compare(x86::Gp reg, const uint16_t& cell) {
 const Row kHobraRows[] = {
     // site    kind            gate                                              value or stub                                            continues at
     {0x5F2214, Kind::jump_out, on(&S::hobra_dial_a_aaa_drop_fix),                assembly(frame_is_1),                                    at(0x5F221B)},
-    {0x60B7CC, Kind::jump_out, on(&S::hobra_2a_enable_chain),                    choice_stub(chain_choice, {{}, push_303}),                    one_of(site::chain_in_303, site::chain_start_303)},
-    {0x5F1537, Kind::jump_out, on(&S::hobra_2a_enable_charge),                   choice_stub(charge_choice, {{}, {}, hook::call_body(hobra_charge_body)}),
+    {0x60B7CC, Kind::jump_out, on(&S::hobra_2a_enable_chain),                    choice_keeping_flags(chain_choice, {{}, push_303}),                    one_of(site::chain_in_303, site::chain_start_303)},
+    {0x5F1537, Kind::jump_out, on(&S::hobra_2a_enable_charge),                   choice_keeping_flags(charge_choice, {{}, {}, hook::call_body(hobra_charge_body)}),
                                                                                                                                           one_of(site::charge_other_frame, site::charge_not_ready, site::charge_released)},
     {0x5F1951, Kind::jump_out, on(&S::hobra_da_split_second_hit),                replacement_stub(hobra_dash_attack_body),                at(0x5F19F5)},
     {0x5F1C7F, Kind::jump_out, always,                                           replacement_stub(hobra_j6a_recoil_body),                 at(0x606122)},
@@ -71,10 +71,10 @@ const Row kHobraRows[] = {
     {0,        Kind::step,     always,                                           store_into(hobra_c_charge_delay, option(&S::hobra_spectre_dense_c_charge_delay))},
     {0x5F4F5F, Kind::u16,      always,                                           option(&S::hobra_spectre_dense_c_delay)},
     {0x5F4F72, Kind::u16,      always,                                           option(&S::hobra_spectre_dense_b_charge_suspend)},
-    {0x5F4F7A, Kind::jump_out, always,                                           compare_stub(charge_compare(x86::ax, hobra_c_charge_delay)),  one_of(0x5F4F7F, 0x5F4FDA)},
+    {0x5F4F7A, Kind::jump_out, always,                                           choice_with_compare_flags(charge_compare(x86::ax, hobra_c_charge_delay)),  one_of(0x5F4F7F, 0x5F4FDA)},
     {0x5F4BF4, Kind::u8,       always,                                           option(&S::hobra_spectre_dense_b_delay)},
     {0x5F4C03, Kind::u8,       always,                                           option(&S::hobra_spectre_dense_c_charge_suspend)},
-    {0x5F4C2C, Kind::jump_out, always,                                           compare_stub(charge_compare(x86::cx, hobra_b_charge_delay)),  one_of(0x5F4C31, 0x5F4C8C)},
+    {0x5F4C2C, Kind::jump_out, always,                                           choice_with_compare_flags(charge_compare(x86::cx, hobra_b_charge_delay)),  one_of(0x5F4C31, 0x5F4C8C)},
     {0x5EE748, Kind::nop,      on(&S::hobra_spectre_dense_c_disable_armor),      through(0x5EE771)},
     {0x60F5C5, Kind::jump_out, on(&S::hobra_gnome_thin_cancelable_if_wisp_hits), body_stub(hobra_wisp_body, replay::compare_object_state(5)),             at(0x60F5CC)},
     {0x5FFB9C, Kind::u16,      nonzero(&S::hobra_missing_purple_power_duration), option(&S::hobra_missing_purple_power_duration)},

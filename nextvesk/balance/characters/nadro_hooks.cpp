@@ -44,7 +44,7 @@ void drop_fix(x86::Assembler& a) {
 }
 // ecx := esi either way; in sequence 303 on to the chain (first path), otherwise push 303 for the
 // host's call (second path).
-void chain(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
+void chain(x86::Assembler& a, const hook::Paths& paths) {
     a.mov(x86::ecx, x86::esi);
     a.cmp(x86::word_ptr(x86::esi, off::sequence_id), 303);
     a.jne(paths[1]);
@@ -67,7 +67,7 @@ const Row kNadroRows[] = {
     {0x4950E2,                               Kind::nop,      kDisableMultihit,                                   through(0x4950EB)},
     {0x495105,                               Kind::u8,       kDisableMultihit,                                   constant(0x1C)},
     {0x49510D,                               Kind::nop,      kDisableMultihit,                                   through(0x495173)},
-    {0x4B04AD,                               Kind::jump_out, on(&S::nadro_2a_enable_chain),                      choice_stub(chain, {{}, push_303}),                   one_of(site::chain_taken, 0x4B04B2)},
+    {0x4B04AD,                               Kind::jump_out, on(&S::nadro_2a_enable_chain),                      choice_keeping_flags(chain, {{}, push_303}),                   one_of(site::chain_taken, 0x4B04B2)},
     {0x4951F8,                               Kind::jump_out, on(&S::nadro_3a_instant_landcancel_on_hit),         body_stub(nadro_3a_body),                             at(0x495203)},
     {0x4ACF33,                               Kind::op,       always,                                             field(&S::nadro_db_init_speed_x)},
     {0x49749B,                               Kind::op,       always,                                             field(&S::nadro_db_init_speed_y)},

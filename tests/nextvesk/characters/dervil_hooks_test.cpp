@@ -119,6 +119,12 @@ TEST_P(DervilHooks, PullInMovesABlockingOpponentByTheTicksLeftInTheFrame) {
         expect_registers_kept(r, in, {}, true);
         EXPECT_EQ(r.flags() & kArithmetic, hook::flags::zero);  // cmp dword [esi+0x75C], 0 replayed
     }
+    // The replayed compare reads the whole dword: 0x10000 is not 0.
+    HostObject player;
+    player.set<uint32_t>(own::field_75c, 0x10000);
+    auto r = run(0x64780F, 0x647816, marked_registers(player.address(), 0x202 | hook::flags::zero));
+    ASSERT_TRUE(r.reached) << r.describe();
+    EXPECT_EQ(r.flags() & kArithmetic, 0u);
 }
 
 TEST_P(DervilHooks, PullInSkipsWithoutOpponentOrHitRecord) {
@@ -167,8 +173,9 @@ TEST_P(DervilHooks, JcLandCancelFromFrame6OfTheFirstTwoSubsequences) {
         uint16_t subsequence, frame;
         uint32_t resume;
     };
+    // Both compares are unsigned: a subsequence or frame with its top bit set is a large one.
     for (Case c : {Case{0, 6, 0x64A93B}, Case{1, 9, 0x64A93B}, Case{1, 5, 0x64A954}, Case{2, 6, 0x64A954},
-                   Case{0xFFFF, 6, 0x64A954}}) {
+                   Case{0xFFFF, 6, 0x64A954}, Case{0, 0x8000, 0x64A93B}}) {
         HostObject player;
         player.set<uint16_t>(off::subsequence, c.subsequence);
         player.set<uint16_t>(off::frame_index, c.frame);

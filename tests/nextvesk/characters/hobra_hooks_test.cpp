@@ -117,17 +117,22 @@ TEST_P(HobraHooks, ChainGoesOnIn303OrPushes303) {
 
 TEST_P(HobraHooks, ChargeReleasesOnlyAChargedThirdFrame) {
     install();
+    // frame_index is a word and +0x7F4 a byte: the bytes beside them (frame_tick, +0x7F5) take no part.
     struct Case {
-        uint16_t frame;
-        uint8_t ready;
+        uint16_t frame, tick;
+        uint8_t ready, beside_ready;
         uint32_t resume;
     };
-    for (Case c : {Case{2, 1, site::charge_other_frame}, Case{3, 0, site::charge_not_ready}, Case{3, 1, site::charge_released}}) {
+    for (Case c : {Case{2, 0, 1, 0, site::charge_other_frame}, Case{3, 0, 0, 0, site::charge_not_ready},
+                   Case{3, 0, 1, 0, site::charge_released}, Case{0x103, 0, 1, 0, site::charge_other_frame},
+                   Case{3, 0xFFFF, 1, 0, site::charge_released}, Case{3, 0, 0, 0xFF, site::charge_not_ready}}) {
         for (int8_t d : {int8_t{1}, int8_t{-1}}) {
             sim::fake_host().reset();
             HostObject player;
             player.set<uint16_t>(off::frame_index, c.frame);
+            player.set<uint16_t>(off::frame_tick, c.tick);
             player.set<uint8_t>(own::charge_ready, c.ready);
+            player.set<uint8_t>(own::charge_ready + 1, c.beside_ready);
             player.set<int8_t>(off::direction, d);
             player.set<float>(off::position_x, 500.5f);
             player.set<float>(off::position_y, 20.25f);
@@ -310,11 +315,16 @@ TEST_P(HobraHooks, ChargeComparesUseTheLow16BitsOfTheDelays) {
         // Word compares: a register whose low byte alone matches is another delay.
         {0x5F4F7A, {.eax = 0x0121}, 0x5F4FDA}, {0x5F4C2C, {.ecx = 0x011E}, 0x5F4C8C},
     };
+    // The host code at either address reads the compare's flags, whatever flags it had before the site.
     for (const Case& c : cases) {
-        auto r = run(c.site, c.resume, c.regs);
-        ASSERT_TRUE(r.reached) << std::hex << c.site << " " << r.describe();
-        EXPECT_EQ(r.regs.eax, c.regs.eax);
-        EXPECT_EQ(r.regs.ecx, c.regs.ecx);
+        for (uint32_t flags : kEntryFlagStates) {
+            sim::Registers in = c.regs;
+            in.eflags = flags;
+            auto r = run(c.site, c.resume + sim::kFlagReaderSize, in);
+            ASSERT_TRUE(r.reached) << std::hex << c.site << " " << flags << " " << r.describe();
+            EXPECT_EQ(r.regs.eax, c.regs.eax);
+            EXPECT_EQ(r.regs.ecx, c.regs.ecx);
+        }
     }
 }
 

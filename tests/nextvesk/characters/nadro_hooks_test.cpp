@@ -124,9 +124,11 @@ TEST_P(NadroHooks, DropFixSetsTheSpeedAndPushes28) {
 TEST_P(NadroHooks, ChainGoesOnFrom303AndOtherwisePushes303) {
     balance_settings.nadro_2a_enable_chain = true;
     install();
-    for (int16_t sequence : {int16_t{303}, int16_t{302}, int16_t{-1}}) {
+    // sequence_id is a word: the subsequence beside it takes no part, nor does a low byte alone.
+    for (auto [sequence, subsequence] : {std::pair<int16_t, uint16_t>{303, 0}, {302, 0}, {-1, 0}, {303, 0xFFFF}, {0x32F, 0}}) {
         HostObject player;
         player.sequence(sequence);
+        player.set<uint16_t>(off::subsequence, subsequence);
         sim::Registers in = marked_registers(player.address());
         bool chained = sequence == 303;
         auto r = run(0x4B04AD, chained ? 0x4B04BE : 0x4B04B2, in);

@@ -676,19 +676,24 @@ TEST_P(VornaAttacks, JSixAGravityAndJEightADropCompareTheFrameWithTheirCellsInAx
     balance_settings.vorna_j6a_gravity_onset = 0x10009;  // low 16 bits 9
     balance_settings.vorna_j8a_drop_frame = 6;
     install();
-    for (auto [frame, below] : {std::pair{uint16_t{8}, true}, {uint16_t{9}, false}, {uint16_t{0xFFFF}, true}}) {
-        HostObject player;
-        player.set<uint16_t>(off::frame_index, frame);
-        auto r = run(0x51376F, below ? 0x51378A : 0x513778, {.eax = 0x12340000, .esi = player.address()});
-        ASSERT_TRUE(r.reached) << frame << r.describe();
-        EXPECT_EQ(r.regs.eax, 0x12340009u);
-    }
-    for (auto [frame, drop] : {std::pair{uint16_t{6}, true}, {uint16_t{7}, false}}) {
-        HostObject player;
-        player.set<uint16_t>(off::frame_index, frame);
-        auto r = run(0x513ACA, drop ? 0x513AD3 : 0x513ADF, {.eax = 0x56780000, .esi = player.address()});
-        ASSERT_TRUE(r.reached) << frame << r.describe();
-        EXPECT_EQ(r.regs.eax, 0x56780006u);
+    // The host code at either address reads the compare's flags, whatever flags it had before the site.
+    for (uint32_t flags : kEntryFlagStates) {
+        for (auto [frame, below] : {std::pair{uint16_t{8}, true}, {uint16_t{9}, false}, {uint16_t{0xFFFF}, true}}) {
+            HostObject player;
+            player.set<uint16_t>(off::frame_index, frame);
+            uint32_t resume = (below ? 0x51378A : 0x513778) + sim::kFlagReaderSize;
+            auto r = run(0x51376F, resume, {.eax = 0x12340000, .esi = player.address(), .eflags = flags});
+            ASSERT_TRUE(r.reached) << frame << " " << flags << r.describe();
+            EXPECT_EQ(r.regs.eax, 0x12340009u);
+        }
+        for (auto [frame, drop] : {std::pair{uint16_t{6}, true}, {uint16_t{7}, false}}) {
+            HostObject player;
+            player.set<uint16_t>(off::frame_index, frame);
+            uint32_t resume = (drop ? 0x513AD3 : 0x513ADF) + sim::kFlagReaderSize;
+            auto r = run(0x513ACA, resume, {.eax = 0x56780000, .esi = player.address(), .eflags = flags});
+            ASSERT_TRUE(r.reached) << frame << " " << flags << r.describe();
+            EXPECT_EQ(r.regs.eax, 0x56780006u);
+        }
     }
 }
 

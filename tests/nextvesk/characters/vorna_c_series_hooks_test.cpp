@@ -759,6 +759,13 @@ TEST_P(VornaCSeries, ExpiryComparesTheTickWithTheOption) {
         EXPECT_EQ((r.flags() & fl::carry) != 0, tick < 100);
         expect_registers_kept(r, in, {&sim::Registers::eax}, true);
     }
+    // The expired doll's code reads those flags, whatever flags the host had before the site.
+    for (uint32_t flags : kEntryFlagStates) {
+        HostObject doll;
+        doll.set<uint32_t>(off::sequence_tick, 101);
+        auto r = run(0x5299EA, 0x529AB6 + sim::kFlagReaderSize, {.esi = doll.address(), .eflags = flags});
+        EXPECT_TRUE(r.reached) << flags << r.describe();
+    }
 }
 
 // From the host's delay compare: greater or equal waits (no turn); before the delay the doll turns
@@ -769,7 +776,9 @@ TEST_P(VornaCSeries, EarlyTurnBranchesOnTheHostsCompareFirst) {
         uint32_t resume;
         int8_t direction;
     };
-    for (Turn c : {Turn{45, 0x5287D5, 1}, Turn{50, 0x5287D5, 1}, Turn{0, 0x529215, -1}, Turn{3, 0x529215, 1}}) {
+    // The compare is signed: a tick with its top bit set lies before the delay.
+    for (Turn c : {Turn{45, 0x5287D5, 1}, Turn{50, 0x5287D5, 1}, Turn{0, 0x529215, -1}, Turn{3, 0x529215, 1},
+                   Turn{0x80000000, 0x529215, 1}}) {
         HostObject doll, target;
         doll.set<uint32_t>(off::sequence_tick, c.tick);
         doll.set<int8_t>(off::direction, 1);

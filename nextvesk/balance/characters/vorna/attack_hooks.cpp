@@ -53,7 +53,7 @@ void charge_motion_compare(x86::Assembler& a) {
 
 // The FJA push: a forced 306 or 311 takes the first path, which pushes it with eax := the player's
 // vtable for the host's sequence start; otherwise the host goes on without one.
-void fja_forced(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
+void fja_forced(x86::Assembler& a, const hook::Paths& paths) {
     a.cmp(dword_cell(vorna_fja_choice), 311);
     a.je(paths[0]);
     a.cmp(dword_cell(vorna_fja_choice), 306);
@@ -66,21 +66,21 @@ void push_fja_sequence(x86::Assembler& a) {
 
 // FJA speed: sequences whose low byte is 0x37 skip the host's speed load (first path); the others
 // replay it (second path).
-void fja_sequence_low_byte(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
+void fja_sequence_low_byte(x86::Assembler& a, const hook::Paths& paths) {
     a.cmp(x86::byte_ptr(x86::esi, off::sequence_id), 0x37);
     a.jne(paths[1]);
 }
 void load_speed_x(x86::Assembler& a) { a.fld(x86::dword_ptr(x86::esi, off::speed_x)); }
 
 // ax := the j6A gravity onset; a frame below it (signed) takes the first path.
-void j6a_gravity_compare(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
+void j6a_gravity_compare(x86::Assembler& a, const hook::Paths& paths) {
     a.mov(x86::ax, x86::word_ptr(address_of_object(&vorna_j6a_gravity_onset_cell)));
     a.cmp(frame_index(), x86::ax);
     a.jge(paths[1]);
 }
 
 // ax := the j8A drop frame; the frame on it takes the first path.
-void j8a_drop_compare(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
+void j8a_drop_compare(x86::Assembler& a, const hook::Paths& paths) {
     a.mov(x86::ax, x86::word_ptr(address_of_object(&vorna_j8a_drop_frame_cell)));
     a.cmp(frame_index(), x86::ax);
     a.jne(paths[1]);
@@ -125,8 +125,8 @@ const Row kAttackRows[] = {
     {0x52F602, Kind::jump_out, fja,                                       branch_stub(vorna_fja_card_body),                                       branch_on(&vorna_fja_card_taken, 0x52F62A, 0x52F60F)},
     {0x526925, Kind::nop,      fja,                                       nops(12)},
     {0x526925, Kind::call,     fja,                                       called_body(vorna_fja_choice_body)},
-    {0x52692A, Kind::jump_out, fja,                                       choice_stub(fja_forced, {push_fja_sequence}),                                one_of(0x526536, 0x52653D)},
-    {0x52377C, Kind::jump_out, fja,                                       choice_stub(fja_sequence_low_byte, {{}, load_speed_x}),                      one_of(0x5237A8, 0x523782)},
+    {0x52692A, Kind::jump_out, fja,                                       choice_keeping_flags(fja_forced, {push_fja_sequence}),                                one_of(0x526536, 0x52653D)},
+    {0x52377C, Kind::jump_out, fja,                                       choice_keeping_flags(fja_sequence_low_byte, {{}, load_speed_x}),                      one_of(0x5237A8, 0x523782)},
     {0,        Kind::routine,  fja,                                       routine_into(vorna_fja_routine_entry, vorna_fja_routine)},
     {0,        Kind::entry,    fja,                                       entry(player_handlers_a, 311, vorna_fja_handler)},
     {0x526752, Kind::op,       always,                                    field(&S::vorna_fa_activation_distance)},
@@ -138,7 +138,7 @@ const Row kAttackRows[] = {
     {0,        Kind::step,     always,                                    compute_into(vorna_j6a_height, j6a_height)},
     {0x530190, Kind::op,       always,                                    cell(vorna_j6a_height)},
     {0,        Kind::step,     always,                                    store_into(vorna_j6a_gravity_onset_cell, option(&S::vorna_j6a_gravity_onset))},
-    {0x51376F, Kind::jump_out, always,                                    compare_stub(j6a_gravity_compare),                                      one_of(0x51378A, 0x513778)},
+    {0x51376F, Kind::jump_out, always,                                    choice_with_compare_flags(j6a_gravity_compare),                                      one_of(0x51378A, 0x513778)},
     {0x513731, Kind::u8,       simulator,                                 constant(100)},
     {0x5303D7, Kind::u8,       simulator,                                 constant(100)},
     {0x52F5AC, Kind::jump_out, simulator,                                 body_stub(vorna_simulator_body, replay::load_subsequence_zero_extended()), at(0x52F5B3)},
@@ -148,7 +148,7 @@ const Row kAttackRows[] = {
     {0x513B18, Kind::nop,      j8a_instant,                               nops(10)},
     {0x513B18, Kind::jump_out, j8a_instant,                               body_stub(vorna_j8a_land_body),                                         at(0x510AD8)},
     {0,        Kind::step,     always,                                    store_into(vorna_j8a_drop_frame_cell, option(&S::vorna_j8a_drop_frame))},
-    {0x513ACA, Kind::jump_out, always,                                    compare_stub(j8a_drop_compare),                                         one_of(0x513AD3, 0x513ADF)},
+    {0x513ACA, Kind::jump_out, always,                                    choice_with_compare_flags(j8a_drop_compare),                                         one_of(0x513AD3, 0x513ADF)},
 };
 
 bool alt_a_enabled() {

@@ -95,7 +95,7 @@ void load_doll_limit(x86::Assembler& a) { load_edx_from(a, vorna_doll_limit); }
 
 // The host's expiry compare against the option: eax := the delay, then a tick past it (signed)
 // takes the first path.
-void expiry_compare(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
+void expiry_compare(x86::Assembler& a, const hook::Paths& paths) {
     a.mov(x86::eax, x86::dword_ptr(address_of_object(&vorna_c_expiration_cell)));
     a.cmp(x86::dword_ptr(x86::esi, off::sequence_tick), x86::eax);
     a.jle(paths[1]);
@@ -109,7 +109,7 @@ void push_back_c(x86::Assembler& a) {
 }
 
 // The doll's sequences that fire, by the owner's sequence in ax, take the first path.
-void doll_sequence_switch(x86::Assembler& a, const std::vector<asmjit::Label>& paths) {
+void doll_sequence_switch(x86::Assembler& a, const hook::Paths& paths) {
     for (int id : {420, 423, 410, 411, 412, 414, 415, 416}) {
         a.cmp(x86::ax, id);
         a.je(paths[0]);
@@ -118,7 +118,7 @@ void doll_sequence_switch(x86::Assembler& a, const std::vector<asmjit::Label>& p
 }
 
 // The host's conditional jump the early turn stands on: greater or equal waits (first path).
-void early_turn_waits(x86::Assembler& a, const std::vector<asmjit::Label>& paths) { a.jl(paths[1]); }
+void early_turn_waits(x86::Assembler& a, const hook::Paths& paths) { a.jl(paths[1]); }
 
 // A doll the explosion body removes goes to the host's call of its vtable entry 3 with edx := its
 // vtable and eax := the entry.
@@ -154,7 +154,7 @@ const Row kVornaCSeriesRows[] = {
     {0x5299B8, Kind::nop,      own_colours,                                               nops(16)},
     {0,        Kind::step,     own_colours,                                               compute_into(vorna_c_colour_function, colour_function)},
     {0,        Kind::step,     always,                                                    compute_into(vorna_c_expiration_cell, expiration)},
-    {0x5299EA, Kind::jump_out, always,                                                    compare_stub(expiry_compare),                              one_of(site::expired, site::not_expired)},
+    {0x5299EA, Kind::jump_out, always,                                                    choice_with_compare_flags(expiry_compare),                              one_of(site::expired, site::not_expired)},
     {0,        Kind::entry,    always,                                                    entry(object_handlers_b, 805, vorna_remember_owner_sequence)},
     {0,        Kind::entry,    always,                                                    entry(object_handlers_b, 870, noop_handler)},
     {0,        Kind::entry,    always,                                                    entry(object_handlers_b, 874, noop_handler)},
@@ -190,7 +190,7 @@ const Row kVornaCSeriesRows[] = {
     {0x526CD5, Kind::jump_out, always,                                                    body_stub(vorna_c_ground_choice),                          at(site::ground_choice_continue)},
     {0x526DB9, Kind::jump_out, always,                                                    assembly(push_back_c),                                     at(site::back_c_continue)},
     {0x526E18, Kind::u32,      on(&S::vorna_c_series_alt_5c),                             constant(420)},
-    {0x529222, Kind::jump_out, always,                                                    choice_stub(doll_sequence_switch),                             one_of(site::doll_sequence_fires, site::doll_sequence_other)},
+    {0x529222, Kind::jump_out, always,                                                    choice_keeping_flags(doll_sequence_switch),                             one_of(site::doll_sequence_fires, site::doll_sequence_other)},
     {0,        Kind::entry,    always,                                                    entry(player_handlers_a, 410, vorna_c_launch_410)},
     {0,        Kind::entry,    always,                                                    entry(player_handlers_a, 411, vorna_c_launch_411)},
     {0,        Kind::entry,    always,                                                    entry(player_handlers_a, 412, vorna_c_launch_412)},
@@ -227,7 +227,7 @@ const Row kVornaCSeriesRows[] = {
     {0x5299F9, Kind::op,       off_screen,                                                cell(vorna_c_f32_far_right)},
     {0x529A16, Kind::op,       off_screen,                                                cell(vorna_c_f64_far_left)},
     {0x529A2D, Kind::op,       off_screen,                                                cell(vorna_c_f64_far_right)},
-    {0x52920F, Kind::jump_out, on(&S::vorna_c_series_early_turn),                         choice_stub(early_turn_waits, {{}, hook::call_body(vorna_c_early_turn_body)}),
+    {0x52920F, Kind::jump_out, on(&S::vorna_c_series_early_turn),                         choice_keeping_flags(early_turn_waits, {{}, hook::call_body(vorna_c_early_turn_body)}),
                                                                                                                                                          one_of(site::early_turn_waits, site::early_turn_continue)},
     {0x5297A1, Kind::jump_out, any_of(on(&S::vorna_c_series_retain_on_win), on(&S::vorna_c_series_retain_on_lose)),
                                                                                           body_stub(vorna_c_retain_body),                            at(site::retain_continue)},

@@ -37,7 +37,7 @@ namespace {
 
 // --- what the stubs do in place of the host's instructions ----------------------------------------
 // The host's flags say above (first path) or not.
-void host_flags_above(x86::Assembler& a, const std::vector<asmjit::Label>& paths) { a.jbe(paths[1]); }
+void host_flags_above(x86::Assembler& a, const hook::Paths& paths) { a.jbe(paths[1]); }
 // The host's explosion routine on esi, every register and flag kept.
 void puppet_explosion(x86::Assembler& a) {
     a.pushfd();
@@ -71,7 +71,7 @@ constexpr auto dp_skill = on(&S::vorna_dp_skill_1_enable);
 
 const Row kSpecialMoveRows[] = {
     // site    kind            gate                                                 value or stub                                               continues at
-    {0x51B05C, Kind::jump_out, on(&S::vorna_futuristic_puppet_fast_explosion_cancel), choice_stub(host_flags_above, {puppet_explosion}),              one_of(0x51B06D, 0x51B062)},
+    {0x51B05C, Kind::jump_out, on(&S::vorna_futuristic_puppet_fast_explosion_cancel), choice_keeping_flags(host_flags_above, {puppet_explosion}),              one_of(0x51B06D, 0x51B062)},
     {0x51B04B, Kind::u32,      nonzero(&S::vorna_futuristic_puppet_lifetime),      option(&S::vorna_futuristic_puppet_lifetime)},
     {0x51B175, Kind::op,       on(&S::vorna_futuristic_puppet_disable_initial_6a), cell(vorna_puppet_6a_constant)},
     {0x524EA4, Kind::jump_out, always,                                             body_stub(vorna_612_input_body, input_case_compare),        via(&vorna_612_continuation)},
