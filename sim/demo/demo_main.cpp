@@ -39,7 +39,11 @@ int main(int argc, char** argv) {
     }
     fs::path source = args.folder.empty() ? fs::path(KR_EXAMPLES_DIR) : args.folder;
     std::error_code ec;
-    if (!fs::is_directory(source, ec)) return refuse("'" + source.string() + "' is not a folder");
+    if (!fs::is_directory(source, ec)) {
+        // A relative name is taken from the folder the demo was started in (the repository, under make).
+        const std::string taken = source.is_relative() ? " (taken as " + fs::absolute(source, ec).lexically_normal().string() + ")" : "";
+        return refuse("'" + source.string() + "'" + taken + " is not a folder");
+    }
     source = fs::absolute(source).lexically_normal();
     if (!source.has_filename()) source = source.parent_path();
 

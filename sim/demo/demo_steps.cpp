@@ -114,10 +114,13 @@ StepEnd load_mod(Session& s, const std::string& name) {
     return StepEnd::kGoOn;
 }
 
-// What chosen NextVesk options became once the script ran (bounded, made absolute, enumerated);
-// nothing when no NextVesk is loaded.
+// What chosen NextVesk options became once the script ran (bounded, made absolute, enumerated).
 StepEnd nextvesk_settings(Session&) {
     HMODULE nextvesk = GetModuleHandleA("NextVesk.dat");
+    if (nextvesk == nullptr) {
+        say("  NextVesk is not loaded: no option was read");
+        return StepEnd::kGoOn;
+    }
     std::string summary = sim::nextvesk_settings_summary(nextvesk);
     if (!summary.empty()) say("  " + summary);
     for (const auto& note : sim::nextvesk_option_notes(nextvesk)) say("  " + note);

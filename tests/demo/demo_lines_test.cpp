@@ -94,4 +94,35 @@ TEST_F(DemoLines, ValuesNextVeskReadsOtherwiseAreListedWithWhy) {
     EXPECT_FALSE(run.has("  system_movement_enable_airjump: ")) << run.output;
 }
 
+// Without a mod to load, the lines say so instead of naming a mod that did not start, a settings
+// step without NextVesk says why it shows nothing, and an image that no step touched is not said to
+// have been restored by shut-down.
+TEST_F(DemoLines, AFolderWithoutModsSaysNoModWasLoadedAndThatNoByteChanged) {
+    const struct {
+        const char* modstack;  // null: no modstack.txt
+        const char* last;
+    } cases[] = {
+        {nullptr, "demo: no mod was loaded: the mod folder has no modstack.txt"},
+        {"# nothing yet\n", "demo: no mod was loaded: modstack.txt lists no mod"},
+    };
+    for (const auto& c : cases) {
+        if (c.modstack) write("modstack.txt", c.modstack);
+        else fs::remove(folder() / "modstack.txt");
+        auto run = run_demo({"--diff", folder().string()});
+        EXPECT_EQ(run.exit_code, 1) << run.output;
+        EXPECT_EQ(run.last_line(), c.last) << run.output;
+        EXPECT_TRUE(run.has("[NextVesk settings]\n  NextVesk is not loaded: no option was read\n")) << run.output;
+        EXPECT_TRUE(run.has("\nhost image at the end: equal to the pristine image (no step changed a host byte)\n"))
+            << run.output;
+    }
+}
+
+TEST(DemoFolderArgument, ARelativeFolderThatIsNotThereIsRefusedWithThePathItWasTakenAs) {
+    auto run = run_demo({"no such mods"});
+    EXPECT_EQ(run.exit_code, 2) << run.output;
+    EXPECT_TRUE(run.has("demo: 'no such mods' (taken as " + (fs::current_path() / "no such mods").string() +
+                        ") is not a folder\nusage: demo "))
+        << run.output;
+}
+
 }  // namespace
