@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/linux/test_control.h"
 #include "sim/demo/author_paths.h"
 #include "sim/demo/demo_args.h"
 #include "sim/demo/demo_exit_codes.h"
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
         return demo::kNoGameFolder;
     }
     demo::AuthorPaths paths(game, source);
-    std::printf("mod folder:  %s\n", source.c_str());
+    std::printf("mod folder:  %s\n", kr::winsim::readable_text(source.string()).c_str());
     std::printf("game folder: %s (%s), a scratch copy of the mod folder with the built libraries modstack.txt lists\n"
                 "             (and Quimbel.dll for the character framework), removed at the end;\n"
                 "             a file inside it is shown with its path in the mod folder, in [ ]\n",

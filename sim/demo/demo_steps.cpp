@@ -201,7 +201,8 @@ std::vector<PatternCharacter> other_characters_with_pattern_files(const std::vec
     std::vector<PatternCharacter> found;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(sim::windows_case("characters"), ec)) {
-        const std::string name = entry.path().filename().string();
+        // A folder named in Windows-1252 is the character whose name reads so.
+        const std::string name = kr::winsim::readable_text(entry.path().filename().string());
         bool known = false;
         for (const auto& n : named) known = known || lstrcmpiA(n.c_str(), name.c_str()) == 0;
         if (known) continue;
