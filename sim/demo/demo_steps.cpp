@@ -17,6 +17,7 @@
 #include "platform/win.h"
 #include "sim/programs/character_framework.h"
 #include "sim/demo/session.h"
+#include "sim/demo/startup_limit.h"
 #include "sim/steps/deck_play.h"
 #include "sim/steps/demo_pattern_file.h"
 #include "sim/host/fake_host.h"
@@ -92,7 +93,11 @@ StepEnd load_mod(Session& s, const std::string& name) {
     // A bare name is looked for in the game folder, as the loader does.
     std::wstring path = kr::platform::utf8_to_wide(name);
     if (PathIsRelativeW(path.c_str())) path = L".\\" + path;
-    bool loaded = s.loader.load(path);
+    bool loaded = false;
+    {
+        StartupLimit limit(name + "'s start-up");
+        loaded = s.loader.load(path);
+    }
     if (!loaded) {
         // The loader's line says why: "load .\x: <reason>".
         const std::string& why = s.loader.log().size() > before ? s.loader.log().back() : std::string("cannot load");
