@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     if (!fs::is_directory(source, ec)) {
         // A relative name is taken from the folder the demo was started in (the repository, under make).
-        const std::string taken = source.is_relative() ? " (taken as " + fs::absolute(source, ec).lexically_normal().string() + ")" : "";
+        const std::string taken =
+            source.is_relative() ? " (taken as " + fs::absolute(source, ec).lexically_normal().string() + ")" : "";
         return refuse("'" + source.string() + "'" + taken + " is not a folder");
     }
     source = fs::absolute(source).lexically_normal();
