@@ -151,7 +151,8 @@ std::optional<FragmentSet> parse_fragment_file(std::span<const uint8_t> data, st
         set.site_fragment[number] = fragment;
     }
     if (in.left() != 0) {
-        error = std::to_string(in.left()) + " bytes follow the site entries";
+        error = in.left() == 1 ? std::string("1 byte follows the site entries")
+                               : std::to_string(in.left()) + " bytes follow the site entries";
         return std::nullopt;
     }
     if (set.trampoline_bytes() > kTrampolineRoom) {

@@ -14,12 +14,14 @@ source_dir=$(dirname "$0")/..
 # what they are built from (the sources of the libraries and the simulator, the build files, the
 # configured cache, the installed packages) and what the last build made are fingerprinted by
 # name, time and size: when both are as the last successful build left them, make is not asked.
-# The author's mod files are no part of it: the demo reads them when it runs.
+# The author's mod files are no part of it: the demo reads them when it runs. The package list is
+# the one dpkg itself uses (its DPKG_ADMINDIR, when set).
 stamp=$build_dir/linux-i386/run-build.stamp
+package_list=${DPKG_ADMINDIR:-/var/lib/dpkg}/status
 inputs_fingerprint() {
   find "$source_dir"/CMakeLists.txt "$source_dir"/cmake "$source_dir"/host "$source_dir"/platform "$source_dir"/hook \
     "$source_dir"/vesk2 "$source_dir"/nextvesk "$source_dir"/quimbel "$source_dir"/memvise "$source_dir"/sim \
-    "$build_dir"/linux-i386/CMakeCache.txt /var/lib/dpkg/status -printf '%p %T@ %s\n' 2>&1 | md5sum
+    "$build_dir"/linux-i386/CMakeCache.txt "$package_list" -printf '%p %T@ %s\n' 2>&1 | md5sum
 }
 outputs_fingerprint() {
   find "$build_dir"/linux-i386/mods "$build_dir"/linux-i386/sim/demo "$build_dir"/linux-i386/sim/netplay \

@@ -45,8 +45,8 @@ template <class T>
 T read_at(lua_State* L, uintptr_t address) {
     if (!readable(address, sizeof(T))) {
         char text[96];
-        std::snprintf(text, sizeof text, "cannot read %u bytes at address 0x%X", static_cast<unsigned>(sizeof(T)),
-                      static_cast<uint32_t>(address));
+        std::snprintf(text, sizeof text, "cannot read %u %s at address 0x%X", static_cast<unsigned>(sizeof(T)),
+                      sizeof(T) == 1 ? "byte" : "bytes", static_cast<uint32_t>(address));
         raise_at_caller(L, text);
     }
     T value;

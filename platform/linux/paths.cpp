@@ -21,7 +21,18 @@ bool exists(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0;
 }
 
-// Finds `name` in `dir` ignoring case, as a Windows file system would.
+// The length of the valid UTF-8 sequence at `at`, 0 when there is none.
+size_t utf8_sequence(const std::string& text, size_t at) {
+    auto c = static_cast<unsigned char>(text[at]);
+    size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+// Finds `name` (UTF-8) in `dir` ignoring case, as a Windows file system would; a name on disk
+// in Windows-1252, as a Windows program would have written it, is the name it reads as.
 std::string match_component(const std::string& dir, const std::string& name) {
     std::string probe = dir.empty() ? name : (dir == "/" ? "/" + name : dir + "/" + name);
     if (name == "." || name == ".." || exists(probe)) return name;
@@ -29,7 +40,11 @@ std::string match_component(const std::string& dir, const std::string& name) {
     if (d == nullptr) return name;
     std::string found = name;
     while (dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, name.c_str()) == 0) { found = e->d_name; break; }
+        if (::strcasecmp(e->d_name, name.c_str()) == 0 ||
+            ::strcasecmp(kr::winsim::readable_text(e->d_name).c_str(), name.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
     }
     ::closedir(d);
     return found;
@@ -196,6 +211,19 @@ std::string host_path(const std::wstring& windows) {
     }
     if (!text.empty() && text.back() == '/' && !out.empty() && out.back() != '/') out.push_back('/');
     return out.empty() ? text : out;
+}
+
+std::string readable_text(const std::string& bytes) {
+    std::string out;
+    for (size_t i = 0; i < bytes.size();) {
+        if (size_t n = utf8_sequence(bytes, i)) {
+            out.append(bytes, i, n);
+            i += n;
+        } else {
+            out += kr::platform::wide_to_utf8(kr::platform::ansi_to_wide(bytes.substr(i++, 1)));
+        }
+    }
+    return out;
 }
 
 std::wstring windows_path(const std::string& host) {

@@ -62,7 +62,7 @@ std::string AuthorPaths::author_path(const std::string& line, size_t start) cons
         while (!found.empty() && (found.back() == '.' || found.back() == ',' || found.back() == ')')) found.pop_back();
         if (found.empty()) return {};
     }
-    std::string out = (in_mods ? real : mods_ / relative_from(found)).string();
+    std::string out = kr::winsim::readable_text((in_mods ? real : mods_ / relative_from(found)).string());
     size_t after = start + found.size();
     if (in_mods && after + 1 < line.size() && line[after] == ':' && std::isdigit(static_cast<unsigned char>(line[after + 1]))) {
         size_t digits = after + 1;
@@ -73,7 +73,10 @@ std::string AuthorPaths::author_path(const std::string& line, size_t start) cons
     return out;
 }
 
-std::string AuthorPaths::annotate(const std::string& line) const {
+std::string AuthorPaths::annotate(const std::string& printed) const {
+    // A mod prints names in the ANSI code page: read so, a name is found in the author's folder
+    // however its file system spells it, and the terminal shows letters, not stray bytes.
+    const std::string line = kr::winsim::readable_text(printed);
     std::string notes;
     for (const std::string* prefix : {&windows_game_, &linux_game_}) {
         for (size_t at = line.find(*prefix); at != std::string::npos; at = line.find(*prefix, at + 1)) {

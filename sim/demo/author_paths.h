@@ -17,10 +17,11 @@ public:
     // The game folder as the mods see it ("Z:\tmp\kr417-game-...").
     const std::string& windows_game_folder() const { return windows_game_; }
 
-    // The line, followed by the author's path of each file inside the game folder that it names
-    // (with the line number that follows a script's name). A file only the game folder has (a
-    // built library) gets nothing; a file neither has is marked as missing.
-    std::string annotate(const std::string& line) const;
+    // The line as readable text (kr::winsim::readable_text), followed by the author's path of each
+    // file inside the game folder that it names (with the line number that follows a script's
+    // name). A file only the game folder has (a built library) gets nothing; a file neither has is
+    // marked as missing.
+    std::string annotate(const std::string& printed) const;
 
 private:
     std::string author_path(const std::string& line, size_t start) const;

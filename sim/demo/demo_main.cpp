@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/linux/test_control.h"
 #include "sim/demo/author_paths.h"
 #include "sim/demo/demo_args.h"
 #include "sim/demo/demo_exit_codes.h"
@@ -39,7 +40,12 @@ int main(int argc, char** argv) {
     }
     fs::path source = args.folder.empty() ? fs::path(KR_EXAMPLES_DIR) : args.folder;
     std::error_code ec;
-    if (!fs::is_directory(source, ec)) return refuse("'" + source.string() + "' is not a folder");
+    if (!fs::is_directory(source, ec)) {
+        // A relative name is taken from the folder the demo was started in (the repository, under make).
+        const std::string taken =
+            source.is_relative() ? " (taken as " + fs::absolute(source, ec).lexically_normal().string() + ")" : "";
+        return refuse("'" + source.string() + "'" + taken + " is not a folder");
+    }
     source = fs::absolute(source).lexically_normal();
     if (!source.has_filename()) source = source.parent_path();
 
@@ -55,7 +61,7 @@ int main(int argc, char** argv) {
         return demo::kNoGameFolder;
     }
     demo::AuthorPaths paths(game, source);
-    std::printf("mod folder:  %s\n", source.c_str());
+    std::printf("mod folder:  %s\n", kr::winsim::readable_text(source.string()).c_str());
     std::printf("game folder: %s (%s), a scratch copy of the mod folder with the built libraries modstack.txt lists\n"
                 "             (and Quimbel.dll for the character framework), removed at the end;\n"
                 "             a file inside it is shown with its path in the mod folder, in [ ]\n",

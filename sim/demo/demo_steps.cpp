@@ -17,6 +17,7 @@
 #include "platform/win.h"
 #include "sim/programs/character_framework.h"
 #include "sim/demo/session.h"
+#include "sim/demo/startup_limit.h"
 #include "sim/steps/deck_play.h"
 #include "sim/steps/demo_pattern_file.h"
 #include "sim/host/fake_host.h"
@@ -92,7 +93,11 @@ StepEnd load_mod(Session& s, const std::string& name) {
     // A bare name is looked for in the game folder, as the loader does.
     std::wstring path = kr::platform::utf8_to_wide(name);
     if (PathIsRelativeW(path.c_str())) path = L".\\" + path;
-    bool loaded = s.loader.load(path);
+    bool loaded = false;
+    {
+        StartupLimit limit(name + "'s start-up");
+        loaded = s.loader.load(path);
+    }
     if (!loaded) {
         // The loader's line says why: "load .\x: <reason>".
         const std::string& why = s.loader.log().size() > before ? s.loader.log().back() : std::string("cannot load");
@@ -114,10 +119,13 @@ StepEnd load_mod(Session& s, const std::string& name) {
     return StepEnd::kGoOn;
 }
 
-// What chosen NextVesk options became once the script ran (bounded, made absolute, enumerated);
-// nothing when no NextVesk is loaded.
+// What chosen NextVesk options became once the script ran (bounded, made absolute, enumerated).
 StepEnd nextvesk_settings(Session&) {
     HMODULE nextvesk = GetModuleHandleA("NextVesk.dat");
+    if (nextvesk == nullptr) {
+        say("  NextVesk is not loaded: no option was read");
+        return StepEnd::kGoOn;
+    }
     std::string summary = sim::nextvesk_settings_summary(nextvesk);
     if (!summary.empty()) say("  " + summary);
     for (const auto& note : sim::nextvesk_option_notes(nextvesk)) say("  " + note);
@@ -199,7 +207,8 @@ std::vector<PatternCharacter> other_characters_with_pattern_files(const std::vec
     std::vector<PatternCharacter> found;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(sim::windows_case("characters"), ec)) {
-        const std::string name = entry.path().filename().string();
+        // A folder named in Windows-1252 is the character whose name reads so.
+        const std::string name = kr::winsim::readable_text(entry.path().filename().string());
         bool known = false;
         for (const auto& n : named) known = known || lstrcmpiA(n.c_str(), name.c_str()) == 0;
         if (known) continue;

@@ -24,6 +24,8 @@ public:
     };
     // Where the image differs from the pristine image now.
     std::vector<Left> left_from_pristine() const;
+    // Whether any step changed a host byte.
+    bool any_written() const { return !writer_.empty(); }
 
 private:
     std::vector<uint8_t> last_;

@@ -42,7 +42,8 @@ void print_changes(Session& s, const std::string& step) {
 void print_what_stays(const Session& s) {
     auto left = s.changes->left_from_pristine();
     if (left.empty()) {
-        say("host image at the end: equal to the pristine image (shut-down restored every byte)");
+        say(s.changes->any_written() ? "host image at the end: equal to the pristine image (shut-down restored every byte)"
+                                     : "host image at the end: equal to the pristine image (no step changed a host byte)");
         return;
     }
     say("host image at the end: not equal to the pristine image; " + std::to_string(left.size()) +
@@ -52,6 +53,8 @@ void print_what_stays(const Session& s) {
 }
 
 std::string verdict(const Session& s) {
+    if (!s.mods) return "demo: no mod was loaded: the mod folder has no modstack.txt";
+    if (s.mods->empty()) return "demo: no mod was loaded: modstack.txt lists no mod";
     if (s.problems.empty()) {
         std::string names;
         for (const auto& m : *s.mods) names += (names.empty() ? "" : ", ") + m;
@@ -97,8 +100,6 @@ int run_session(Session& s) {
     std::snprintf(mapped, sizeof mapped, "host image mapped at 0x%X-0x%X", host::kImageBase, host::kData.end());
     say(mapped);
     if (s.show_diff) s.changes.emplace();
-    if (!s.mods) s.problems.push_back("the mod folder has no modstack.txt");
-    else if (s.mods->empty()) s.problems.push_back("modstack.txt lists no mod");
 
     std::vector<Step> steps = demo_steps(s);
     for (size_t i = 0; i < steps.size(); ++i) {
@@ -114,7 +115,7 @@ int run_session(Session& s) {
     if (s.changes) print_what_stays(s);
     set_text(shared_session_record().step, "");
     set_text(shared_session_record().verdict, verdict(s));
-    return s.problems.empty() ? kEveryModStarted : kModNotStarted;
+    return s.problems.empty() && s.mods && !s.mods->empty() ? kEveryModStarted : kModNotStarted;
 }
 
 }  // namespace demo

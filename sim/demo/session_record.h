@@ -15,8 +15,8 @@ struct SessionRecord {
     bool exit_process = false;
     uint32_t exit_code = 0;
     char exit_module[160] = {};
-    // A fault stopped the session: a signal in the session, or host code that did not finish
-    // (SIGALRM: the runner's timer stopped it).
+    // A fault stopped the session: a signal in the session, or code that did not finish (SIGALRM:
+    // the runner's timer stopped host code, or a load step's timer a mod's start-up).
     int fault_signal = 0;
     char fault[1024] = {};
     // The session ran to its end: its verdict for the last line.

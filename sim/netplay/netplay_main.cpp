@@ -44,14 +44,15 @@ struct Machine {
 // The mod folder every machine plays (examples/ unless one is named).
 fs::path mod_folder = KR_EXAMPLES_DIR;
 
+bool names_vesk2(const std::string& mod_stack_line) { return sim::built_library_for(mod_stack_line) == "vesk2.dll"; }
+
 // The mod folder and the built libraries its modstack.txt lists in a scratch folder, with the
 // machine's version; a machine without vesk2 gets the list without it. Empty when it cannot be made.
 fs::path machine_folder(const Machine& m) {
     std::string error;
     std::vector<std::string> mods = sim::read_mod_stack(mod_folder).value_or(std::vector<std::string>{});
     if (!m.with_vesk2)
-        mods.erase(std::remove_if(mods.begin(), mods.end(), [](const std::string& line) { return sim::built_library_for(line) == "vesk2.dll"; }),
-                   mods.end());
+        mods.erase(std::remove_if(mods.begin(), mods.end(), names_vesk2), mods.end());
     fs::path game = sim::make_game_folder(mod_folder, KR_MODS_DIR, mods, "kr417-netplay", error);
     if (game.empty()) {
         std::fprintf(stderr, "netplay: %s\n", error.c_str());
@@ -86,8 +87,10 @@ std::string letter_changed(std::string version) {
     return version;
 }
 
-std::string shown(const std::string& version) { return version.empty() ? "no vesk2" : version; }
-std::string runs(const std::string& version) { return version.empty() ? "no vesk2" : "vesk2 " + version; }
+bool lists_vesk2() {
+    auto mods = sim::read_mod_stack(mod_folder).value_or(std::vector<std::string>{});
+    return std::any_of(mods.begin(), mods.end(), names_vesk2);
+}
 
 // A machine's process, with the pipe on which it says "ready" and, at its end, what differed.
 struct Running {
@@ -216,27 +219,44 @@ int main(int argc, char** argv) {
     if (chosen.empty()) chosen = all;
     using netplay::Role;
     const std::string own = folder_version(), other = letter_changed(own);
-    const std::string a = "A (" + shown(own) + ", accepts)";
+    // Every scenario is about what vesk2 does: without it there is nothing to try, which is the
+    // folder's choice, not a verdict that failed.
+    if (own.empty()) {
+        std::fprintf(stderr, "netplay: the mod folder %s has no vesk2 for netplay to try (%s)\n%s", mod_folder.c_str(),
+                     lists_vesk2() ? "vesk2 did not load there: the demo on the folder says why"
+                                   : "its modstack.txt does not list vesk2.dll",
+                     kUsage);
+        return 2;
+    }
+    const std::string a = "A (" + own + ", accepts)";
     const std::string mismatch = "Vesk2 version do not match", spectate = "Update vesk2 version for spectate the game";
     bool held = true;
     for (const auto& c : chosen) {
         if (c == "same")
-            held = play("both sides run " + runs(own), {a, "", true, {2, Order::configured, ""}},
-                        {{{"B (" + shown(own) + ", joins)", "", true, {2, Order::configured, "", Answer::admitted}}, Role::join}}) && held;
+            held = play("both sides run vesk2 " + own, {a, "", true, {2, Order::configured, "", Answer::none, ""}},
+                        {{{"B (" + own + ", joins)", "", true, {2, Order::configured, "", Answer::admitted, ""}}, Role::join}}) && held;
         // The accepting side alone sees the other version; the joining side gets no play record
         // and stays undecided on the order its connect set.
         if (c == "letter")
-            held = play("the joining side runs " + shown(other), {a, "", true, {1, Order::vanilla, mismatch}},
-                        {{{"B (" + shown(other) + ", joins)", other, true, {0, Order::vanilla, "", Answer::admitted}}, Role::join}}) && held;
+            held = play("the joining side runs " + other, {a, "", true, {1, Order::vanilla, mismatch, Answer::none, ""}},
+                        {{{"B (" + other + ", joins)", other, true,
+                           {0, Order::vanilla, "", Answer::admitted, "A saw another version in B's and sends none to it"}},
+                          Role::join}}) && held;
         if (c == "plain")
-            held = play("the joining side has no vesk2", {a, "", true, {1, Order::vanilla, ""}},
-                        {{{"B (no vesk2, joins)", "", false, {-1, Order::host, "", Answer::admitted}}, Role::join}}) && held;
+            held = play("the joining side has no vesk2", {a, "", true, {1, Order::vanilla, "", Answer::none, ""}},
+                        {{{"B (no vesk2, joins)", "", false, {-1, Order::host, "", Answer::admitted, ""}}, Role::join}}) && held;
         // The handshake state is one for the whole process: answering the spectator decided it,
         // so the player's play records that follow are ignored and no order changes.
         if (c == "spectator")
-            held = play("a spectator of " + shown(other) + ", then a player of " + shown(own), {a, "", true, {1, Order::vanilla, ""}},
-                        {{{"S (" + shown(other) + ", watches)", other, true, {0, Order::vanilla, spectate, Answer::refused}}, Role::watch},
-                         {{"B (" + shown(own) + ", joins)", "", true, {0, Order::vanilla, "", Answer::admitted}}, Role::join}}) && held;
+            held = play("a spectator of " + other + ", then a player of " + own, {a, "", true, {1, Order::vanilla, "", Answer::none, ""}},
+                        {{{"S (" + other + ", watches)", other, true,
+                           {0, Order::vanilla, spectate, Answer::refused, "A refuses a spectator of another version with D5 and INIT_ERROR"}},
+                          Role::watch},
+                         {{"B (" + own + ", joins)", "", true,
+                           {0, Order::vanilla, "", Answer::admitted,
+                            "A's state is one for the whole process and answering the spectator set it (state 1), so A "
+                            "ignored B's play records and sent none"}},
+                          Role::join}}) && held;
     }
     return held ? 0 : 1;
 }

@@ -25,7 +25,7 @@ namespace {
 // A box that no one expects is looked for this long after the last datagram; an expected one is
 // waited for until it comes.
 constexpr int kUnexpectedBoxMs = 300;
-constexpr uint32_t kInitRequest = 0x05, kInitSuccess = 0x06, kInitError = 0x07;
+constexpr uint32_t kInitRequest = 0x05, kInitSuccess = 0x06, kInitError = 0x07, kPlayRecord = 0xD3;
 
 // The report's own output; standard output itself (the mods' console) is not shown.
 int report_fd = STDOUT_FILENO;
@@ -38,6 +38,7 @@ StateProbe state_probe = nullptr;
 // one (after the connect code), so that the order at the end can be named.
 std::string configured_order, vanilla_order;
 Expected::Answer answer = Expected::Answer::none;
+bool play_record_came = false;
 
 void say(const PeerPlan& plan, const std::string& line) {
     std::string text = "  " + plan.name + ": " + line + "\n";
@@ -100,12 +101,36 @@ Expected outcome() {
     return seen;
 }
 
+// "state 2"; a requesting side left undecided says why: no play record came back.
+std::string state_line(const PeerPlan& plan) {
+    if (!state_probe) return "no handshake state (no vesk2)";
+    const uint32_t state = state_probe();
+    std::string line = "state " + std::to_string(state);
+    if (state != 0 || plan.role == Role::accept || play_record_came) return line;
+    line += " (undecided: no play record (D3) came back";
+    if (!plan.expected.why_undecided.empty()) line += ": " + plan.expected.why_undecided;
+    return line + ")";
+}
+
+// "admitted (INIT_SUCCESS)" or "refused (INIT_ERROR)": the answer the accepting side's host sent
+// last, as the other side names what it got.
+std::string answer_sent(size_t sends_before) {
+    const auto& calls = sim::fake_host().calls;
+    for (size_t i = calls.size(); i-- > sends_before;) {
+        if (calls[i].routine != "game_sendto" || calls[i].text.empty()) continue;
+        const auto type = static_cast<unsigned char>(calls[i].text[0]);
+        if (type == kInitSuccess) return "admitted (INIT_SUCCESS)";
+        if (type == kInitError) return "refused (INIT_ERROR)";
+    }
+    return "sent no answer";
+}
+
 void report(const PeerPlan& plan, size_t sends_before) {
     const auto& calls = sim::fake_host().calls;
     for (size_t i = sends_before; i < calls.size(); ++i)
         if (calls[i].routine == "game_sendto") say(plan, "sent " + hex(calls[i].text));
     say(plan, "select screen order: " + select_order_text());
-    say(plan, state_probe ? "state " + std::to_string(state_probe()) : "no handshake state (no vesk2)");
+    say(plan, state_line(plan));
     // The boxes come from a thread of vesk2's own, however late a loaded machine runs it.
     const bool box_expected = !plan.expected.box.empty();
     kr::winsim::wait_for_message_boxes(1, std::chrono::milliseconds(box_expected ? kGiveUpMs : kUnexpectedBoxMs));
@@ -131,7 +156,7 @@ void accept(const PeerPlan& plan, const sim::UdpEndpoint& socket) {
         size_t before = sim::fake_host().calls.size();
         sim::run_accept_send(socket, from, sim::init_success());
         ++answered;
-        say(plan, "answered a request from port " + std::to_string(ntohs(from.sin_port)) + ":");
+        say(plan, "answered a request from port " + std::to_string(ntohs(from.sin_port)) + ": " + answer_sent(before));
         report(plan, before);
     }
 }
@@ -145,6 +170,7 @@ void request(const PeerPlan& plan, const sim::UdpEndpoint& socket, bool spectato
             say(plan, "no answer came");
             break;
         }
+        if (*type == kPlayRecord) play_record_came = true;
         if (*type == kInitSuccess) {
             say(plan, "admitted (INIT_SUCCESS)");
             answer = Expected::Answer::admitted;

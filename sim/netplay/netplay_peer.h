@@ -28,6 +28,9 @@ struct Expected {
     Order order = Order::configured;
     std::string box;               // the caption of the message box it shows; empty: none
     Answer answer = Answer::none;  // joining or watching side: what the accepting side answered
+    // Joining or watching side expected to stay undecided (state 0): why no play record came back,
+    // which its report gives beside its state.
+    std::string why_undecided;
 };
 // "admitted, state 2, configured order, box [caption]": the words the report uses for an outcome.
 std::string describe(const Expected& outcome);

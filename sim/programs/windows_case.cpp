@@ -6,7 +6,7 @@
 namespace sim {
 
 std::filesystem::path windows_case(const std::filesystem::path& path) {
-    return kr::winsim::host_path(kr::platform::utf8_to_wide(path.string()));
+    return kr::winsim::host_path(kr::platform::utf8_to_wide(kr::winsim::readable_text(path.string())));
 }
 
 }  // namespace sim

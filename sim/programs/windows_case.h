@@ -6,7 +6,8 @@
 namespace sim {
 
 // The path as it exists, each component matched without regard to letter case where the exact
-// name is missing; the path unchanged when nothing matches.
+// name is missing (and a name in Windows-1252 as the name it reads as); the path unchanged when
+// nothing matches.
 std::filesystem::path windows_case(const std::filesystem::path& path);
 
 }  // namespace sim

@@ -68,6 +68,44 @@ TEST_F(DemoLines, ACharacterNameAndItsGeneratorAreShownAsTheHostAndNextVeskHaveT
         << run.output;
 }
 
+// The example's character renamed Zoë, its scripts saved in Windows-1252 as the game reads them,
+// and its folder named on disk either in Windows-1252 (as a Windows program writes it) or in
+// UTF-8. The host's paths reach the author's files, which the lines name in the author's folder,
+// and every name reaches the terminal as letters in UTF-8, never as a stray byte.
+TEST_F(DemoLines, ACharacterFolderNamedInWindows1252IsFoundAndItsNameShownAsLetters) {
+    const std::string ansi = "Zo\xEB", utf8 = "Zo\xC3\xAB";
+    for (const std::string& on_disk : {ansi, utf8}) {
+        SCOPED_TRACE(on_disk == ansi ? "folder named in Windows-1252" : "folder named in UTF-8");
+        fs::remove_all(folder());
+        fs::copy(fs::path(KR_SOURCE_DIR) / "examples", folder(), fs::copy_options::recursive);
+        for (const char* script : {"config/vesk2.lua", "config/init.lua"}) {
+            std::string text;
+            std::getline(std::ifstream(folder() / script), text, '\0');
+            for (size_t at; (at = text.find("\"Mirel\"")) != std::string::npos;) text.replace(at + 1, 5, ansi);
+            write(script, text);
+        }
+        fs::rename(folder() / "characters/Mirel/Mirel.pat", folder() / "characters/Mirel" / (on_disk + ".pat"));
+        fs::rename(folder() / "characters/Mirel", folder() / "characters" / on_disk);
+        auto run = run_demo({folder().string()});
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        EXPECT_EQ(run.output.find(ansi), std::string::npos) << "a raw Windows-1252 byte on the terminal\n" << run.output;
+        EXPECT_FALSE(run.has("path not found")) << run.output;
+        EXPECT_FALSE(run.has("mirel.asm, which is not there")) << run.output;
+        EXPECT_TRUE(run.has("\\characters\\" + utf8 + "\\mirel.asm   [in your folder: " + folder().string() + "/characters/" +
+                            utf8 + "/mirel.asm]\n"))
+            << run.output;
+        EXPECT_TRUE(run.has("  id 22 -> fighter 3, listed as \"" + utf8 + "\"\n")) << run.output;
+        EXPECT_TRUE(run.has("  side 1 (character 22): character code gives 150 (patched)\n")) << run.output;
+        // One pattern-file step, the file served by the generator init.lua registers for the name.
+        const std::string step = "[host opens " + utf8 + "'s pattern file]\n";
+        EXPECT_EQ(run.output.find(step, run.output.find(step) + 1), std::string::npos) << run.output;
+        EXPECT_TRUE(run.has(step + "  data/character/" + utf8 + "/" + utf8 + ".pat (characters/" + utf8 + "/" + utf8 +
+                            ".pat): 485 bytes, first hit's damage 100\n  the host read 485 bytes through NextVesk's file "
+                            "proxy, first hit's damage 120\n"))
+            << run.output;
+    }
+}
+
 TEST_F(DemoLines, ValuesNextVeskReadsOtherwiseAreListedWithWhy) {
     append("config/init.lua",
            "set_config_option(\"vorna_c_series_firing_interval\", \"fast\")\n"
@@ -92,6 +130,37 @@ TEST_F(DemoLines, ValuesNextVeskReadsOtherwiseAreListedWithWhy) {
     // The example's choice and flag are used as given.
     EXPECT_FALSE(run.has("  vorna_c_series_bullet_pattern: ")) << run.output;
     EXPECT_FALSE(run.has("  system_movement_enable_airjump: ")) << run.output;
+}
+
+// Without a mod to load, the lines say so instead of naming a mod that did not start, a settings
+// step without NextVesk says why it shows nothing, and an image that no step touched is not said to
+// have been restored by shut-down.
+TEST_F(DemoLines, AFolderWithoutModsSaysNoModWasLoadedAndThatNoByteChanged) {
+    const struct {
+        const char* modstack;  // null: no modstack.txt
+        const char* last;
+    } cases[] = {
+        {nullptr, "demo: no mod was loaded: the mod folder has no modstack.txt"},
+        {"# nothing yet\n", "demo: no mod was loaded: modstack.txt lists no mod"},
+    };
+    for (const auto& c : cases) {
+        if (c.modstack) write("modstack.txt", c.modstack);
+        else fs::remove(folder() / "modstack.txt");
+        auto run = run_demo({"--diff", folder().string()});
+        EXPECT_EQ(run.exit_code, 1) << run.output;
+        EXPECT_EQ(run.last_line(), c.last) << run.output;
+        EXPECT_TRUE(run.has("[NextVesk settings]\n  NextVesk is not loaded: no option was read\n")) << run.output;
+        EXPECT_TRUE(run.has("\nhost image at the end: equal to the pristine image (no step changed a host byte)\n"))
+            << run.output;
+    }
+}
+
+TEST(DemoFolderArgument, ARelativeFolderThatIsNotThereIsRefusedWithThePathItWasTakenAs) {
+    auto run = run_demo({"no such mods"});
+    EXPECT_EQ(run.exit_code, 2) << run.output;
+    EXPECT_TRUE(run.has("demo: 'no such mods' (taken as " + (fs::current_path() / "no such mods").string() +
+                        ") is not a folder\nusage: demo "))
+        << run.output;
 }
 
 }  // namespace

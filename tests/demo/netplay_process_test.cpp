@@ -47,6 +47,7 @@ TEST(Netplay, TheSameVersionOnBothSidesConfirmsWithThreeRecordsEachWay) {
     auto a = run.of("A (1.02a, accepts)");
     ASSERT_EQ(a.size(), 8u);
     EXPECT_EQ(a[1].rfind("answered a request from port ", 0), 0u) << a[1];
+    EXPECT_TRUE(a[1].ends_with(": admitted (INIT_SUCCESS)")) << a[1];
     EXPECT_EQ(std::vector<std::string>(a.begin() + 2, a.end()),
               (std::vector<std::string>{"sent D3 01 02 61", "sent D3 01 02 61", "sent D3 01 02 61",
                                         "sent 06 00 00 00 01 02", kConfigured, "state 2"}));
@@ -70,7 +71,7 @@ TEST(Netplay, ALetterOnlyDifferenceLeavesBothOnTheVanillaOrderAndTheAcceptingSid
     EXPECT_EQ(a[5], "message box [Vesk2 version do not match]: Your version: 1.02a | Opponent version: 1.02b");
     ASSERT_EQ(b.size(), 8u);
     EXPECT_EQ(b[6], kVanilla) << "the joining side keeps the order its connect set, and shows no box";
-    EXPECT_EQ(b[7], "state 0") << "no play record came back: still undecided";
+    EXPECT_EQ(b[7], "state 0 (undecided: no play record (D3) came back: A saw another version in B's and sends none to it)");
     EXPECT_EQ(run.verdicts(), (std::vector<std::string>{"held: expected A state 1, vanilla order, box [Vesk2 version do "
                                                         "not match]; B admitted, state 0, vanilla order"}));
 }
@@ -99,14 +100,17 @@ TEST(Netplay, ASpectatorOfAnotherVersionIsRefusedAndTheNextPlayerIsAdmitted) {
     ASSERT_EQ(s.size(), 7u);
     EXPECT_EQ(s[1], "refused (INIT_ERROR)");
     EXPECT_EQ(s[2], "sent D4 01 02 62");
-    EXPECT_EQ(s[5], "state 0");
+    EXPECT_EQ(s[5], "state 0 (undecided: no play record (D3) came back: A refuses a spectator of another version with D5 "
+                    "and INIT_ERROR)");
     EXPECT_EQ(s[6], "message box [Update vesk2 version for spectate the game]: Your version: 1.02b | Opponent version: 1.02a");
     auto a = run.of("A (1.02a, accepts)");
-    std::vector<std::string> sent, states;
+    std::vector<std::string> sent, states, answers;
     for (const auto& l : a) {
         if (l.rfind("sent ", 0) == 0) sent.push_back(l);
         if (l.rfind("state ", 0) == 0) states.push_back(l);
+        if (l.rfind("answered a request from port ", 0) == 0) answers.push_back(l.substr(l.find(": ") + 2));
     }
+    EXPECT_EQ(answers, (std::vector<std::string>{"refused (INIT_ERROR)", "admitted (INIT_SUCCESS)"}));
     EXPECT_EQ(sent, (std::vector<std::string>{"sent D5 01 02 61", "sent 07 00 00 00 00", "sent 06 00 00 00 01 02"}));
     // One state for the whole process: the refusal decided it, so the player's play records are
     // ignored and its answer carries none.
@@ -114,7 +118,8 @@ TEST(Netplay, ASpectatorOfAnotherVersionIsRefusedAndTheNextPlayerIsAdmitted) {
     auto b = run.of("B (1.02a, joins)");
     ASSERT_EQ(b.size(), 8u);
     EXPECT_EQ(b[1], "admitted (INIT_SUCCESS)");
-    EXPECT_EQ(b[7], "state 0");
+    EXPECT_EQ(b[7], "state 0 (undecided: no play record (D3) came back: A's state is one for the whole process and "
+                    "answering the spectator set it (state 1), so A ignored B's play records and sent none)");
     EXPECT_EQ(run.verdicts(),
               (std::vector<std::string>{"held: expected A state 1, vanilla order; S refused, state 0, vanilla order, box "
                                         "[Update vesk2 version for spectate the game]; B admitted, state 0, vanilla order"}));
@@ -183,20 +188,39 @@ TEST(Netplay, EveryScenarioHoldsWithTheCpuKeptBusy) {
     for (const auto& v : verdicts) EXPECT_EQ(v.rfind("held: ", 0), 0u) << v;
 }
 
-// A mod folder of the author's own (here one without vesk2) is played instead of examples/, and a
-// verdict that does not hold names each field that differed, machine by machine.
+// A mod folder of the author's own is played instead of examples/. Here its vesk2 finds no NextVesk
+// and stops its start-up before it installs its session hooks: a verdict that does not hold names
+// each field that differed, machine by machine, and a machine left undecided says only what it saw.
 TEST(Netplay, AnAuthorsFolderIsPlayedAndAFailingVerdictNamesTheFieldsThatDiffered) {
     kr_test::TempFolder dir;
     std::filesystem::copy(std::filesystem::path(KR_SOURCE_DIR) / "examples", dir.host("mods"),
                           std::filesystem::copy_options::recursive);
-    std::ofstream(dir.host("mods") / "modstack.txt") << "NextVesk.dat\nMemvise.dll\n";
+    std::ofstream(dir.host("mods") / "modstack.txt") << "vesk2.dll\nMemvise.dll\n";
     NetplayRun run = run_netplay(demo_test::quoted(dir.host("mods").string()) + " same");
     EXPECT_EQ(run.exit_code, 1);
+    auto b = run.of("B (1.02a, joins)");
+    EXPECT_NE(std::find(b.begin(), b.end(), "state 0 (undecided: no play record (D3) came back)"), b.end());
     EXPECT_EQ(run.verdicts(),
-              (std::vector<std::string>{"DID NOT HOLD: A state: expected 2, was no vesk2; A order: expected configured "
-                                        "order, was the host's own order; B state: expected 2, was no vesk2; B order: "
-                                        "expected configured order, was the host's own order (expected A state 2, "
-                                        "configured order; B admitted, state 2, configured order)"}));
+              (std::vector<std::string>{"DID NOT HOLD: A state: expected 2, was 0; A order: expected configured order, "
+                                        "was the host's own order; B state: expected 2, was 0; B order: expected "
+                                        "configured order, was the host's own order (expected A state 2, configured "
+                                        "order; B admitted, state 2, configured order)"}));
+}
+
+// A folder without vesk2 gives netplay nothing to try: it says so, as a usage error, and plays
+// no scenario.
+TEST(Netplay, AFolderWithoutVesk2IsRefusedAsAUsageError) {
+    kr_test::TempFolder dir;
+    std::filesystem::copy(std::filesystem::path(KR_SOURCE_DIR) / "examples", dir.host("mods"),
+                          std::filesystem::copy_options::recursive);
+    std::ofstream(dir.host("mods") / "modstack.txt") << "NextVesk.dat\nMemvise.dll\n";
+    demo_test::DemoRun run = demo_test::run_process(std::string(KR_NETPLAY_COMMAND) + " " +
+                                                    demo_test::quoted(dir.host("mods").string()) + " same");
+    EXPECT_EQ(run.exit_code, 2) << run.output;
+    EXPECT_TRUE(run.has("netplay: the mod folder " + dir.host("mods").string() +
+                        " has no vesk2 for netplay to try (its modstack.txt does not list vesk2.dll)\nusage: netplay "))
+        << run.output;
+    EXPECT_FALSE(run.has("[netplay: ")) << run.output;
 }
 
 }  // namespace

@@ -102,7 +102,8 @@ TEST(FragmentFile, RefusesEveryInconsistentFile) {
          [](std::string& s) { s.replace(kFirstEntryAt + 12, 12, s.substr(kFirstEntryAt, 12)); }, "is given twice"},
         {"fragment index", nullptr, [](std::string& s) { put(s, kFirstEntryAt + 8, 1); }, "names fragment 1 of 1"},
         {"truncated sites", nullptr, [](std::string& s) { s.resize(s.size() - 1); }, "ends inside the site entries"},
-        {"trailing bytes", nullptr, [](std::string& s) { s.push_back(0); }, "1 bytes follow the site entries"},
+        {"a trailing byte", nullptr, [](std::string& s) { s.push_back(0); }, "1 byte follows the site entries"},
+        {"trailing bytes", nullptr, [](std::string& s) { s.append(2, 0); }, "2 bytes follow the site entries"},
         {"trampolines too big", with_fragment(huge), nullptr, "the code pool holds 12354"},
     };
     for (const Refusal& c : cases) {

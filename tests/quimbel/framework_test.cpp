@@ -109,7 +109,7 @@ TEST_F(Framework, AnInconsistentFragmentFileIsNamedAndNoneOfItIsUsed) {
     EXPECT_EQ(id, 22u);
     EXPECT_EQ(out.rfind("Quimbel::DllMain(1)\nQuimbel: the character plays as Zandu, no usable fragment file: ", 0), 0u)
         << out;
-    EXPECT_NE(out.find("Quimbel.fragments: 1 bytes follow the site entries\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Quimbel.fragments: 1 byte follows the site entries\n"), std::string::npos) << out;
     for (const auto& call : sim::zandu_host().calls) EXPECT_TRUE(call.patched_sites.empty());
 }
 

@@ -9,6 +9,7 @@
 #include "platform/win.h"
 #include "vesk2/config/config_api.h"
 #include "vesk2/config/path_text.h"
+#include "vesk2/config/startup_script_watch.h"
 
 namespace vesk2 {
 
@@ -89,6 +90,7 @@ void run_config(const std::wstring& path) {
     try {
         lua_State* L = new_config_state();
         StateCloser closer{L};
+        StartupScriptWatch watch(L);
         int status = load_config_file(L, path);
         if (status == LUA_OK) status = lua_pcall(L, 0, 0, 0);
         if (status != LUA_OK) throw std::runtime_error(config_error_text(L));
