@@ -181,19 +181,6 @@ Value replacement_stub(hook::FrameBody body, hook::Emitter after) {
     return stub([body, after](const Row& row) { return hook::framed({}, body, after, row.next); }, Continues::fixed);
 }
 
-Value guard_stub(hook::Emitter test, x86::CondCode condition, uint32_t far, hook::Emitter displaced) {
-    Value v = assembly([test, condition, far, displaced](x86::Assembler& a) {
-        asmjit::Label near = a.newLabel();
-        test(a);
-        a.emit(x86::Inst::jccFromCond(x86::negateCond(condition)), near);
-        a.jmp(asmjit::imm(far));
-        a.bind(near);
-        displaced(a);
-    });
-    v.continues = Continues::fixed;
-    return v;
-}
-
 namespace {
 
 Value choice_of(hook::Decider decide, std::vector<hook::Emitter> path_code, hook::HostFlags flags) {
@@ -211,6 +198,15 @@ Value choice_keeping_flags(hook::Decider decide, std::vector<hook::Emitter> path
 }
 Value choice_with_compare_flags(hook::Decider decide, std::vector<hook::Emitter> path_code) {
     return choice_of(std::move(decide), std::move(path_code), hook::HostFlags::from_compare);
+}
+
+Value guard_stub(hook::Emitter test, x86::CondCode condition, hook::Emitter displaced) {
+    return choice_with_compare_flags(
+        [test, condition](x86::Assembler& a, const hook::Paths& paths) {
+            test(a);
+            a.emit(x86::Inst::jccFromCond(condition), paths[1]);
+        },
+        {displaced});
 }
 
 Value called_body(hook::FrameBody body, uint16_t pop_bytes) {

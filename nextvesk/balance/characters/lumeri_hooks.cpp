@@ -17,13 +17,11 @@ namespace {
 
 void store_thrown_edge_state(x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, off::lumeri::thrown_edge_state), x86::al); }
 
-// The thrown edge's range check: eax up to 3 (unsigned) goes on at the row's address, above 3 at
-// `above`; it stands for the host's own compare and branch, whose flags it leaves.
-Value eax_at_most_3_else(uint32_t above) {
-    return assembly([above](x86::Assembler& a) {
-        a.cmp(x86::eax, 3);
-        a.ja(asmjit::imm(above));
-    });
+// The thrown edge's range check, standing for the host's own compare and branch, whose flags it
+// leaves: eax up to 3 (unsigned) goes on at the row's first address, above 3 at its second.
+void eax_at_most_3(x86::Assembler& a, const hook::Paths& paths) {
+    a.cmp(x86::eax, 3);
+    a.ja(paths[1]);
 }
 
 constexpr Gate kEdge = on(&S::lumeri_sense_of_thrown_edge_set_default);
@@ -41,28 +39,28 @@ const Row kLumeriRows[] = {
     {0x5000FC, Kind::u32,       kEdge,                                              constant(0x21C)},
     {0x500110, Kind::u32,       kEdge,                                              constant(0x221)},
     {0x50015D, Kind::u32,       kEdge,                                              constant(0x221)},
-    {0x4F2AA5, Kind::jump_out,  kEdge,                                              eax_at_most_3_else(0x4F2AB5),                                     at(0x4F2AAE)},
+    {0x4F2AA5, Kind::jump_out,  kEdge,                                              choice_with_compare_flags(eax_at_most_3),                         one_of(0x4F2AAE, 0x4F2AB5)},
     // thrown-edge group 2
     {0x4FFF68, Kind::u32,       kEdge,                                              constant(0x6A6)},
     {0x4FFF6F, Kind::u32,       kEdge,                                              constant(0x21D)},
     {0x4FFFBC, Kind::u32,       kEdge,                                              constant(0x21D)},
     {0x4FFFD0, Kind::u32,       kEdge,                                              constant(0x222)},
     {0x50001D, Kind::u32,       kEdge,                                              constant(0x222)},
-    {0x4F31EC, Kind::jump_out,  kEdge,                                              eax_at_most_3_else(0x4F31FC),                                     at(0x4F31F5)},
+    {0x4F31EC, Kind::jump_out,  kEdge,                                              choice_with_compare_flags(eax_at_most_3),                         one_of(0x4F31F5, 0x4F31FC)},
     // thrown-edge group 3
     {0x500C6F, Kind::u32,       kEdge,                                              constant(0x6A6)},
     {0x500C76, Kind::u32,       kEdge,                                              constant(0x21E)},
     {0x500CC3, Kind::u32,       kEdge,                                              constant(0x21E)},
     {0x500CD7, Kind::u32,       kEdge,                                              constant(0x223)},
     {0x500D24, Kind::u32,       kEdge,                                              constant(0x223)},
-    {0x4F3A02, Kind::jump_out,  kEdge,                                              eax_at_most_3_else(0x4F3A12),                                     at(0x4F3A0B)},
+    {0x4F3A02, Kind::jump_out,  kEdge,                                              choice_with_compare_flags(eax_at_most_3),                         one_of(0x4F3A0B, 0x4F3A12)},
     // thrown-edge group 4
     {0x500B2B, Kind::u32,       kEdge,                                              constant(0x6A6)},
     {0x500B32, Kind::u32,       kEdge,                                              constant(0x21F)},
     {0x500B7F, Kind::u32,       kEdge,                                              constant(0x21F)},
     {0x500B93, Kind::u32,       kEdge,                                              constant(0x224)},
     {0x500BE0, Kind::u32,       kEdge,                                              constant(0x224)},
-    {0x4F41F5, Kind::jump_out,  kEdge,                                              eax_at_most_3_else(0x4F4205),                                     at(0x4F41FE)},
+    {0x4F41F5, Kind::jump_out,  kEdge,                                              choice_with_compare_flags(eax_at_most_3),                         one_of(0x4F41FE, 0x4F4205)},
     // "always, unless the value is 2": a flag is 0 or 1, so the four sites are always written.
     {0x4F2A0D, Kind::u8,        always,                                             option(&S::lumeri_sense_of_thrown_motion_cancel_speedup_levle)},
     {0x4F315A, Kind::u8,        always,                                             option(&S::lumeri_sense_of_thrown_motion_cancel_speedup_levle)},

@@ -88,7 +88,7 @@ const Row kNilloRows[] = {
     {0x770B2C, Kind::jump_out, on(&S::nillo_toad_god_inv_enable),                   body_stub(nillo_toad_god_body, call_487ca0),                     at(0x770B31)},
     {0x770DFC, Kind::jump_out, on(&S::nillo_toad_god_inv_enable),                   body_stub(nillo_toad_god_body, call_487ca0),                     at(0x770E01)},
     {0x79A44B, Kind::u8,       on(&S::nillo_ms_longlimbs_active_on_creation),       constant(1)},
-    {0x78B33F, Kind::jump_out, on(&S::nillo_ms_longlimbs_active_on_creation),       guard_stub(test_longlimbs_active, x86::CondCode::kZero, 0x78B784, compare_36c), at(0x78B347)},
+    {0x78B33F, Kind::jump_out, on(&S::nillo_ms_longlimbs_active_on_creation),       guard_stub(test_longlimbs_active, x86::CondCode::kZero, compare_36c), one_of(0x78B347, 0x78B784)},
     {0x78BCCC, Kind::jump_out, on(&S::nillo_ancient_jade_active_on_creation),       body_stub(nillo_jade_activation_body, compare_state_5),          at(0x78BCD3)},
     {0x772FE2, Kind::jump_out, on(&S::nillo_ancient_jade_active_on_creation),       body_stub(nillo_jade_cost_body, load_skill_6aa),                 at(0x772FE9)},
     {0x77323B, Kind::nop,      on(&S::nillo_ancient_jade_active_on_creation),       through(0x773251)},

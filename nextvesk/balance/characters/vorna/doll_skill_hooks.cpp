@@ -169,7 +169,7 @@ const Row kVornaDollSkillRows[] = {
     {0x53DB6B, Kind::u8,       unset(&S::vorna_volatile_doll_b_invincible),                option(&S::vorna_volatile_doll_sticky_level)},
     {0x52ADFA, Kind::u8,       nonzero(&S::vorna_volatile_doll_persist_on_hit),            option(&S::vorna_volatile_doll_persist_on_hit)},
     {0x52B1F4, Kind::u8,       nonzero(&S::vorna_volatile_doll_persist_on_hit),            option(&S::vorna_volatile_doll_persist_on_hit)},
-    {0x52AF66, Kind::jump_out, on(&S::vorna_volatile_doll_stick_on_block),                 guard_stub(test_sticking_state, x86::CondCode::kZero, site::volatile_sticks, nothing), at(site::volatile_no_stick)},
+    {0x52AF66, Kind::jump_out, on(&S::vorna_volatile_doll_stick_on_block),                 guard_stub(test_sticking_state, x86::CondCode::kZero, nothing), one_of(site::volatile_no_stick, site::volatile_sticks)},
     {0,        Kind::step,     volatile_startup,                                           store_into(vorna_volatile_quick_1, computed(quick_1))},
     {0,        Kind::step,     volatile_startup,                                           store_into(vorna_volatile_quick_2, computed(quick_2))},
     {0x516670, Kind::u16,      equals(&S::vorna_volatile_doll_reduce_startup, 1),          constant(5)},
