@@ -5,8 +5,6 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include "platform/linux/test_control.h"
 #include "platform/win.h"
 #include "sim/demo/demo_exit_codes.h"
@@ -36,18 +34,13 @@ std::string running_script_line() {
 
 // The session's last words: where the start-up was, then the end the supervisor reads as a stop.
 void on_time_over(int, siginfo_t*, void* context) {
-    std::string where = running_script_line();
-    if (!where.empty()) {
-        where = "it was running " + where;
-    } else {
-        const auto eip = static_cast<uint32_t>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_EIP]);
-        char at[32];
-        std::snprintf(at, sizeof at, "it was at 0x%08X ", eip);
-        where = at + where_is(eip);
-    }
+    const std::string line = running_script_line();
+    const auto eip = static_cast<uint32_t>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_EIP]);
     SessionRecord& r = shared_session_record();
     r.fault_signal = SIGALRM;
-    set_text(r.fault, limited + " did not end within " + std::to_string(limit_seconds) + " s; " + where);
+    set_text(r.fault, line.empty() ? describe_stopped_run(limited, SIGALRM, eip, 0, limit_seconds)
+                                   : limited + " did not end within " + std::to_string(limit_seconds) +
+                                         " s; it was running " + line);
     ::_exit(kCrashed);
 }
 

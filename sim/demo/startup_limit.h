@@ -6,15 +6,15 @@
 // the demo says that it stopped it (exit code 4), as for host code.
 #include <string>
 
-namespace demo {
+#include "sim/runner/site_runner.h"
 
-// As long as host code other than a match side's may run.
-inline constexpr unsigned kStartupTimeoutSeconds = 30;
+namespace demo {
 
 class StartupLimit {
 public:
-    // `what` names the code in the line ("NextVesk.dat's start-up").
-    explicit StartupLimit(const std::string& what, unsigned seconds = kStartupTimeoutSeconds);
+    // `what` names the code in the line ("NextVesk.dat's start-up"); a start-up may run as long as
+    // host code other than a match side's.
+    explicit StartupLimit(const std::string& what, unsigned seconds = sim::kRunTimeoutSeconds);
     ~StartupLimit();
     StartupLimit(const StartupLimit&) = delete;
     StartupLimit& operator=(const StartupLimit&) = delete;

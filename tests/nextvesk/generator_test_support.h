@@ -56,4 +56,11 @@ inline std::vector<uint8_t> small_pattern_file(const std::vector<int32_t>& ids) 
     return b.bytes;
 }
 
+// `bytes` read into a model (a test fails when they are no pattern file).
+inline Pattern_Tools::PatternData parsed(const std::vector<uint8_t>& bytes) {
+    Pattern_Tools::PatternData d;
+    EXPECT_TRUE(pat_test::parse(bytes, d));
+    return d;
+}
+
 }  // namespace nextvesk_test

@@ -15,12 +15,6 @@ using Pattern_Tools::Box;
 using Pattern_Tools::Frame;
 using Pattern_Tools::PatternData;
 
-PatternData parsed(const std::vector<uint8_t>& bytes) {
-    PatternData d;
-    EXPECT_TRUE(pat_test::parse(bytes, d));
-    return d;
-}
-
 class MergeLosses : public GeneratorState {};
 
 TEST_F(MergeLosses, VornasGeneratorsChangesThatTheMergeLeftOutAreRecordedOneByOne) {

@@ -14,12 +14,6 @@ using Pattern_Tools::Box;
 using Pattern_Tools::Frame;
 using Pattern_Tools::PatternData;
 
-PatternData parsed(const std::vector<uint8_t>& bytes) {
-    PatternData d;
-    EXPECT_TRUE(pat_test::parse(bytes, d));
-    return d;
-}
-
 class ApplyGenerator : public GeneratorState {};
 
 TEST_F(ApplyGenerator, VornasGeneratorOnlyChangesWhatTheMergePermits) {

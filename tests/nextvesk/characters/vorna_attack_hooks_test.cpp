@@ -2,6 +2,8 @@
 // the dispatch site that reaches it) in the simulated host.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "balance_byte_map.h"
 #include "balance_test_support.h"
@@ -677,22 +679,24 @@ TEST_P(VornaAttacks, JSixAGravityAndJEightADropCompareTheFrameWithTheirCellsInAx
     balance_settings.vorna_j8a_drop_frame = 6;
     install();
     // The host code at either address reads the compare's flags, whatever flags it had before the site.
+    struct Compare {
+        uint32_t site, first, second, eax_in, eax_out;
+        std::vector<std::pair<uint16_t, bool>> frames;  // frame, goes on at `first`
+    };
+    const Compare compares[] = {
+        {0x51376F, 0x51378A, 0x513778, 0x12340000, 0x12340009, {{8, true}, {9, false}, {0xFFFF, true}}},  // j6A: below the onset
+        {0x513ACA, 0x513AD3, 0x513ADF, 0x56780000, 0x56780006, {{6, true}, {7, false}}},                  // j8A: at the drop frame
+    };
     for (uint32_t flags : kEntryFlagStates) {
-        for (auto [frame, below] : {std::pair{uint16_t{8}, true}, {uint16_t{9}, false}, {uint16_t{0xFFFF}, true}}) {
-            HostObject player;
-            player.set<uint16_t>(off::frame_index, frame);
-            uint32_t resume = (below ? 0x51378A : 0x513778) + sim::kFlagReaderSize;
-            auto r = run(0x51376F, resume, {.eax = 0x12340000, .esi = player.address(), .eflags = flags});
-            ASSERT_TRUE(r.reached) << frame << " " << flags << r.describe();
-            EXPECT_EQ(r.regs.eax, 0x12340009u);
-        }
-        for (auto [frame, drop] : {std::pair{uint16_t{6}, true}, {uint16_t{7}, false}}) {
-            HostObject player;
-            player.set<uint16_t>(off::frame_index, frame);
-            uint32_t resume = (drop ? 0x513AD3 : 0x513ADF) + sim::kFlagReaderSize;
-            auto r = run(0x513ACA, resume, {.eax = 0x56780000, .esi = player.address(), .eflags = flags});
-            ASSERT_TRUE(r.reached) << frame << " " << flags << r.describe();
-            EXPECT_EQ(r.regs.eax, 0x56780006u);
+        for (const Compare& c : compares) {
+            for (auto [frame, first] : c.frames) {
+                HostObject player;
+                player.set<uint16_t>(off::frame_index, frame);
+                uint32_t resume = (first ? c.first : c.second) + sim::kFlagReaderSize;
+                auto r = run(c.site, resume, {.eax = c.eax_in, .esi = player.address(), .eflags = flags});
+                ASSERT_TRUE(r.reached) << std::hex << c.site << " " << frame << " " << flags << r.describe();
+                EXPECT_EQ(r.regs.eax, c.eax_out) << std::hex << c.site;
+            }
         }
     }
 }
