@@ -47,9 +47,35 @@ install_packages() {
   if [ ${#missing[@]} -eq 0 ]; then return 0; fi
 
   echo "installing: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
+  apt_get_waiting_for_lock update -qq
+  apt_get_waiting_for_lock install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# A fresh machine's automatic updates often hold the package manager's lock for a while after boot,
+# and apt-get then fails at once. Waits for the lock, for a bounded time, and fails as apt-get did
+# for any other reason.
+lock_wait_seconds=${KR_APT_LOCK_WAIT_SECONDS:-900}
+apt_get_waiting_for_lock() {
+  local errors waited=0 pause
+  errors=$(mktemp)
   # Through env: sudo starts its command with a reset environment.
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  until "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@" 2> "$errors"; do
+    if ! grep -q 'Could not get lock' "$errors" || [ "$waited" -ge "$lock_wait_seconds" ]; then
+      cat "$errors" >&2
+      if [ "$waited" -gt 0 ]; then
+        echo "install-deps: waited $waited s for the package manager's lock; run this again once the other install has ended" >&2
+      fi
+      rm -f "$errors"
+      exit 1
+    fi
+    if [ "$waited" = 0 ]; then
+      echo "install-deps: another install holds the package manager's lock; waiting for it (at most $lock_wait_seconds s)"
+    fi
+    pause=$(( lock_wait_seconds - waited < 5 ? lock_wait_seconds - waited : 5 ))
+    sleep "$pause"
+    waited=$(( waited + pause ))
+  done
+  rm -f "$errors"
 }
 
 # Writes into $1 a source list of our own: every package source the machine is configured with,

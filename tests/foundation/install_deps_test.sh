@@ -41,6 +41,13 @@ SH
 cat > "$work/bin/apt-get" <<'SH'
 #!/usr/bin/env bash
 echo "apt-get [${DEBIAN_FRONTEND:-}] $*" >> "$LOG"
+[ ! -f "$STATE/no-package" ] || { echo "E: Unable to locate package qemu-user" >&2; exit 100; }
+# $STATE/lock-held counts the calls that still find another install holding the lock.
+if [ -s "$STATE/lock-held" ] && [ "$(cat "$STATE/lock-held")" -gt 0 ]; then
+  echo $(( $(cat "$STATE/lock-held") - 1 )) > "$STATE/lock-held"
+  echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (unattended-upgr)" >&2
+  exit 100
+fi
 requests=0
 for a; do
   case $a in
@@ -131,6 +138,30 @@ for unpacked in "lua5.2 lua5.2_5.2.4-3" "lua5.3 lua5.3_5.3.6-2" "asmjit asmjit_0
   [ "$(origin "$dir")" = "from $dsc.dsc" ] || fail "$dir source not unpacked under the build folder"
 done
 ! ls -A "$build/deps-src" | grep -q '^\.fetch' || fail "download folder left behind"
+
+# Another install holds the lock at boot: the script says so once, waits and goes on; past its bound
+# it fails with the package manager's own words and what to do.
+run_fresh() {
+  rm -rf "$STATE/installed" "$LOG"
+  KR_APT_LOCK_WAIT_SECONDS=1 bash "$script" --packages-only "$build" > "$work/out" 2>&1
+}
+echo 1 > "$STATE/lock-held"
+run_fresh || fail "a lock held for a moment failed the install: $(cat "$work/out")"
+[ "$(grep -c 'waiting for it (at most 1 s)' "$work/out")" = 1 ] || fail "no single waiting line: $(cat "$work/out")"
+[ "$(grep -c ' update -qq' "$LOG")" = 2 ] || fail "update not tried again after the lock was freed"
+grep -q ' install ' "$LOG" || fail "nothing installed after the wait"
+echo 99 > "$STATE/lock-held"
+if run_fresh; then fail "a lock that is never freed reported success"; fi
+grep -q 'Could not get lock /var/lib/dpkg/lock-frontend' "$work/out" || fail "apt's own words lost: $(cat "$work/out")"
+grep -q 'waited 1 s for the package manager.s lock' "$work/out" || fail "unclear error: $(cat "$work/out")"
+! grep -q ' install ' "$LOG" || fail "installed although the update never ran"
+rm -f "$STATE/lock-held"
+# Any other failure is not waited for.
+touch "$STATE/no-package"
+if run_fresh; then fail "a failed install reported success"; fi
+grep -q 'Unable to locate package' "$work/out" || fail "apt's own words lost: $(cat "$work/out")"
+! grep -q 'lock' "$work/out" || fail "waited for a lock nobody held: $(cat "$work/out")"
+rm -f "$STATE/no-package"; touch "$STATE/installed"
 
 # Everything there: nothing is done and nothing is printed.
 rm -f "$LOG"
