@@ -66,15 +66,15 @@ fs::path machine_folder(const Machine& m) {
     return game;
 }
 
-// The version the mod folder's vesk2 configuration sets, as vesk2 shows it ("1.02a"); empty when
-// the folder runs no vesk2.
-std::string folder_version() {
+// What the mod folder's vesk2 makes of it: the version its configuration sets, as vesk2 shows it
+// ("1.02a"; empty when the folder runs no vesk2), and whether its handshake hooks went in.
+netplay::Installation folder_installation() {
     fs::path game = machine_folder({"", "", true, {}});
     if (game.empty()) return {};
-    std::string version = netplay::installed_version(game.string());
+    netplay::Installation installation = netplay::installed(game.string());
     std::error_code ec;
     fs::remove_all(game, ec);
-    return version;
+    return installation;
 }
 
 // The same version with another letter ("1.02a" -> "1.02b", "1.02" -> "1.02a"), as peers that
@@ -218,13 +218,24 @@ int main(int argc, char** argv) {
     if (folder_named) std::printf("mod folder: %s\n", mod_folder.c_str());
     if (chosen.empty()) chosen = all;
     using netplay::Role;
-    const std::string own = folder_version(), other = letter_changed(own);
-    // Every scenario is about what vesk2 does: without it there is nothing to try, which is the
-    // folder's choice, not a verdict that failed.
+    const netplay::Installation installation = folder_installation();
+    const std::string own = installation.version, other = letter_changed(own);
+    // Every scenario is about what vesk2's handshake does: without it there is nothing to try,
+    // which is the folder's choice, not a verdict that failed.
     if (own.empty()) {
         std::fprintf(stderr, "netplay: the mod folder %s has no vesk2 for netplay to try (%s)\n%s", mod_folder.c_str(),
                      lists_vesk2() ? "vesk2 did not load there: the demo on the folder says why"
                                    : "its modstack.txt does not list vesk2.dll",
+                     kUsage);
+        return 2;
+    }
+    if (!installation.handshake_hooked) {
+        std::fprintf(stderr, "netplay: the mod folder %s has no vesk2 handshake for netplay to try (%s)\n%s",
+                     mod_folder.c_str(),
+                     installation.nextvesk_loaded
+                         ? "vesk2 stopped its start-up before it wrote its handshake hooks: the demo on the folder says why"
+                         : "vesk2 found no NextVesk, so it stopped its start-up before it wrote its handshake hooks: "
+                           "list NextVesk.dat in modstack.txt",
                      kUsage);
         return 2;
     }

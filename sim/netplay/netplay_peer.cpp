@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "hook/code_writer.h"
+#include "host/image.h"
 #include "host/select_screen_sites.h"
 #include "host/session_sites.h"
 #include "host/vesk2_sites.h"
@@ -246,14 +248,15 @@ std::string describe(const Expected& outcome) {
     return text;
 }
 
-std::string installed_version(const std::string& game) {
+Installation installed(const std::string& game) {
     int out[2];
     if (::pipe(out) != 0) return {};
     std::fflush(stdout);
     pid_t pid = ::fork();
     if (pid == 0) {
         ::close(out[0]);
-        std::string version;
+        // Two flag bytes, then the version.
+        std::string said = "00";
         int null_out = ::open("/dev/null", O_WRONLY);
         if (null_out >= 0 && ::chdir(game.c_str()) == 0) {
             ::dup2(null_out, STDOUT_FILENO);  // the mods' own console
@@ -263,19 +266,27 @@ std::string installed_version(const std::string& game) {
             using VersionProbe = const char* (*)();
             for (const auto& mod : loader.mods())
                 if (auto probe = mod.module ? reinterpret_cast<VersionProbe>(GetProcAddress(mod.module, "Vesk2VersionForSimulator")) : nullptr)
-                    version = probe();
+                    said += probe();
+            // vesk2 writes its three handshake jumps at once; another mod may have written over one.
+            bool hooked = false;
+            for (uint32_t site : {host::session_sites::receive_site, host::session_sites::connect_site,
+                                  host::session_sites::connect_end_site})
+                hooked = hooked || *host::at<const uint8_t>(site) == hook::kJmpRel32;
+            said[0] = hooked ? '1' : '0';
+            said[1] = GetModuleHandleA("NextVesk.dat") != nullptr ? '1' : '0';
         }
-        ssize_t ignored = ::write(out[1], version.data(), version.size());
+        ssize_t ignored = ::write(out[1], said.data(), said.size());
         (void)ignored;
         ::_exit(0);  // the mods stay loaded: the process ends at once, as the game would
     }
     ::close(out[1]);
-    std::string version;
+    std::string said;
     char buf[64];
-    for (ssize_t n; pid > 0 && (n = ::read(out[0], buf, sizeof buf)) > 0;) version.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; pid > 0 && (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
     ::close(out[0]);
     if (pid > 0) ::waitpid(pid, nullptr, 0);
-    return version;
+    if (said.size() < 2) return {};
+    return {said.substr(2), said[0] == '1', said[1] == '1'};
 }
 
 int run_peer(const PeerPlan& plan, const sim::UdpEndpoint& socket) {

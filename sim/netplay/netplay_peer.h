@@ -48,9 +48,15 @@ struct PeerPlan {
 // Each field in which `seen` differs from `expected`: "state: expected 2, was 0".
 std::vector<std::string> differences(const Expected& expected, const Expected& seen);
 
-// The version vesk2 takes from the game folder's configuration, as vesk2 shows it ("1.02a"): the
-// folder's mods are loaded in a process of their own. Empty when no vesk2 loaded there.
-std::string installed_version(const std::string& game);
+// What vesk2 made of the game folder, its mods loaded in a process of their own.
+struct Installation {
+    // As vesk2 shows it ("1.02a"), from the folder's configuration; empty when no vesk2 loaded.
+    std::string version;
+    // vesk2's handshake hooks are in the host: false when its start-up stopped before them.
+    bool handshake_hooked = false;
+    bool nextvesk_loaded = false;
+};
+Installation installed(const std::string& game);
 
 // Runs in the child process; the report goes to standard output. Every wait is for the other
 // machine's datagram or box, bounded only to end a run that can never finish (kGiveUpMs). Answers the exit code: 0 when

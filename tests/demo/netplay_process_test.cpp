@@ -188,39 +188,53 @@ TEST(Netplay, EveryScenarioHoldsWithTheCpuKeptBusy) {
     for (const auto& v : verdicts) EXPECT_EQ(v.rfind("held: ", 0), 0u) << v;
 }
 
-// A mod folder of the author's own is played instead of examples/. Here its vesk2 finds no NextVesk
-// and stops its start-up before it installs its session hooks: a verdict that does not hold names
-// each field that differed, machine by machine, and a machine left undecided says only what it saw.
+// A mod folder of the author's own is played instead of examples/. Here its Memvise.ini writes the
+// host's own bytes back over vesk2's receive hook (Memvise starts after vesk2), so no play record
+// is read: a verdict that does not hold names each field that differed, machine by machine, and a
+// machine left undecided says only what it saw.
 TEST(Netplay, AnAuthorsFolderIsPlayedAndAFailingVerdictNamesTheFieldsThatDiffered) {
     kr_test::TempFolder dir;
     std::filesystem::copy(std::filesystem::path(KR_SOURCE_DIR) / "examples", dir.host("mods"),
                           std::filesystem::copy_options::recursive);
-    std::ofstream(dir.host("mods") / "modstack.txt") << "vesk2.dll\nMemvise.dll\n";
+    // movzx ecx, byte [esp+0x70] at 0x41DAF9, as the host has it.
+    std::ofstream(dir.host("mods") / "Memvise.ini", std::ios::app) << "\n[Receive]\nEnabled = 1\n41DAF9 = 0F B6 4C 24 70\n";
     NetplayRun run = run_netplay(demo_test::quoted(dir.host("mods").string()) + " same");
     EXPECT_EQ(run.exit_code, 1);
     auto b = run.of("B (1.02a, joins)");
     EXPECT_NE(std::find(b.begin(), b.end(), "state 0 (undecided: no play record (D3) came back)"), b.end());
     EXPECT_EQ(run.verdicts(),
-              (std::vector<std::string>{"DID NOT HOLD: A state: expected 2, was 0; A order: expected configured order, "
-                                        "was the host's own order; B state: expected 2, was 0; B order: expected "
-                                        "configured order, was the host's own order (expected A state 2, configured "
+              (std::vector<std::string>{"DID NOT HOLD: A state: expected 2, was 1; A order: expected configured order, "
+                                        "was vanilla order; B state: expected 2, was 0; B order: expected "
+                                        "configured order, was vanilla order (expected A state 2, configured "
                                         "order; B admitted, state 2, configured order)"}));
 }
 
-// A folder without vesk2 gives netplay nothing to try: it says so, as a usage error, and plays
-// no scenario.
-TEST(Netplay, AFolderWithoutVesk2IsRefusedAsAUsageError) {
-    kr_test::TempFolder dir;
-    std::filesystem::copy(std::filesystem::path(KR_SOURCE_DIR) / "examples", dir.host("mods"),
-                          std::filesystem::copy_options::recursive);
-    std::ofstream(dir.host("mods") / "modstack.txt") << "NextVesk.dat\nMemvise.dll\n";
-    demo_test::DemoRun run = demo_test::run_process(std::string(KR_NETPLAY_COMMAND) + " " +
-                                                    demo_test::quoted(dir.host("mods").string()) + " same");
-    EXPECT_EQ(run.exit_code, 2) << run.output;
-    EXPECT_TRUE(run.has("netplay: the mod folder " + dir.host("mods").string() +
-                        " has no vesk2 for netplay to try (its modstack.txt does not list vesk2.dll)\nusage: netplay "))
-        << run.output;
-    EXPECT_FALSE(run.has("[netplay: ")) << run.output;
+// A folder without vesk2, or whose vesk2 stopped its start-up for want of NextVesk before it wrote
+// its handshake hooks, gives netplay nothing to try: it says so, as a usage error, and plays no
+// scenario.
+TEST(Netplay, AFolderWithoutVesk2OrItsHandshakeIsRefusedAsAUsageError) {
+    struct Case {
+        const char* mod_stack;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"NextVesk.dat\nMemvise.dll\n", " has no vesk2 for netplay to try (its modstack.txt does not list vesk2.dll)"},
+        {"vesk2.dll\nMemvise.dll\n",
+         " has no vesk2 handshake for netplay to try (vesk2 found no NextVesk, so it stopped its start-up before it "
+         "wrote its handshake hooks: list NextVesk.dat in modstack.txt)"},
+    };
+    for (const auto& c : cases) {
+        kr_test::TempFolder dir;
+        std::filesystem::copy(std::filesystem::path(KR_SOURCE_DIR) / "examples", dir.host("mods"),
+                              std::filesystem::copy_options::recursive);
+        std::ofstream(dir.host("mods") / "modstack.txt") << c.mod_stack;
+        demo_test::DemoRun run = demo_test::run_process(std::string(KR_NETPLAY_COMMAND) + " " +
+                                                        demo_test::quoted(dir.host("mods").string()) + " same");
+        EXPECT_EQ(run.exit_code, 2) << run.output;
+        EXPECT_TRUE(run.has("netplay: the mod folder " + dir.host("mods").string() + c.why + "\nusage: netplay "))
+            << run.output;
+        EXPECT_FALSE(run.has("[netplay: ")) << run.output;
+    }
 }
 
 }  // namespace

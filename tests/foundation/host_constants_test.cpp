@@ -197,7 +197,7 @@ const Row kRows[] = {
     ROW(vo::doll_order_a, 0x89C), ROW(vo::doll_order_b, 0x8AC), ROW(vo::move_end_7d0, 0x7D0),
     ROW(vo::move_end_7d6, 0x7D6), ROW(vo::move_flag_7f4, 0x7F4), ROW(vo::object_flag_194, 0x194),
     ROW(vo::wire_state, 0x34C), ROW(vo::parameters, 0x35C), ROW(vo::hit_box_count, 0x1CC), ROW(vo::hit_boxes, 0x1D0),
-    ROW(vo::hit_box_size, 16), ROW(vo::doll_order_capacity, (0x8AC - 0x89C) / 4),
+    ROW(vo::hit_box_size, 16), ROW(vo::doll_order_capacity, 4),
     ROW(vs::wire_air_continue, 0x524A6A), ROW(vs::wire_switch_air, 0x524DEB), ROW(vs::wire_switch_ground, 0x525CCE),
     ROW(vs::wire_reverse_continue, 0x52DA46), ROW(vs::graze_continue, 0x52D96D),
     ROW(vs::arrangement_released, 0x52F48B), ROW(vs::arrangement_kept, 0x52C633),
@@ -294,7 +294,8 @@ const Row kRows[] = {
     ROW(lay::sprite_ex, 0x4), ROW(lay::field_108, 0x108), ROW(lay::field_10C, 0x10C), ROW(lay::field_110, 0x110),
     ROW(lay::field_114, 0x114), ROW(lay::scale_x, 0x11C), ROW(lay::scale_y, 0x120), ROW(lay::id_vector, 0x130),
     ROW(lay::owned_object, 0x154), ROW(lay::id_map, 0x160), ROW(lay::handle_table, 0x164),
-    ROW(lay::handle_table_size, 1600), ROW(lay::self_168, 0x168), ROW(lay::self_16C, 0x16C), ROW(lay::parent, 0x174),
+    ROW(lay::handle_table_size, 1600), ROW(lay::handle_table_entries, 256), ROW(lay::self_168, 0x168),
+    ROW(lay::self_16C, 0x16C), ROW(lay::parent, 0x174),
     ROW(lay::child_list + 4, 0x17C), ROW(lay::child_list + 8, 0x180), ROW(lay::field_18C, 0x18C),
     ROW(lay::field_198, 0x198), ROW(lay::field_1AC, 0x1AC), ROW(lay::owned_block, 0x1B0),
     ROW(lay::player_index_byte5, 0x351), ROW(lay::handle_354, 0x354), ROW(lay::sprite_358, 0x358),
@@ -410,6 +411,7 @@ const Row kRows[] = {
     ROW(rollback::id_compare_offset, 0x17E0F), ROW(rollback::id_compare_length, 9),
     ROW(rollback::id_compare_resume, 0x17E18), ROW(rollback::id_compare_taken, 0x17F36),
     ROW(rollback::capture_offset, 0x101A), ROW(rollback::capture_length, 5), ROW(rollback::capture_resume, 0x101F),
+    ROW(rollback::capture_base_eax_offset, 4),
 
     // host/roster_sites.h
     ROW(roster::startup_opcode, 0x7FB5C8), ROW(roster::startup_opcode_value, 0xB8), ROW(roster::count_bytes[0], 0x441158),
