@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_access.h"
+#include "platform/utf8_mark.h"
 #include "platform/win.h"
 
 namespace {
@@ -56,7 +57,7 @@ int compare_folded(std::string_view a, std::string_view b) {
 bool same_name(std::string_view a, std::string_view b) { return compare_folded(a, b) == 0; }
 
 Profile parse(std::string_view text) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    text = kr::platform::without_utf8_mark(text);
     Profile profile;
     while (!text.empty()) {
         size_t end = text.find('\n');

@@ -202,7 +202,9 @@ TEST(HostInstructionPrinter, LengthAnswersWhatPrintingAnswers) {
         auto length = printer.length(bytes, available);
         refused += !printed;
         ASSERT_EQ(length.has_value(), printed.has_value()) << to_hex(std::vector<uint8_t>(bytes, bytes + available));
-        if (printed) ASSERT_EQ(*length, printed->length) << to_hex(std::vector<uint8_t>(bytes, bytes + available));
+        if (printed) {
+            ASSERT_EQ(*length, printed->length) << to_hex(std::vector<uint8_t>(bytes, bytes + available));
+        }
     }
     EXPECT_GT(refused, 1000) << "the bytes must also reach the refusals";
 }

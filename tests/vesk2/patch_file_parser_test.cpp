@@ -83,6 +83,17 @@ TEST(PatchFileParser, CrlfFileParsesLikeLfWithCarriageReturnsKeptInBodies) {
     EXPECT_EQ(lf.patches.at(0x401000)->function->body, "mov eax, 1\n");
 }
 
+// Editors on Windows save text with a UTF-8 byte-order mark. It is no part of the first line,
+// whatever that line is, and counts no line.
+TEST(PatchFileParser, AByteOrderMarkBeforeAnAddressLineIsSkipped) {
+    auto p = parse("\xEF\xBB\xBF" "401000 = hook:7\n" + kHook);
+    ASSERT_TRUE(p.ok) << p.output;
+    EXPECT_EQ(p.output, "");
+    EXPECT_EQ(p.patches.at(0x401000)->space_size, 7u);
+    EXPECT_EQ(p.patches.at(0x401000)->line_number, 1u);
+    EXPECT_EQ(p.patches.at(0x401000)->function->line_number, 2u);
+}
+
 struct MessageCase {
     const char* name;
     std::string text;
@@ -186,6 +197,21 @@ TEST_F(PatchFile, ParsesTheFileAndPrintsThePatchCount) {
     std::string shown(path.begin(), path.end());
     EXPECT_EQ(out, "=====================================\n[parse file] " + shown +
                        "\nPatch count: 2\n=====================================\n\n");
+}
+
+TEST_F(PatchFile, AByteOrderMarkBeforeAFunctionIsSkipped) {
+    auto path = write("patch_file_marked.asm", "\xEF\xBB\xBF" "func hook\r\nmov eax, 1\r\nend\r\n401000 = hook\r\n");
+    vesk2::PatchMap patches;
+    bool ok = false;
+    auto out = run(patches, path, ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(patches.size(), 1u);
+    EXPECT_EQ(patches.at(0x401000)->function->name, "hook");
+    EXPECT_EQ(patches.at(0x401000)->function->line_number, 1u);
+    EXPECT_EQ(patches.at(0x401000)->line_number, 4u);
+    std::string shown(path.begin(), path.end());
+    EXPECT_EQ(out, "=====================================\n[parse file] " + shown +
+                       "\nPatch count: 1\n=====================================\n\n");
 }
 
 TEST_F(PatchFile, FailedParseStillPrintsTheCount) {

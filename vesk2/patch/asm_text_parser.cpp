@@ -103,6 +103,23 @@ asmjit::OperandSignature size_and_segment(uint32_t size, const x86::Reg* segment
     return bits | asmjit::OperandSignature::fromValue<x86::Mem::kSignatureMemSegmentMask>(segment->id());
 }
 
+// A signed number as an immediate or a data value holds it: in 64 bits, a number above 2^63 - 1
+// by its bits (0xFFFFFFFFFFFFFFFF and -1 are the same value there). Nothing below -2^63, which
+// 64 bits cannot hold.
+std::optional<int64_t> immediate_value(bool negative, uint64_t magnitude) {
+    if (!negative) return static_cast<int64_t>(magnitude);
+    if (magnitude > uint64_t(1) << 63) return std::nullopt;
+    return static_cast<int64_t>(0 - magnitude);  // negated as unsigned: 2^63 has no int64 to negate
+}
+
+// A term of an address, added to the sum so far: false when the term or the sum leaves the int64
+// range, so a sum can never wrap round into an address that fits (2^64 + 0x10 is not 0x10).
+bool add_displacement(int64_t& sum, bool negative, uint64_t magnitude) {
+    if (magnitude > (negative ? uint64_t(1) << 63 : uint64_t(INT64_MAX))) return false;
+    const int64_t term = static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
+    return !__builtin_add_overflow(sum, term, &sum);
+}
+
 }  // namespace
 
 // Parses one command line into operands and emits it.
@@ -148,7 +165,9 @@ struct LineParser {
         if (t.kind != TokenKind::kNumber) return kSyntaxError;
         auto value = number_value(t.text);
         if (!value) return asmjit::kErrorInvalidImmediate;
-        out = negative ? -static_cast<int64_t>(*value) : static_cast<int64_t>(*value);
+        auto signed_value = immediate_value(negative, *value);
+        if (!signed_value) return asmjit::kErrorInvalidImmediate;
+        out = *signed_value;
         return asmjit::kErrorOk;
     }
 
@@ -196,7 +215,7 @@ struct LineParser {
                     if (Error err = scale_shift(*value, shift)) return err;
                     continue;
                 }
-                disp += negative ? -static_cast<int64_t>(*value) : static_cast<int64_t>(*value);
+                if (!add_displacement(disp, negative, *value)) return asmjit::kErrorInvalidDisplacement;
                 continue;
             }
             if (t.kind != TokenKind::kWord) return kSyntaxError;

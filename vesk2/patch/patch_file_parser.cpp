@@ -7,6 +7,7 @@
 
 #include "host/image.h"
 #include "platform/file_access.h"
+#include "platform/utf8_mark.h"
 #include "vesk2/patch/console_out.h"
 #include "vesk2/patch/number_parsers.h"
 
@@ -142,7 +143,9 @@ bool open_function(const LineRecord& record, ParseState& state) {
 
 bool parse_patch_text(const char* text, size_t length, PatchMap& patches) {
     ParseState state;
-    for (const LineRecord& record : split_records(std::string_view(text, length))) {
+    // The mark sits on line 1 and ends no line, so every line keeps its number.
+    const std::string_view bytes = kr::platform::without_utf8_mark(std::string_view(text, length));
+    for (const LineRecord& record : split_records(bytes)) {
         if (state.block_open) {
             if (starts_with(record.text, "func ")) {
                 print_text(line_prefix("[syntax error]", record.line) + "expected 'end' for function '" +

@@ -11,8 +11,8 @@ namespace vesk2 {
 // patch count. False for an empty path, a missing or unreadable file, or a failed parse.
 bool parse_file(PatchMap& patches, const std::wstring& path);
 
-// Parses patch-file text into `patches`. True when no syntax error stopped the parse and at
-// least one patch is left.
+// Parses patch-file text into `patches`; a UTF-8 byte-order mark at its start is skipped. True
+// when no syntax error stopped the parse and at least one patch is left.
 bool parse_patch_text(const char* text, size_t length, PatchMap& patches);
 
 }  // namespace vesk2
