@@ -9,13 +9,14 @@
 #include "nextvesk/pattern/merge_losses.h"
 #include "nextvesk/script/pattern_generators.h"
 
-// One line per name that has a generator, in the registry's order: "<name>\t<id>", the id -1
-// when the name has none.
+// One line per name that has a generator, in the registry's order: "<name>\t<id>\t<reference>",
+// the id -1 when the name has none. The reference tells one registration from the next: a name
+// registered again holds another.
 extern "C" __attribute__((visibility("default"))) const char* NextVeskGeneratorsForSimulator() {
     static std::string list;
     list.clear();
     for (const auto& [name, reference] : nextvesk::generator_registry())
-        list += name + "\t" + std::to_string(nextvesk::find_character_id(name)) + "\n";
+        list += name + "\t" + std::to_string(nextvesk::find_character_id(name)) + "\t" + std::to_string(reference) + "\n";
     return list.c_str();
 }
 

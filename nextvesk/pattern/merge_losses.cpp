@@ -9,6 +9,8 @@
 #include <set>
 #include <utility>
 
+#include "nextvesk/pattern/frame_fields.h"
+
 namespace nextvesk {
 
 namespace {
@@ -17,27 +19,6 @@ using Pattern_Tools::Frame;
 using Pattern_Tools::PatternData;
 using Pattern_Tools::SequenceEntry;
 
-struct NumberField {
-    const char* name;
-    int64_t (*get)(const Frame&);
-};
-#define NUMBER(field) {#field, [](const Frame& f) -> int64_t { return f.field; }}
-// Every number of a frame, by the name a generator's frame table gives it.
-constexpr NumberField kNumbers[] = {
-    NUMBER(tex_index),       NUMBER(tex_x),          NUMBER(tex_y),          NUMBER(tex_w),
-    NUMBER(tex_h),           NUMBER(tex_offset_x),   NUMBER(tex_offset_y),   NUMBER(duration),
-    NUMBER(data_format),     NUMBER(blending_mode),  NUMBER(color_a),        NUMBER(color_r),
-    NUMBER(color_g),         NUMBER(color_b),        NUMBER(scale_x),        NUMBER(scale_y),
-    NUMBER(angle_x),         NUMBER(angle_y),        NUMBER(angle_z),        NUMBER(damage),
-    NUMBER(proration),       NUMBER(chip_damage),    NUMBER(sp_damage),      NUMBER(untech),
-    NUMBER(unknown_9),       NUMBER(limit),          NUMBER(hitstop_self),   NUMBER(hitstop_enemy),
-    NUMBER(blockstop_self),  NUMBER(blockstop_enemy), NUMBER(card_gain_hit), NUMBER(card_gain_block),
-    NUMBER(hit_ani_air),     NUMBER(hit_ani_ground), NUMBER(launch_vector_x), NUMBER(launch_vector_y),
-    NUMBER(hit_sfx),         NUMBER(hit_effect),     NUMBER(attack_level),   NUMBER(combo_correction),
-    NUMBER(fflags),          NUMBER(aflags),
-};
-#undef NUMBER
-
 std::string place(int32_t id, uint32_t sub) { return "(" + std::to_string(id) + ", " + std::to_string(sub) + ")"; }
 
 std::string changed(const std::string& what, int64_t generated, int64_t kept) {
@@ -45,8 +26,11 @@ std::string changed(const std::string& what, int64_t generated, int64_t kept) {
 }
 
 void frame_losses(const std::string& where, const Frame& served, const Frame& generated, std::vector<std::string>& out) {
-    for (const NumberField& n : kNumbers)
-        if (n.get(served) != n.get(generated)) out.push_back(changed(where + " " + n.name, n.get(generated), n.get(served)));
+    // Every number, the render block's too, whatever data_format says.
+    for_each_frame_number([&](const char* key, auto member, FrameBlock) {
+        const int64_t kept = served.*member, given = generated.*member;
+        if (kept != given) out.push_back(changed(where + " " + key, given, kept));
+    });
     const struct {
         const char* name;
         bool same;
@@ -83,7 +67,7 @@ std::optional<int32_t> alias_target(const PatternData& data, int32_t id) {
 
 }  // namespace
 
-std::vector<std::string> changes_not_kept(PatternData& served, PatternData& generated) {
+std::vector<std::string> changes_not_kept(const PatternData& served, const PatternData& generated) {
     std::vector<std::string> out;
     // Every subsequence either side reaches by its sequence id.
     std::set<std::pair<int32_t, uint32_t>> places;

@@ -13,7 +13,8 @@ namespace nextvesk {
 // "(849, 16) frame 1 damage: 80, kept 100", "(700, 0): added, dropped", "alias 428 -> 418: added,
 // dropped". Empty when the merge kept every change: merging an unchanged copy changes nothing, so
 // every difference is a change of the generator's.
-std::vector<std::string> changes_not_kept(Pattern_Tools::PatternData& served, Pattern_Tools::PatternData& generated);
+std::vector<std::string> changes_not_kept(const Pattern_Tools::PatternData& served,
+                                          const Pattern_Tools::PatternData& generated);
 
 // The changes the merge left out, by character name, for the simulator's demo (the game has no
 // one to tell).

@@ -1,5 +1,7 @@
 #include "nextvesk/pattern/pattern_data.h"
 
+#include <utility>
+
 namespace Pattern_Tools {
 
 uint32_t PatternData::run_length(uint32_t first) const {
@@ -26,6 +28,10 @@ std::optional<uint32_t> PatternData::resolve_first(int32_t id) const {
 }
 
 SequenceEntry* PatternData::find_sequence(int32_t id, uint32_t sub) {
+    return const_cast<SequenceEntry*>(std::as_const(*this).find_sequence(id, sub));
+}
+
+const SequenceEntry* PatternData::find_sequence(int32_t id, uint32_t sub) const {
     const std::optional<uint32_t> resolved = resolve_first(id);
     if (!resolved) return nullptr;
     const uint32_t first = *resolved;

@@ -138,6 +138,7 @@ public:
     std::optional<uint32_t> resolve_first(int32_t id) const;
     // Subsequence `sub` of the sequence `id` resolves to (a mapped id gives its target's), or null.
     SequenceEntry* find_sequence(int32_t id, uint32_t sub);
+    const SequenceEntry* find_sequence(int32_t id, uint32_t sub) const;
     Frame* find_frame(int32_t id, uint32_t sub, uint32_t i);
     bool add_sequence(int32_t id, int32_t sub, bool looped, uint16_t priority_a, uint16_t priority_b);
     bool add_mapping(int32_t id, int32_t target);

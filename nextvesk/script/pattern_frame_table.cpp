@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "nextvesk/options/option_numbers.h"
+#include "nextvesk/pattern/frame_fields.h"
 #include "nextvesk/script/pattern_lua.h"
 
 namespace nextvesk {
@@ -17,53 +18,14 @@ using Pattern_Tools::Box;
 using Pattern_Tools::Frame;
 
 // Every number field of a frame in table order; the render block only when data_format says so
-// (tested after data_format itself was visited, so reading a table sees the value just read).
+// (tested at each render field, after data_format itself was visited, so reading a table sees the
+// value just read).
 template <class FrameT, class F>
 void visit_number_fields(FrameT& fr, F&& f) {
-    f("tex_index", fr.tex_index);
-    f("tex_x", fr.tex_x);
-    f("tex_y", fr.tex_y);
-    f("tex_w", fr.tex_w);
-    f("tex_h", fr.tex_h);
-    f("tex_offset_x", fr.tex_offset_x);
-    f("tex_offset_y", fr.tex_offset_y);
-    f("duration", fr.duration);
-    f("data_format", fr.data_format);
-    if (fr.data_format == Pattern_Tools::kRenderBlockFormat) {
-        f("blending_mode", fr.blending_mode);
-        f("color_a", fr.color_a);
-        f("color_r", fr.color_r);
-        f("color_g", fr.color_g);
-        f("color_b", fr.color_b);
-        f("scale_x", fr.scale_x);
-        f("scale_y", fr.scale_y);
-        f("angle_x", fr.angle_x);
-        f("angle_y", fr.angle_y);
-        f("angle_z", fr.angle_z);
-    }
-    f("damage", fr.damage);
-    f("proration", fr.proration);
-    f("chip_damage", fr.chip_damage);
-    f("sp_damage", fr.sp_damage);
-    f("untech", fr.untech);
-    f("unknown_9", fr.unknown_9);
-    f("limit", fr.limit);
-    f("hitstop_self", fr.hitstop_self);
-    f("hitstop_enemy", fr.hitstop_enemy);
-    f("blockstop_self", fr.blockstop_self);
-    f("blockstop_enemy", fr.blockstop_enemy);
-    f("card_gain_hit", fr.card_gain_hit);
-    f("card_gain_block", fr.card_gain_block);
-    f("hit_ani_air", fr.hit_ani_air);
-    f("hit_ani_ground", fr.hit_ani_ground);
-    f("launch_vector_x", fr.launch_vector_x);
-    f("launch_vector_y", fr.launch_vector_y);
-    f("hit_sfx", fr.hit_sfx);
-    f("hit_effect", fr.hit_effect);
-    f("attack_level", fr.attack_level);
-    f("combo_correction", fr.combo_correction);
-    f("fflags", fr.fflags);
-    f("aflags", fr.aflags);
+    for_each_frame_number([&](const char* key, auto member, FrameBlock block) {
+        if (block == FrameBlock::render && fr.data_format != Pattern_Tools::kRenderBlockFormat) return;
+        f(key, fr.*member);
+    });
 }
 
 // Reads values out of a script's table. `arg` is the stack position the argument errors name.

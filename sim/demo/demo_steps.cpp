@@ -153,7 +153,24 @@ struct PatternCharacter {
     std::string host_name;
     std::string shown;
     std::filesystem::path file;
+    bool init_generator_replaced = false;  // add_character's script took the name from init.lua's
 };
+
+// Why a generator NextVesk was given for the character will not run, said before the host opens
+// its pattern file (a name without an id ends the game there).
+void generator_not_run_notes(const PatternCharacter& c) {
+    if (c.init_generator_replaced)
+        say("  NextVesk runs the generator of add_character's script for \"" + c.shown +
+            "\", not the one config/init.lua registered under that name: vesk2 hands the script over when the host "
+            "first loads the character, after init.lua ran, and a later registration for a name replaces the earlier "
+            "(docs/mod-authors.md, \"Pattern generators\")");
+    for (const auto& g : sim::registered_generators(GetModuleHandleA("NextVesk.dat")))
+        if (g.name == c.host_name && g.id < 0)
+            say("  NextVesk holds a generator for \"" + c.shown +
+                "\" but no character id for the name, so it does not run it and ends the game: give the name an id "
+                "(register_pattern_generator_with_id, or add_character's script; docs/mod-authors.md, \"Pattern "
+                "generators\")");
+}
 
 // Why the host read a pattern file itself although NextVesk is loaded: the names that do have a
 // generator, since a name registered otherwise than the host asks for it (another spelling, or an
@@ -177,6 +194,7 @@ StepEnd open_pattern_file(const PatternCharacter& c) {
     std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     say("  data/character/" + c.shown + "/" + c.shown + ".pat (" + c.file.generic_string() + "): " +
         std::to_string(file.size()) + " bytes, first hit's damage " + std::to_string(sim::first_frame_damage(file)));
+    generator_not_run_notes(c);
     auto opened = sim::host_open_pattern_file("data/character/" + c.host_name + "/" + c.host_name + ".pat", file);
     if (!opened.open.reached) return host_code_stopped(opened.open.signal, opened.open.fault_eip, opened.open.fault_address);
     if (!opened.opened) {
@@ -271,7 +289,10 @@ std::string why_no_added_character() {
 // author's characters follow: their pattern files, the first added character's decks, and two
 // matches of it, against its base character and against another of the host's.
 StepEnd characters_in_host(Session& s) {
+    const auto generators_before = sim::registered_generators(GetModuleHandleA("NextVesk.dat"));
     sim::HostRoster roster = sim::read_host_roster();
+    const auto replaced =
+        sim::replaced_generators(generators_before, sim::registered_generators(GetModuleHandleA("NextVesk.dat")));
     if (!roster.names_reached) say("  the host's name routine did not finish");
     for (const auto& archive : roster.archives) say("  archive added by vesk2: " + archive);
     say("  the host's loops count " + std::to_string(roster.count) + " characters");
@@ -289,7 +310,8 @@ StepEnd characters_in_host(Session& s) {
             say("  (config/vesk2.lua gives this name in UTF-8, \"" + c.name +
                 "\"; the game reads names in Windows-1252: save the file in Windows-1252)");
         named.push_back(shown);
-        if (auto file = pattern_file_of(shown)) with_files.push_back({c.name, shown, *file});
+        if (auto file = pattern_file_of(shown))
+            with_files.push_back({c.name, shown, *file, std::find(replaced.begin(), replaced.end(), c.name) != replaced.end()});
     }
     for (auto& other : other_characters_with_pattern_files(named)) with_files.push_back(std::move(other));
     for (const auto& c : with_files)

@@ -39,10 +39,22 @@ std::vector<RegisteredGenerator> registered_generators(HMODULE nextvesk) {
     if (probe == nullptr) return out;
     std::istringstream list(probe());
     for (std::string line; std::getline(list, line);) {
-        const size_t tab = line.rfind('\t');
-        if (tab != std::string::npos) out.push_back({line.substr(0, tab), std::stoi(line.substr(tab + 1))});
+        // "<name>\t<id>\t<reference>", split from the right: the name is the author's text.
+        const size_t last = line.rfind('\t');
+        const size_t tab = last == std::string::npos || last == 0 ? std::string::npos : line.rfind('\t', last - 1);
+        if (tab != std::string::npos)
+            out.push_back({line.substr(0, tab), std::stoi(line.substr(tab + 1, last - tab - 1)), std::stoi(line.substr(last + 1))});
     }
     return out;
+}
+
+std::vector<std::string> replaced_generators(const std::vector<RegisteredGenerator>& before,
+                                             const std::vector<RegisteredGenerator>& after) {
+    std::vector<std::string> replaced;
+    for (const auto& earlier : before)
+        for (const auto& now : after)
+            if (now.name == earlier.name && now.reference != earlier.reference) replaced.push_back(earlier.name);
+    return replaced;
 }
 
 std::vector<std::string> changes_not_kept_lines(HMODULE nextvesk, const std::string& name, const std::string& shown) {

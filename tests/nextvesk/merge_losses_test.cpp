@@ -1,6 +1,8 @@
 // What vorna's merge leaves out of her generator's copy: every change the data the game reads does
 // not hold is named, and none that it holds.
 #include <algorithm>
+#include <set>
+#include <sstream>
 
 #include "nextvesk/pattern/apply_generator.h"
 #include "nextvesk/pattern/merge_losses.h"
@@ -38,67 +40,136 @@ TEST_F(MergeLosses, VornasGeneratorsChangesThatTheMergeLeftOutAreRecordedOneByOn
     EXPECT_EQ(data.find_frame(5, 0, 0)->hitstop_self, 3);
 }
 
-// Every field of a frame is compared: a copy that differs from the frame in each field, merged,
-// names exactly the fields where the merged frame is not the copy.
-TEST(MergeLossesOfAFrame, EveryFieldTheMergeDidNotTakeIsNamedAndNoOther) {
+// The frame table is the oracle for what a field is called: the keys whose values differ between
+// two frames' tables. So neither test below holds a list of the frame's fields of its own.
+class MergeLossesOfAFrame : public GeneratorState {
+protected:
+    void SetUp() override {
+        GeneratorState::SetUp();
+        // Keys both tables have whose values differ, compared deeply, sorted, blank-separated: a
+        // changed data_format takes the render block out of one table, and that is one change.
+        lua(R"(
+            local function same(a, b)
+                if type(a) ~= 'table' or type(b) ~= 'table' then return a == b end
+                for k, v in pairs(a) do if not same(v, b[k]) then return false end end
+                for k in pairs(b) do if a[k] == nil then return false end end
+                return true
+            end
+            function differing_keys(a, b)
+                local keys = {}
+                for k, v in pairs(a) do
+                    if b[k] ~= nil and not same(v, b[k]) then keys[#keys + 1] = k end
+                end
+                table.sort(keys)
+                return table.concat(keys, ' ')
+            end)");
+    }
+
+    std::string differing_keys(const Frame& a, const Frame& b) {
+        lua_getglobal(L, "differing_keys");
+        nextvesk::frame_to_table(L, a);
+        nextvesk::frame_to_table(L, b);
+        if (lua_pcall(L, 2, 1, 0) != LUA_OK) ADD_FAILURE() << lua_tostring(L, -1);
+        std::string keys = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        return keys;
+    }
+
+    // Every key of a frame's table.
+    std::set<std::string> table_keys(const Frame& f) {
+        std::set<std::string> keys;
+        nextvesk::frame_to_table(L, f);
+        for (lua_pushnil(L); lua_next(L, -2) != 0; lua_pop(L, 1)) keys.insert(lua_tostring(L, -2));
+        lua_pop(L, 1);
+        return keys;
+    }
+};
+
+// Calls f on each byte of a frame that is not inside one of its box lists: its numbers, extra1,
+// extra2, and the padding between them.
+template <class F>
+void for_each_plain_byte(Frame& frame, F&& f) {
+    auto* const bytes = reinterpret_cast<unsigned char*>(&frame);
+    const auto inside = [&](size_t at, const auto& list) {
+        const size_t start = static_cast<size_t>(reinterpret_cast<const unsigned char*>(&list) - bytes);
+        return at >= start && at < start + sizeof list;
+    };
+    for (size_t at = 0; at < sizeof(Frame); ++at)
+        if (!inside(at, frame.collision) && !inside(at, frame.hurtbox) && !inside(at, frame.attackbox)) f(at, bytes[at]);
+}
+
+// Each field of the frame table changed alone, one byte at a time, and each box list alone: the
+// report names exactly that field, by its table key, in one line. The fields come from the frame's
+// own bytes, so a field the report leaves out, or names after another, shows.
+TEST_F(MergeLossesOfAFrame, EachFieldChangedAloneIsNamedAloneByItsTableKey) {
+    PatternData served = parsed(small_pattern_file({5}));
+    Frame& base = served.find_sequence(5, 0)->frames[0];
+    base.data_format = Pattern_Tools::kRenderBlockFormat;  // so the table shows the render block too
+    base.attackbox.at(0).has_second = 1;                   // and the attack box's extra box
+    PatternData generated = served;
+    Frame& g = generated.find_sequence(5, 0)->frames[0];
+
+    std::set<std::string> named;
+    const auto expect_named_alone = [&](const std::string& what) {
+        SCOPED_TRACE(what);
+        const std::vector<std::string> lines = changes_not_kept(served, generated);
+        if (g == base) {
+            EXPECT_TRUE(lines.empty()) << "padding changes no field: " << lines.front();
+            return;
+        }
+        const std::string key = differing_keys(base, g);
+        ASSERT_FALSE(key.empty()) << "the frame changed but its table did not";
+        ASSERT_EQ(key.find(' '), std::string::npos) << "more than one key changed: " << key;
+        ASSERT_EQ(lines.size(), 1u) << key << ": " << (lines.empty() ? std::string("not named") : lines.back());
+        EXPECT_EQ(lines[0].rfind("(5, 0) frame 0 " + key + ": ", 0), 0u) << lines[0];
+        named.insert(key);
+    };
+    const Frame unchanged = g;
+    for_each_plain_byte(g, [&](size_t at, unsigned char& byte) {
+        byte ^= 1;
+        expect_named_alone("byte " + std::to_string(at));
+        g = unchanged;
+    });
+    g.collision.push_back(Box{1, 2, 3, 4});
+    expect_named_alone("a collision box added");
+    g = unchanged;
+    g.hurtbox[0].x2 += 1;
+    expect_named_alone("a hurtbox grown");
+    g = unchanged;
+    g.attackbox[0].second.y1 -= 1;
+    expect_named_alone("an attack box's extra box grown");
+    g = unchanged;
+
+    EXPECT_EQ(named, table_keys(base)) << "every key of the frame table, each from a change of its own";
+}
+
+// A merged copy that differs from the frame in every field: the report names exactly the fields
+// where the merged frame is not the copy, one line each.
+TEST_F(MergeLossesOfAFrame, EveryFieldTheMergeDidNotTakeIsNamedAndNoOther) {
     PatternData base = parsed(small_pattern_file({5}));
     PatternData generated = base;
     Frame& g = generated.find_sequence(5, 0)->frames[0];
-    const Frame o = g;
-    for (int16_t* field : {&g.tex_x, &g.tex_y, &g.tex_w, &g.tex_h, &g.tex_offset_x, &g.tex_offset_y, &g.blending_mode,
-                           &g.scale_x, &g.scale_y, &g.angle_x, &g.angle_y, &g.angle_z, &g.damage, &g.proration, &g.untech,
-                           &g.limit, &g.launch_vector_x, &g.launch_vector_y, &g.attack_level})
-        *field = static_cast<int16_t>(*field - 1);
-    for (uint16_t* field : {&g.duration, &g.chip_damage, &g.sp_damage, &g.unknown_9, &g.hitstop_self, &g.hitstop_enemy,
-                            &g.blockstop_self, &g.blockstop_enemy, &g.card_gain_hit, &g.card_gain_block, &g.hit_ani_air,
-                            &g.hit_ani_ground, &g.hit_sfx, &g.hit_effect})
-        *field = static_cast<uint16_t>(*field + 1);
-    for (uint8_t* field : {&g.color_a, &g.color_r, &g.color_g, &g.color_b, &g.combo_correction}) ++*field;
-    g.tex_index += 1;
-    g.data_format = 2;
-    g.fflags = ~o.fflags;
-    g.aflags = ~o.aflags;
+    for_each_plain_byte(g, [](size_t, unsigned char& byte) { byte ^= 1; });
+    g.data_format = Pattern_Tools::kRenderBlockFormat;
     g.collision.push_back(Box{1, 2, 3, 4});
-    g.hurtbox[0].x2 += 1;  // grows: not taken
+    g.hurtbox[0].x2 += 1;        // grows: not taken
     g.attackbox[0].box.x2 -= 1;  // shrinks: not taken
-    g.extra1[0] += 1;
-    g.extra2[0] += 1;
     nextvesk::merge_pattern_data(base, generated);
     const std::vector<std::string> losses = changes_not_kept(base, generated);
     const Frame& m = base.find_sequence(5, 0)->frames[0];
 
-    // The fields by the name the report gives them, and whether the merged frame differs there.
-    const std::pair<const char*, bool> fields[] = {
-        {"tex_index", m.tex_index != g.tex_index}, {"tex_x", m.tex_x != g.tex_x}, {"tex_y", m.tex_y != g.tex_y},
-        {"tex_w", m.tex_w != g.tex_w}, {"tex_h", m.tex_h != g.tex_h}, {"tex_offset_x", m.tex_offset_x != g.tex_offset_x},
-        {"tex_offset_y", m.tex_offset_y != g.tex_offset_y}, {"duration", m.duration != g.duration},
-        {"data_format", m.data_format != g.data_format}, {"blending_mode", m.blending_mode != g.blending_mode},
-        {"color_a", m.color_a != g.color_a}, {"color_r", m.color_r != g.color_r}, {"color_g", m.color_g != g.color_g},
-        {"color_b", m.color_b != g.color_b}, {"scale_x", m.scale_x != g.scale_x}, {"scale_y", m.scale_y != g.scale_y},
-        {"angle_x", m.angle_x != g.angle_x}, {"angle_y", m.angle_y != g.angle_y}, {"angle_z", m.angle_z != g.angle_z},
-        {"damage", m.damage != g.damage}, {"proration", m.proration != g.proration},
-        {"chip_damage", m.chip_damage != g.chip_damage}, {"sp_damage", m.sp_damage != g.sp_damage},
-        {"untech", m.untech != g.untech}, {"unknown_9", m.unknown_9 != g.unknown_9}, {"limit", m.limit != g.limit},
-        {"hitstop_self", m.hitstop_self != g.hitstop_self}, {"hitstop_enemy", m.hitstop_enemy != g.hitstop_enemy},
-        {"blockstop_self", m.blockstop_self != g.blockstop_self},
-        {"blockstop_enemy", m.blockstop_enemy != g.blockstop_enemy},
-        {"card_gain_hit", m.card_gain_hit != g.card_gain_hit}, {"card_gain_block", m.card_gain_block != g.card_gain_block},
-        {"hit_ani_air", m.hit_ani_air != g.hit_ani_air}, {"hit_ani_ground", m.hit_ani_ground != g.hit_ani_ground},
-        {"launch_vector_x", m.launch_vector_x != g.launch_vector_x},
-        {"launch_vector_y", m.launch_vector_y != g.launch_vector_y}, {"hit_sfx", m.hit_sfx != g.hit_sfx},
-        {"hit_effect", m.hit_effect != g.hit_effect}, {"attack_level", m.attack_level != g.attack_level},
-        {"combo_correction", m.combo_correction != g.combo_correction}, {"fflags", m.fflags != g.fflags},
-        {"aflags", m.aflags != g.aflags}, {"collision", m.collision != g.collision}, {"hurtbox", m.hurtbox != g.hurtbox},
-        {"attackbox", m.attackbox != g.attackbox}, {"extra1", m.extra1 != g.extra1}, {"extra2", m.extra2 != g.extra2}};
-    size_t differing = 0;
-    for (const auto& [name, differs] : fields) {
-        const std::string prefix = std::string("(5, 0) frame 0 ") + name + ":";
-        const bool named = std::any_of(losses.begin(), losses.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-        EXPECT_EQ(named, differs) << name;
-        differing += differs;
+    std::set<std::string> expected;
+    std::istringstream keys(differing_keys(m, g));
+    for (std::string key; keys >> key;) expected.insert(key);
+    std::set<std::string> named;
+    for (const std::string& line : losses) {
+        const std::string prefix = "(5, 0) frame 0 ";
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+        named.insert(line.substr(prefix.size(), line.find(':') - prefix.size()));
     }
-    EXPECT_EQ(losses.size(), differing) << "one line per field";
-    EXPECT_GE(differing, 20u) << "the copy must differ in most fields for the test to tell anything";
+    EXPECT_EQ(named, expected);
+    EXPECT_EQ(losses.size(), expected.size()) << "one line per field";
+    EXPECT_GE(expected.size(), 20u) << "the copy must differ in most fields for the test to tell anything";
     EXPECT_TRUE(changes_not_kept(base, base).empty());
 }
 
