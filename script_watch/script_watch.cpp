@@ -23,6 +23,9 @@ lua_State* volatile running_script = nullptr;
 Stopped volatile stopped = nullptr;
 void* volatile stopped_context = nullptr;
 volatile sig_atomic_t stop_asked = 0;
+// The line of the script that closed its own state while it ran (os.exit(n, true) closes the state,
+// then ends the process): the state is gone by the time the process ends.
+char closed_at[1100];
 
 // "<script>:<line>" of the innermost script function on the stack ("<script>" alone when the chunk
 // carries no line information); null when no script function is on it. Valid until the next call.
@@ -51,11 +54,39 @@ void stop_here(lua_State* L, lua_Debug*) {
     if (Stopped then = stopped) then(stopped_context, script_line(L));
 }
 
+// The finalizer of a mark the watch leaves in the state: closing the state runs it while the call
+// records still stand, so the running script's line is read there, and the state is forgotten.
+int forget_closing_state(lua_State* L) {
+    if (running_script != L) return 0;
+    const char* line = script_line(L);
+    std::snprintf(closed_at, sizeof closed_at, "%s", line != nullptr ? line : "");
+    running_script = nullptr;
+    return 0;
+}
+
+const char kClosingMark = 0;  // its address is the mark's key in the registry
+
+void mark_for_closing(lua_State* L) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kClosingMark);
+    const bool marked = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (marked) return;
+    lua_newuserdata(L, 1);
+    lua_newtable(L);
+    lua_pushcfunction(L, forget_closing_state);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kClosingMark);
+}
+
 }  // namespace
 
 namespace kr {
 
-ScriptWatch::ScriptWatch(lua_State* L) : watched_(L), outer_(running_script) { running_script = L; }
+ScriptWatch::ScriptWatch(lua_State* L) : watched_(L), outer_(running_script) {
+    mark_for_closing(L);
+    running_script = L;
+}
 
 ScriptWatch::~ScriptWatch() {
     running_script = outer_;
@@ -79,10 +110,12 @@ extern "C" __attribute__((visibility("default"))) int StopScriptForSimulator(Sto
     return 1;
 }
 
-// "<script>:<line>" the running script is at now, or null when none runs. Not for a signal
-// handler: the demo calls it while the process ends through exit() (a script's os.exit).
+// "<script>:<line>" the running script is at now, or null when none runs (the line a script closed
+// its state at, once it did). Not for a signal handler: the demo calls it while the process ends
+// through exit() (a script's os.exit).
 extern "C" __attribute__((visibility("default"))) const char* ScriptLineForSimulator() {
     lua_State* L = running_script;
-    return L != nullptr ? script_line(L) : nullptr;
+    if (L != nullptr) return script_line(L);
+    return closed_at[0] != 0 ? closed_at : nullptr;
 }
 #endif
