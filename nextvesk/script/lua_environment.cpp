@@ -10,10 +10,10 @@
 #include "nextvesk/script/lua_memory_api.h"
 #include "nextvesk/script/lua_script_api.h"
 #include "nextvesk/script/pattern_lua.h"
-#include "nextvesk/script/startup_script_watch.h"
 #include "nextvesk/options/settings_readers.h"
 #include "platform/file_access.h"
 #include "platform/win.h"
+#include "script_watch/script_watch.h"
 
 namespace nextvesk {
 
@@ -77,7 +77,7 @@ bool load_script_file(lua_State* L, const std::string& path) {
 void run_init_script(const std::string& path, BalanceSettings& settings) {
     lua_State* L = new_script_state();
     {
-        StartupScriptWatch watch(L);
+        kr::ScriptWatch watch(L);
         if (!load_script_file(L, path) || lua_pcall(L, 0, 0, 0) != LUA_OK) fatal_script_error(error_text(L).c_str());
     }
     fill_balance_settings(settings);

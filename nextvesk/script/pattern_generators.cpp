@@ -8,6 +8,7 @@
 #include "nextvesk/script/lua_arguments.h"
 #include "nextvesk/script/lua_environment.h"
 #include "nextvesk/script/pattern_lua.h"
+#include "script_watch/script_watch.h"
 
 namespace nextvesk {
 
@@ -79,7 +80,11 @@ void register_generator_file(const char* name, int32_t id, const char* lua_path)
     }
     const int top = lua_gettop(L);
     // The file runs whether or not its registration counts.
-    const bool ran = load_script_file(L, lua_path) && lua_pcall(L, 0, LUA_MULTRET, 0) == LUA_OK;
+    bool ran = false;
+    {
+        kr::ScriptWatch watch(L);
+        ran = load_script_file(L, lua_path) && lua_pcall(L, 0, LUA_MULTRET, 0) == LUA_OK;
+    }
     if (ignored_registration(name, id)) {
         lua_settop(L, top);
         return;
@@ -111,6 +116,7 @@ bool run_generator(const std::string& name, Pattern_Tools::PatternData& data) {
     int status;
     {
         ScopedPatternDataHandle handle(L, data);
+        kr::ScriptWatch watch(L);
         status = lua_pcall(L, 1, 0, 0);
     }
     if (status != LUA_OK) {

@@ -41,6 +41,15 @@ Registry& registry() {
     return r;
 }
 
+kr::winsim::ModuleListObserver& list_observer() {
+    static kr::winsim::ModuleListObserver o;
+    return o;
+}
+
+void list_changed() {
+    if (list_observer()) list_observer()();
+}
+
 HMODULE handle_of(Module* m) { return reinterpret_cast<HMODULE>(m->image ? m->image : m); }
 
 Module* module_of(HMODULE h) {
@@ -157,11 +166,13 @@ extern "C" __attribute__((ms_hook_prologue)) HMODULE WINAPI LoadLibraryExW(LPCWS
     m->references = 1;
     Module* raw = m.get();
     r.modules.push_back(std::move(m));
+    list_changed();
     if (!attach(raw)) {
         // Windows gives a library whose entry routine refused to attach its detach call at once,
         // then unloads it.
         detach(raw);
         r.modules.remove_if([&](const auto& p) { return p.get() == raw; });
+        list_changed();
         ::dlclose(dl);
         SetLastError(ERROR_DLL_INIT_FAILED);
         return nullptr;
@@ -260,6 +271,7 @@ extern "C" BOOL WINAPI FreeLibrary(HMODULE module) {
     detach(m);
     void* dl = m->dl;
     r.modules.remove_if([&](const auto& p) { return p.get() == m; });
+    list_changed();
     if (dl) ::dlclose(dl);
     return TRUE;
 }
@@ -278,6 +290,7 @@ HMODULE register_module(InProcessModule module) {
     m->references = 1;
     Module* raw = m.get();
     r.modules.push_back(std::move(m));
+    list_changed();
     attach(raw);
     return handle_of(raw);
 }
@@ -289,6 +302,7 @@ void unregister_module(HMODULE module) {
     if (m == nullptr || !m->in_process) return;
     detach(m);
     r.modules.remove_if([&](const auto& p) { return p.get() == m; });
+    list_changed();
 }
 
 std::vector<std::wstring> loaded_modules() {
@@ -297,6 +311,12 @@ std::vector<std::wstring> loaded_modules() {
     std::vector<std::wstring> out;
     for (auto& m : r.modules) out.push_back(m->path);
     return out;
+}
+
+void set_module_list_observer(ModuleListObserver observer) {
+    Registry& r = registry();
+    std::lock_guard<std::recursive_mutex> g(r.mutex);
+    list_observer() = std::move(observer);
 }
 
 }  // namespace kr::winsim

@@ -63,6 +63,11 @@ KR_WINSIM_API HMODULE register_module(InProcessModule module);
 KR_WINSIM_API void unregister_module(HMODULE module);
 // Every module currently loaded, by Windows path.
 KR_WINSIM_API std::vector<std::wstring> loaded_modules();
+// Called on the loading thread, with the module list locked, whenever that list changed: after a
+// library was mapped (before its entry routine runs) and before one is unmapped. An empty function
+// removes it.
+using ModuleListObserver = std::function<void()>;
+KR_WINSIM_API void set_module_list_observer(ModuleListObserver observer);
 
 // --- paths --------------------------------------------------------------------------------
 // Maps a Windows path (drive letters name the root folder, '\' separates) to the host path that

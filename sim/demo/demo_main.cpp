@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@
 #include "sim/demo/demo_exit_codes.h"
 #include "sim/demo/session.h"
 #include "sim/demo/supervisor.h"
+#include "sim/runner/site_runner.h"
 #include "sim/steps/game_folder.h"
 #include "sim/programs/mod_stack_file.h"
 
@@ -26,6 +28,22 @@ int refuse(const std::string& why) {
     return demo::kBadArguments;
 }
 
+// The limit on a mod's start-up and on host code other than a match side's: 30 s, or the whole
+// seconds KR417_DEMO_TIME_LIMIT gives (tests that wait for a script that never ends set it low).
+bool take_time_limit(std::string& error) {
+    const char* given = std::getenv("KR417_DEMO_TIME_LIMIT");
+    if (given == nullptr) return true;
+    const std::string text = given;
+    const bool digits = !text.empty() && text.size() <= 4 && text.find_first_not_of("0123456789") == std::string::npos;
+    const unsigned seconds = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
+    if (seconds < 1 || seconds > 3600) {
+        error = "KR417_DEMO_TIME_LIMIT must be a whole number of seconds from 1 to 3600, not '" + text + "'";
+        return false;
+    }
+    sim::set_run_time_limit(seconds);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,7 +51,7 @@ int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
     demo::Args args;
     std::string error;
-    if (!demo::parse_args(argc, argv, args, error)) return refuse(error);
+    if (!demo::parse_args(argc, argv, args, error) || !take_time_limit(error)) return refuse(error);
     if (args.help) {
         std::fputs(demo::kUsage, stdout);
         return demo::kEveryModStarted;

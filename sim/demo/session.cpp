@@ -8,7 +8,9 @@
 #include "sim/demo/demo_exit_codes.h"
 #include "sim/demo/fault_text.h"
 #include "sim/demo/session_record.h"
+#include "sim/demo/startup_limit.h"
 #include "sim/host/host_image.h"
+#include "sim/programs/mod_scripts.h"
 
 namespace demo {
 
@@ -88,12 +90,15 @@ StepEnd host_code_stopped(int signal, uint32_t eip, uint32_t fault_address) {
     run.signal = signal;
     run.fault_eip = eip;
     run.fault_address = fault_address;
-    run.timeout_seconds = sim::kRunTimeoutSeconds;
+    run.timeout_seconds = sim::run_time_limit();
     return host_code_stopped(run, "");
 }
 
 int run_session(Session& s) {
     kr::winsim::set_message_box_observer(show_box);
+    // Before any mod loads: a script of a mod that outlives a limit is then stopped and named.
+    sim::follow_mod_scripts();
+    end_runs_in_scripts();
     s.loader.on_log = say;
     sim::host();
     char mapped[64];

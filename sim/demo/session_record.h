@@ -15,6 +15,7 @@ struct SessionRecord {
     bool exit_process = false;
     uint32_t exit_code = 0;
     char exit_module[160] = {};
+    char exit_script[1100] = {};     // "<script>:<line>" when the mod's script called exit (os.exit)
     // A fault stopped the session: a signal in the session, or code that did not finish (SIGALRM:
     // the runner's timer stopped host code, or a load step's timer a mod's start-up).
     int fault_signal = 0;

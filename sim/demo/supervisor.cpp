@@ -1,6 +1,7 @@
 #include "sim/demo/supervisor.h"
 
 #include <dlfcn.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include "sim/demo/demo_exit_codes.h"
 #include "sim/demo/fault_text.h"
 #include "sim/demo/session_record.h"
+#include "sim/programs/mod_scripts.h"
 
 namespace fs = std::filesystem;
 
@@ -62,6 +64,19 @@ void on_exit_process(UINT code, const void* caller) {
     r.exit_process = true;
 }
 
+// A mod's script that calls os.exit ends the process through the C library's exit, which the
+// ExitProcess observer never sees: the running script names the mod and its line.
+void on_exit_call(int code, void*) {
+    SessionRecord& r = shared_session_record();
+    if (r.exit_process) return;
+    const auto script = sim::running_mod_script();
+    if (!script) return;
+    set_text(r.exit_module, script->module);
+    set_text(r.exit_script, script->line);
+    r.exit_code = static_cast<uint32_t>(code);
+    r.exit_process = true;
+}
+
 [[noreturn]] void run_session(int out, const std::function<int()>& session) {
     // A crash leaves no core file behind in the game folder (the emulator writes one).
     struct rlimit no_core {0, 0};
@@ -80,6 +95,8 @@ void on_exit_process(UINT code, const void* caller) {
         ::sigaction(sig, &sa, nullptr);
     }
     kr::winsim::set_exit_process_observer(on_exit_process);
+    // The session itself ends with _exit, so this sees only an exit a mod called.
+    ::on_exit(on_exit_call, nullptr);
     int code = kCrashed;
     try {
         code = session();
@@ -119,7 +136,8 @@ int verdict(int status, std::string& line) {
     const SessionRecord& r = shared_session_record();
     std::string step = r.step[0] ? std::string(" during step '") + r.step + "'" : std::string();
     if (r.exit_process) {
-        line = std::string("demo: ") + r.exit_module + " ended the process with exit code " + std::to_string(static_cast<int32_t>(r.exit_code)) + step;
+        line = std::string("demo: ") + r.exit_module + " ended the process with exit code " + std::to_string(static_cast<int32_t>(r.exit_code)) +
+               (r.exit_script[0] ? std::string(" from its script ") + r.exit_script : std::string()) + step;
         if (r.last_box[0]) line += std::string("; its last message box: ") + r.last_box;
         return kModEndedProcess;
     }

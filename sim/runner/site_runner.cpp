@@ -19,6 +19,7 @@
 #include "hook/code_writer.h"
 #include "hook/stub.h"
 #include "sim/host/host_image.h"
+#include "sim/programs/mod_scripts.h"
 
 namespace sim {
 
@@ -40,6 +41,12 @@ uint32_t entry_cell;
 sigjmp_buf back_to_runner;
 volatile sig_atomic_t running = 0;
 SiteResult* current = nullptr;
+unsigned time_limit = kRunTimeoutSeconds;
+ScriptOverLimit script_over_limit = nullptr;
+// The run's limit found a mod's script running and asked it to stop: the next alarm is the grace
+// time running out, and stops the run where it is.
+volatile sig_atomic_t script_asked = 0;
+uint32_t script_asked_eip = 0;
 
 using EnterFn = void (*)(const EntryState*);
 using ResetFn = void (*)(const uint32_t* mxcsr);
@@ -133,14 +140,38 @@ uint8_t* thread_block() {
     return block;
 }
 
+void set_timer_ms(unsigned ms) {
+    itimerval t{};
+    t.it_value.tv_sec = ms / 1000;
+    t.it_value.tv_usec = static_cast<suseconds_t>(ms % 1000) * 1000;
+    ::setitimer(ITIMER_REAL, &t, nullptr);
+}
+
+// On the script's thread, at its next instruction: the session's end takes over. Should it come
+// back, the run ends as stopped by its limit.
+void script_stopped(const char* module, const char* line) {
+    set_timer_ms(0);
+    if (ScriptOverLimit end = script_over_limit) end(module, line, current->timeout_seconds);
+    running = 0;
+    current->signal = SIGALRM;
+    current->fault_eip = script_asked_eip;
+    siglongjmp(back_to_runner, 1);
+}
+
 void capture(int sig, siginfo_t* info, void* context) {
     if (!running) {
         ::signal(sig, SIG_DFL);
         ::raise(sig);
         return;
     }
-    running = 0;
     auto* uc = static_cast<ucontext_t*>(context);
+    if (sig == SIGALRM && script_over_limit != nullptr && script_asked == 0 && ask_running_scripts_to_stop(script_stopped)) {
+        script_asked = 1;
+        script_asked_eip = static_cast<uint32_t>(uc->uc_mcontext.gregs[REG_EIP]);
+        set_timer_ms(kScriptStopGraceMs);
+        return;
+    }
+    running = 0;
     const greg_t* g = uc->uc_mcontext.gregs;
     SiteResult& r = *current;
     r.regs.eax = static_cast<uint32_t>(g[REG_EAX]);
@@ -183,12 +214,6 @@ void install_handlers(bool on) {
             ::sigaction(kSignals[i], &saved[i], nullptr);
         }
     }
-}
-
-void set_timer(unsigned seconds) {
-    itimerval t{};
-    t.it_value.tv_sec = seconds;
-    ::setitimer(ITIMER_REAL, &t, nullptr);
 }
 
 uint32_t current_mxcsr() {
@@ -241,11 +266,12 @@ SiteResult run_site(const SiteRun& run) {
     current = &result;
     install_handlers(true);
     if (sigsetjmp(back_to_runner, 1) == 0) {
+        script_asked = 0;
         running = 1;
-        set_timer(run.timeout_seconds);
+        set_timer_ms(run.timeout_seconds * 1000);
         enter(&entry_state);
     }
-    set_timer(0);
+    set_timer_ms(0);
     running = 0;
     reset(&mxcsr);
     install_handlers(false);
@@ -255,6 +281,10 @@ SiteResult run_site(const SiteRun& run) {
     if (result.reached) result.signal = 0;
     return result;
 }
+
+unsigned run_time_limit() { return time_limit; }
+void set_run_time_limit(unsigned seconds) { time_limit = seconds; }
+void set_script_over_limit(ScriptOverLimit end) { script_over_limit = end; }
 
 SiteResult call_host(uint32_t routine, const std::vector<uint32_t>& args, Registers regs, uint32_t misalign,
                      unsigned timeout_seconds) {

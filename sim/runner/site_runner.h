@@ -19,8 +19,19 @@ struct Registers {
 // Arithmetic flags and the direction flag, the part of eflags code can observe.
 inline constexpr uint32_t kObservableFlags = 0xCD5;
 
-// How long a run may take before the runner stops it as a hang (SIGALRM).
+// How long a run may take before the runner stops it as a hang (SIGALRM), unless the program set
+// another limit (run_time_limit).
 inline constexpr unsigned kRunTimeoutSeconds = 30;
+unsigned run_time_limit();
+void set_run_time_limit(unsigned seconds);
+
+// What ends the process when a run's time limit finds a mod's Lua script running inside the host
+// code (a pattern generator): it is called on the script's thread at its next instruction, with
+// the mod's file name, "<script>:<line>" and the run's limit. The demo's session sets one; without
+// one, or when the script does not reach its next instruction in time (mod_scripts.h), the limit
+// stops the run where it is.
+using ScriptOverLimit = void (*)(const char* module, const char* line, unsigned seconds);
+void set_script_over_limit(ScriptOverLimit end);
 
 struct SiteRun {
     uint32_t entry = 0;
@@ -29,7 +40,7 @@ struct SiteRun {
     std::vector<uint32_t> stack;   // words at [esp], [esp+4], ... when execution starts
     bool thread_block = false;     // give fs: a thread block (fs:[0] = end of the handler chain)
     uint32_t misalign = 4;         // esp mod 16 at entry (4, 8 or 12)
-    unsigned timeout_seconds = kRunTimeoutSeconds;
+    unsigned timeout_seconds = run_time_limit();
 };
 
 struct SiteResult {
@@ -60,7 +71,7 @@ inline constexpr uint32_t kReturnTrap = host::kCode.end() - 0x10;
 // ends the run, `regs.ecx` as this for methods. The result's esp shows the callee's cleanup:
 // entry_esp + 4 + (bytes the callee removed). `misalign` is esp mod 16 at the routine's entry.
 SiteResult call_host(uint32_t routine, const std::vector<uint32_t>& args, Registers regs = {}, uint32_t misalign = 4,
-                     unsigned timeout_seconds = kRunTimeoutSeconds);
+                     unsigned timeout_seconds = run_time_limit());
 
 // The thread block fs: points at during runs with `thread_block` set.
 uint32_t thread_block_address();

@@ -1,14 +1,12 @@
 // Code a mod put into the host that faults or never ends, in a match or in the character
 // framework: the demo ends with exit code 4, and its last line names the step, the code that
 // stopped, the signal (or the time it ran) and where the code was, down to the patch file and
-// function (also for host code a patch's entry jump broke), or the fragment file's site. A
-// start-up script that never ends is stopped the same way, naming the script's line.
+// function (also for host code a patch's entry jump broke), or the fragment file's site. (A mod's
+// script that never ends: script_limit_demo_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <future>
 
 #include "../quimbel/fragment_file_builder.h"
 #include "example_folder.h"
@@ -119,52 +117,6 @@ TEST_F(StoppedFragment, EndsTheDemoNamingTheCallAndTheFragmentsSite) {
     char site[96];
     std::snprintf(site, sizeof site, " in Quimbel's code for site %zu (host 0x%08X) from Quimbel.fragments", number, kSite);
     EXPECT_TRUE(last.ends_with(site)) << last;
-}
-
-// Both scripts spin at once, each in a folder of its own, so the test waits out the limit once.
-// vesk2.lua's loop is inside a function: the line is the one the loop is at, not the call's.
-TEST(StoppedStartUp, AScriptThatNeverEndsEndsTheDemoNamingTheLoadStepAndTheScriptsLine) {
-    struct Case {
-        const char* script;
-        const char* appended;
-        int spin_line;  // after the file's own lines
-        const char* step;
-    } cases[] = {
-        {"config/init.lua", "-- never ends\nwhile true do end\n", 2, "load NextVesk.dat"},
-        {"config/vesk2.lua", "local function wait_for_ever()\n  local n = 0\n  while true do\n    n = n + 1\n  end\nend\n"
-                             "wait_for_ever()\n", 4, "load vesk2.dll"},
-    };
-    std::vector<std::unique_ptr<kr_test::TempFolder>> dirs;
-    std::vector<std::future<demo_test::DemoRun>> runs;
-    std::vector<int> lines;
-    for (const Case& c : cases) {
-        auto dir = std::make_unique<kr_test::TempFolder>();
-        const std::filesystem::path folder = dir->host("mods");
-        std::filesystem::copy(std::filesystem::path(KR_SOURCE_DIR) / "examples", folder, std::filesystem::copy_options::recursive);
-        std::string text;
-        std::getline(std::ifstream(folder / c.script), text, '\0');
-        lines.push_back(static_cast<int>(std::count(text.begin(), text.end(), '\n')) + c.spin_line);
-        dir->write(std::string("mods/") + c.script, text + c.appended);
-        runs.push_back(std::async(std::launch::async, [folder] { return demo_test::run_demo({folder.string()}); }));
-        dirs.push_back(std::move(dir));
-    }
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const Case& c = cases[i];
-        SCOPED_TRACE(c.script);
-        const demo_test::DemoRun run = runs[i].get();
-        EXPECT_EQ(run.exit_code, 4) << run.output;
-        const std::string& last = run.last_line();
-        const std::string head = std::string("demo: stopped during step '") + c.step + "': " + (c.step + 5) +
-                                 "'s start-up did not end within 30 s; it was running Z:\\";
-        EXPECT_EQ(last.rfind(head, 0), 0u) << last;
-        std::string script = c.script;
-        std::replace(script.begin(), script.end(), '/', '\\');
-        const std::string line = ":" + std::to_string(lines[i]);
-        EXPECT_TRUE(last.ends_with(script + line + "   [in your folder: " + (dirs[i]->host("mods") / c.script).string() + line + "]"))
-            << last;
-        EXPECT_FALSE(run.has("[NextVesk settings]")) << "no step after the stopped one" << run.output;
-        EXPECT_FALSE(std::filesystem::exists(run.game_folder())) << run.game_folder();
-    }
 }
 
 }  // namespace

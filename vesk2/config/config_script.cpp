@@ -7,9 +7,9 @@
 
 #include "platform/file_access.h"
 #include "platform/win.h"
+#include "script_watch/script_watch.h"
 #include "vesk2/config/config_api.h"
 #include "vesk2/config/path_text.h"
-#include "vesk2/config/startup_script_watch.h"
 
 namespace vesk2 {
 
@@ -89,8 +89,9 @@ lua_State* new_config_state() {
 void run_config(const std::wstring& path) {
     try {
         lua_State* L = new_config_state();
+        // Closing runs the finalizers the script left, which are its code too.
+        kr::ScriptWatch watch(L);
         StateCloser closer{L};
-        StartupScriptWatch watch(L);
         int status = load_config_file(L, path);
         if (status == LUA_OK) status = lua_pcall(L, 0, 0, 0);
         if (status != LUA_OK) throw std::runtime_error(config_error_text(L));
