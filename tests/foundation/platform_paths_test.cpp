@@ -170,6 +170,12 @@ TEST(PlatformCodePage, OnlyWellFormedUtf8IsReadAsUtf8) {
         wchar_t out[16] = {};
         int n = MultiByteToWideChar(CP_UTF8, 0, c.bytes, -1, out, 16);
         EXPECT_EQ(std::wstring(out, n > 0 ? n - 1 : 0), c.wide) << c.bytes;
+        // Asked to fail on a malformed sequence, it does.
+        const bool malformed = std::wstring(c.wide).find(L'\uFFFD') != std::wstring::npos;
+        SetLastError(0);
+        n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.bytes, -1, out, 16);
+        EXPECT_EQ(n == 0, malformed) << c.bytes;
+        EXPECT_EQ(GetLastError(), malformed ? static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION) : 0u) << c.bytes;
     }
 }
 
