@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/file_access.h"
+#include "platform/linux/utf8_sequence.h"
 #include "platform/win.h"
 
 namespace {
@@ -53,18 +54,17 @@ std::string wide_to_ansi(const std::wstring& text) {
 std::wstring utf8_to_wide(const std::string& text) {
     std::wstring out;
     for (size_t i = 0; i < text.size();) {
-        auto c = static_cast<unsigned char>(text[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0) { out.push_back(0xFFFD); ++i; continue; }
-        char32_t cp = extra == 0 ? c : (c & (0x3F >> extra));
-        bool bad = false;
-        for (int k = 1; k <= extra; ++k) {
-            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) { bad = true; break; }
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        const size_t length = kr::winsim::utf8_sequence_length(text, i);
+        if (length == 0) {  // as Windows: U+FFFD, and the next byte is read afresh
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
         }
-        if (bad) { out.push_back(0xFFFD); ++i; continue; }
+        auto c = static_cast<unsigned char>(text[i]);
+        char32_t cp = length == 1 ? c : (c & (0x7F >> length));
+        for (size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         out.push_back(static_cast<wchar_t>(cp));
-        i += extra + 1;
+        i += length;
     }
     return out;
 }
@@ -112,9 +112,17 @@ std::string encode(UINT code_page, const std::wstring& text, bool* used_default)
 
 }  // namespace
 
-extern "C" int WINAPI MultiByteToWideChar(UINT code_page, DWORD, LPCSTR text, int length, LPWSTR out, int out_size) {
+extern "C" int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, LPWSTR out, int out_size) {
     if (text == nullptr || out_size < 0) { SetLastError(ERROR_INVALID_PARAMETER); return 0; }
     std::string in = length < 0 ? std::string(text, std::strlen(text) + 1) : std::string(text, static_cast<size_t>(length));
+    if (code_page == CP_UTF8 && (flags & MB_ERR_INVALID_CHARS) != 0) {
+        for (size_t i = 0, n; i < in.size(); i += n) {
+            if ((n = kr::winsim::utf8_sequence_length(in, i)) == 0) {
+                SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+                return 0;
+            }
+        }
+    }
     std::wstring wide = decode(code_page, in);
     if (out_size == 0) return static_cast<int>(wide.size());
     if (static_cast<size_t>(out_size) < wide.size()) { SetLastError(ERROR_INSUFFICIENT_BUFFER); return 0; }

@@ -12,6 +12,7 @@
 
 #include "platform/file_access.h"
 #include "platform/linux/test_control.h"
+#include "platform/linux/utf8_sequence.h"
 #include "platform/win.h"
 
 namespace {
@@ -19,16 +20,6 @@ namespace {
 bool exists(const std::string& p) {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0;
-}
-
-// The length of the valid UTF-8 sequence at `at`, 0 when there is none.
-size_t utf8_sequence(const std::string& text, size_t at) {
-    auto c = static_cast<unsigned char>(text[at]);
-    size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (length == 0 || at + length > text.size()) return 0;
-    for (size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
-    return length;
 }
 
 // Finds `name` (UTF-8) in `dir` ignoring case, as a Windows file system would; a name on disk
@@ -216,7 +207,7 @@ std::string host_path(const std::wstring& windows) {
 std::string readable_text(const std::string& bytes) {
     std::string out;
     for (size_t i = 0; i < bytes.size();) {
-        if (size_t n = utf8_sequence(bytes, i)) {
+        if (size_t n = utf8_sequence_length(bytes, i)) {
             out.append(bytes, i, n);
             i += n;
         } else {

@@ -75,9 +75,9 @@ KR_WINSIM_API void set_module_list_observer(ModuleListObserver observer);
 KR_WINSIM_API std::string host_path(const std::wstring& windows_path);
 // The Windows form of a host path ("/a/b" -> "Z:\a\b").
 KR_WINSIM_API std::wstring windows_path(const std::string& host_path);
-// Text of the host system (a file name, a line a mod printed) as UTF-8: what is UTF-8 stays, and
-// every other byte is read in the ANSI code page, as a name a Windows program wrote in
-// Windows-1252 ("Zo\xEB" -> "Zoë").
+// Text of the host system (a file name, a line a mod printed) as UTF-8: what is well-formed UTF-8
+// stays, and every other byte is read in the ANSI code page, as a name a Windows program wrote in
+// Windows-1252 ("Zo\xEB" -> "Zoë"; an overlong "\xC0\xAF" -> "À¯", never "/").
 KR_WINSIM_API std::string readable_text(const std::string& bytes);
 
 }  // namespace kr::winsim

@@ -36,7 +36,7 @@ AuthorPaths::AuthorPaths(fs::path game_folder, fs::path mod_folder)
 }
 
 // `start` is just after the game folder and its separator.
-std::string AuthorPaths::author_path(const std::string& line, size_t start) const {
+std::string AuthorPaths::author_path(const std::string& line, size_t start, std::vector<fs::path>* files) const {
     size_t end = start;
     while (end < line.size() && !ends_path(line[end])) ++end;
     // The longest stretch that names a file of the author's folder; names may hold spaces, so
@@ -70,10 +70,11 @@ std::string AuthorPaths::author_path(const std::string& line, size_t start) cons
         out += line.substr(after, digits - after);
     }
     if (!in_mods) out += ", which is not there";
+    if (in_mods && files) files->push_back(real);
     return out;
 }
 
-std::string AuthorPaths::annotate(const std::string& printed) const {
+std::string AuthorPaths::annotate(const std::string& printed, std::vector<fs::path>* files) const {
     // A mod prints names in the ANSI code page: read so, a name is found in the author's folder
     // however its file system spells it, and the terminal shows letters, not stray bytes.
     const std::string line = kr::winsim::readable_text(printed);
@@ -82,7 +83,7 @@ std::string AuthorPaths::annotate(const std::string& printed) const {
         for (size_t at = line.find(*prefix); at != std::string::npos; at = line.find(*prefix, at + 1)) {
             size_t start = at + prefix->size();
             if (start >= line.size() || (line[start] != '\\' && line[start] != '/')) continue;
-            std::string path = author_path(line, start + 1);
+            std::string path = author_path(line, start + 1, files);
             if (path.empty() || notes.find(path) != std::string::npos) continue;
             notes += notes.empty() ? "   [in your folder: " : "; ";
             notes += path;

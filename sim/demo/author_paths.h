@@ -5,6 +5,7 @@
 // the author's own folder.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace demo {
 
@@ -20,11 +21,11 @@ public:
     // The line as readable text (kr::winsim::readable_text), followed by the author's path of each
     // file inside the game folder that it names (with the line number that follows a script's
     // name). A file only the game folder has (a built library) gets nothing; a file neither has is
-    // marked as missing.
-    std::string annotate(const std::string& printed) const;
+    // marked as missing. `files`, when given, gets each file of the author's folder it names.
+    std::string annotate(const std::string& printed, std::vector<std::filesystem::path>* files = nullptr) const;
 
 private:
-    std::string author_path(const std::string& line, size_t start) const;
+    std::string author_path(const std::string& line, size_t start, std::vector<std::filesystem::path>* files) const;
     std::filesystem::path game_;
     std::filesystem::path mods_;
     std::string windows_game_;

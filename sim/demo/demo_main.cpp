@@ -14,10 +14,12 @@
 #include "sim/demo/demo_args.h"
 #include "sim/demo/demo_exit_codes.h"
 #include "sim/demo/session.h"
+#include "sim/demo/shown_text.h"
 #include "sim/demo/supervisor.h"
 #include "sim/runner/site_runner.h"
 #include "sim/steps/game_folder.h"
 #include "sim/programs/mod_stack_file.h"
+#include "sim/programs/windows_case.h"
 
 namespace fs = std::filesystem;
 
@@ -86,6 +88,9 @@ int main(int argc, char** argv) {
                 paths.windows_game_folder().c_str(), game.c_str());
     for (const std::string& own : replaced)
         std::printf("             the mod folder's own %s is not what runs: the built one replaces it there\n", own.c_str());
+    // The loader takes the list's bytes as they stand, so every name of a UTF-16 list is wrong.
+    if (mods && demo::file_looks_like_utf16(sim::windows_case(source / "modstack.txt")))
+        std::printf("%s (the mod loader reads its bytes as they stand)\n", demo::utf16_advice("modstack.txt").c_str());
 
     demo::Session session;
     session.show_diff = args.diff;

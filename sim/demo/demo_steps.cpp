@@ -17,6 +17,7 @@
 #include "platform/win.h"
 #include "sim/programs/character_framework.h"
 #include "sim/demo/session.h"
+#include "sim/demo/shown_text.h"
 #include "sim/demo/startup_limit.h"
 #include "sim/steps/deck_play.h"
 #include "sim/steps/demo_pattern_file.h"
@@ -102,11 +103,11 @@ StepEnd load_mod(Session& s, const std::string& name) {
         // The loader's line says why: "load .\x: <reason>".
         const std::string& why = s.loader.log().size() > before ? s.loader.log().back() : std::string("cannot load");
         size_t colon = why.find(": ");
-        s.problems.push_back(name + ": " + (colon == std::string::npos ? why : why.substr(colon + 2)));
+        s.problems.push_back(shown_bytes(name + ": " + (colon == std::string::npos ? why : why.substr(colon + 2))));
     } else if (!s.loader.mods().back().accepted) {
-        s.problems.push_back(name + ": refused this host build (CheckVersion answered false)");
+        s.problems.push_back(shown_bytes(name) + ": refused this host build (CheckVersion answered false)");
     } else if (!s.loader.mods().back().initialized) {
-        s.problems.push_back(name + ": did not start (Initialize answered false)");
+        s.problems.push_back(shown_bytes(name) + ": did not start (Initialize answered false)");
     }
     HMODULE own = loaded ? s.loader.mods().back().module : nullptr;
     if (own && lstrcmpiA(module_file_name(own).c_str(), "Memvise.dll") == 0) memvise_hash_note(own);
@@ -307,8 +308,7 @@ StepEnd characters_in_host(Session& s) {
         if (c.name.empty()) continue;
         if (const std::wstring written = kr::platform::utf8_to_wide(c.name);
             shown != c.name && written.find(L'\uFFFD') == std::wstring::npos)
-            say("  (config/vesk2.lua gives this name in UTF-8, \"" + c.name +
-                "\"; the game reads names in Windows-1252: save the file in Windows-1252)");
+            say(utf8_name_note(c.name));
         named.push_back(shown);
         if (auto file = pattern_file_of(shown))
             with_files.push_back({c.name, shown, *file, std::find(replaced.begin(), replaced.end(), c.name) != replaced.end()});
@@ -361,7 +361,8 @@ std::vector<Step> demo_steps(const Session& session) {
     std::vector<Step> steps;
     if (session.mods)
         for (const std::string& mod : *session.mods)
-            steps.push_back({"load " + mod, [mod](Session& s) { return load_mod(s, mod); }});
+            // A name holds what the loader read, a control byte or a NUL of a UTF-16 file included.
+            steps.push_back({"load " + shown_bytes(mod), [mod](Session& s) { return load_mod(s, mod); }});
     steps.push_back({"NextVesk settings", nextvesk_settings});
     steps.push_back({"host start-up block", host_startup});
     steps.push_back({"game window", game_window});

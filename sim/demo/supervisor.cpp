@@ -19,6 +19,8 @@
 #include "sim/demo/demo_exit_codes.h"
 #include "sim/demo/fault_text.h"
 #include "sim/demo/session_record.h"
+#include "sim/demo/shown_lines.h"
+#include "sim/demo/shown_text.h"
 #include "sim/programs/mod_scripts.h"
 
 namespace fs = std::filesystem;
@@ -116,6 +118,10 @@ void write_line(const std::string& line) {
 }
 
 void pass_output(int in, const AuthorPaths& paths) {
+    ShownLines shown(paths);
+    auto pass = [&](const std::string& printed) {
+        for (const std::string& line : shown.show(printed)) write_line(line);
+    };
     std::string pending;
     char buf[4096];
     for (;;) {
@@ -124,11 +130,11 @@ void pass_output(int in, const AuthorPaths& paths) {
         if (n <= 0) break;
         pending.append(buf, static_cast<size_t>(n));
         for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            write_line(paths.annotate(pending.substr(0, end)));
+            pass(pending.substr(0, end));
             pending.erase(0, end + 1);
         }
     }
-    if (!pending.empty()) write_line(paths.annotate(pending));
+    if (!pending.empty()) pass(pending);
 }
 
 // The last line and the exit code, from how the session process ended.
@@ -201,7 +207,7 @@ int supervise(const std::function<int()>& session, const AuthorPaths& paths) {
     }
     std::string line;
     int code = verdict(status, line);
-    line = paths.annotate(line);  // while the game folder still tells its own files apart
+    line = without_control_bytes(paths.annotate(line));  // while the game folder still tells its own files apart
     std::error_code ec;
     fs::remove_all(paths.game_folder(), ec);
     if (ec) write_line("demo: cannot remove the game folder " + paths.game_folder().string() + ": " + ec.message());

@@ -58,7 +58,8 @@ TEST_F(DemoLines, ACharacterNameAndItsGeneratorAreShownAsTheHostAndNextVeskHaveT
     auto run = run_demo({folder().string()});
     ASSERT_EQ(run.exit_code, 0) << run.output;
     EXPECT_TRUE(run.has("  id 31 -> fighter 4, listed as \"Zo\xC3\x83\xC2\xA9\"\n  (config/vesk2.lua gives this name in UTF-8, "
-                        "\"Zo\xC3\xA9\"; the game reads names in Windows-1252: save the file in Windows-1252)\n"))
+                        "\"Zo\xC3\xA9\"; the game reads names in Windows-1252, as \"Zo\xC3\x83\xC2\xA9\": save the file "
+                        "in Windows-1252, or write the name as \"Zo\\xE9\")\n"))
         << run.output;
     EXPECT_TRUE(run.has("[host opens Nogen's pattern file]\n")) << run.output;
     EXPECT_TRUE(run.has("  the host read 485 bytes through its own reader, first hit's damage 100\n  (no generator is "

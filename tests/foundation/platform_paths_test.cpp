@@ -140,6 +140,59 @@ TEST(PlatformCodePage, AnsiIsWindows1252) {
     EXPECT_TRUE(used_default);
 }
 
+// Only well-formed UTF-8 is read as UTF-8: an overlong form, a surrogate or a code point past
+// U+10FFFF is no character. Windows' decoder gives U+FFFD for each of its bytes, and a name on disk
+// with such bytes reads as Windows-1252, never as the character the bytes would spell if decoded
+// regardless ("\xC0\xAF" and "\xE0\x80\xAF" as '/', "\xE0\x80\x80" as NUL).
+TEST(PlatformCodePage, OnlyWellFormedUtf8IsReadAsUtf8) {
+    const struct {
+        const char* bytes;
+        const char* readable;  // UTF-8
+        const wchar_t* wide;   // what MultiByteToWideChar(CP_UTF8) gives
+    } cases[] = {
+        {"a\xC0\xAF" "b", "a\u00C0\u00AF" "b", L"a\uFFFD\uFFFD" "b"},
+        {"a\xE0\x80\xAF" "b", "a\u00E0\u20AC\u00AF" "b", L"a\uFFFD\uFFFD\uFFFD" "b"},
+        {"a\xE0\x80\x80" "b", "a\u00E0\u20AC\u20AC" "b", L"a\uFFFD\uFFFD\uFFFD" "b"},
+        {"a\xED\xA0\x80" "b", "a\u00ED\u00A0\u20AC" "b", L"a\uFFFD\uFFFD\uFFFD" "b"},
+        {"a\xF4\x90\x80\x80" "b", "a\u00F4\u0090\u20AC\u20AC" "b", L"a\uFFFD\uFFFD\uFFFD\uFFFD" "b"},
+        {"a\xF0\x8F\xBF\xBF" "b", "a\u00F0\u008F\u00BF\u00BF" "b", L"a\uFFFD\uFFFD\uFFFD\uFFFD" "b"},
+        {"a\xF5\x80\x80\x80" "b", "a\u00F5\u20AC\u20AC\u20AC" "b", L"a\uFFFD\uFFFD\uFFFD\uFFFD" "b"},
+        // The well-formed forms next to each of those edges stay characters.
+        {"\xC2\x80\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80", "\u0080\u0800\uD7FF\uE000", L"\u0080\u0800\uD7FF\uE000"},
+        {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", "\U00010000\U0010FFFF", L"\U00010000\U0010FFFF"},
+        // A sequence cut short.
+        {"\xC3", "\u00C3", L"\uFFFD"},
+        {"\xE2\x82" "A", "\u00E2\u201A" "A", L"\uFFFD\uFFFD" "A"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kr::winsim::readable_text(c.bytes), c.readable) << c.bytes;
+        EXPECT_EQ(kr::platform::utf8_to_wide(c.bytes), c.wide) << c.bytes;
+        wchar_t out[16] = {};
+        int n = MultiByteToWideChar(CP_UTF8, 0, c.bytes, -1, out, 16);
+        EXPECT_EQ(std::wstring(out, n > 0 ? n - 1 : 0), c.wide) << c.bytes;
+        // Asked to fail on a malformed sequence, it does.
+        const bool malformed = std::wstring(c.wide).find(L'\uFFFD') != std::wstring::npos;
+        SetLastError(0);
+        n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, c.bytes, -1, out, 16);
+        EXPECT_EQ(n == 0, malformed) << c.bytes;
+        EXPECT_EQ(GetLastError(), malformed ? static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION) : 0u) << c.bytes;
+    }
+}
+
+// A file whose name holds an overlong form is the file its Windows-1252 reading names, not the
+// file a/b that decoding the overlong '/' would reach.
+TEST_F(PlatformFiles, ANameWithMalformedUtf8IsFoundByItsWindows1252Reading) {
+    folder_.write("a/b", "decoy");
+    for (const std::string name : {"a\xE0\x80\xAF" "b", "a\xC0\xAF" "b", "n\xE0\x80\x80" "ul"}) {
+        folder_.write(name, "mine");
+        const std::wstring asked = kr::winsim::windows_path(dir_.string()) + L"\\" +
+                                   kr::platform::utf8_to_wide(kr::winsim::readable_text(name));
+        EXPECT_EQ(kr::winsim::host_path(asked), (dir_ / name).string()) << name;
+        auto text = kr::platform::read_file(asked);
+        EXPECT_EQ(text.value_or("(none)"), "mine") << name;
+    }
+}
+
 // UTF-8 has no default character and takes no flag but the one for invalid characters: Windows
 // refuses a call that asks otherwise, so a caller that does must fail here too.
 TEST(PlatformCodePage, Utf8RefusesDefaultCharacterArgumentsAndOtherFlags) {
