@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "hook/code_writer.h"
 #include "hook/stub.h"
@@ -40,6 +41,7 @@ uint32_t entry_cell;
 sigjmp_buf back_to_runner;
 volatile sig_atomic_t running = 0;
 SiteResult* current = nullptr;
+std::function<void()> run_start_observer;
 
 using EnterFn = void (*)(const EntryState*);
 using ResetFn = void (*)(const uint32_t* mxcsr);
@@ -234,6 +236,7 @@ SiteResult run_site(const SiteRun& run) {
         thread_block();
         entry_state.fs = kFsSelector;
     }
+    if (run_start_observer) run_start_observer();
     static uint32_t mxcsr;
     mxcsr = current_mxcsr();
     EnterFn enter = enter_host();
@@ -255,6 +258,8 @@ SiteResult run_site(const SiteRun& run) {
     if (result.reached) result.signal = 0;
     return result;
 }
+
+void set_run_start_observer(std::function<void()> observer) { run_start_observer = std::move(observer); }
 
 SiteResult call_host(uint32_t routine, const std::vector<uint32_t>& args, Registers regs, uint32_t misalign,
                      unsigned timeout_seconds) {
