@@ -9,6 +9,7 @@
 #include "sim/demo/fault_text.h"
 #include "sim/demo/session_record.h"
 #include "sim/host/host_image.h"
+#include "sim/runner/site_runner.h"
 
 namespace demo {
 
@@ -94,6 +95,7 @@ StepEnd host_code_stopped(int signal, uint32_t eip, uint32_t fault_address) {
 
 int run_session(Session& s) {
     kr::winsim::set_message_box_observer(show_box);
+    sim::set_run_start_observer(forget_patch_entries);
     s.loader.on_log = say;
     sim::host();
     char mapped[64];
