@@ -47,11 +47,11 @@ std::optional<uint32_t> original_length(const vesk2::patch_s& patch, uint32_t ad
 enum class Broke { no, maybe, yes };
 
 // Where the host's own instructions may start at the site or across it. The code before a site is
-// known only as bytes, and the same bytes decode differently from each start. A start counts as
-// possible when a decoding from further back ends there; the first positions looked at, a longest
-// instruction's length before the first that could reach the site, count as possible themselves.
-// Padding and the ends of the host's own instructions make the site possible; a site inside an
-// instruction usually is not.
+// known only as bytes, and the same bytes decode differently from each start. The look goes back
+// two longest instructions from the site: its first fifteen positions count as possible starts
+// (what precedes them is not looked at), and a later one when an instruction from a possible start
+// ends there. Padding and the ends of the host's own instructions make the site possible; a site
+// inside an instruction usually is not.
 std::vector<uint32_t> starts_through_site(const vesk2::patch_s& patch) {
     const uint32_t site = patch.address;
     const uint32_t first = site - std::min(site - host::kCode.start, 2 * kLongestInstruction - 1);
