@@ -6,6 +6,9 @@
 // file, the decoding of the host code, the text front end and the bookkeeping.
 // Then a line whose space size is a typo (millions of bytes where five were meant) against one
 // good line: refusing it should cost at most twice what installing the line does.
+// Last the simulator's probe of an address just past a patch's displaced bytes (what the demo asks
+// when code faults there): past a space of half a megabyte that corresponds, as one can over the
+// host's padding, against past the good line's five bytes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,7 +28,10 @@
 #include "sim/host/host_image.h"
 #include "tests/support/temp_folder.h"
 #include "vesk2/patch/match_patches.h"
+#include "vesk2/patch/patch_code_builder.h"
 #include "vesk2/roster/roster.h"
+
+extern "C" const char* PatchCodeAtForSimulator(uint32_t address);
 
 namespace {
 
@@ -44,6 +50,10 @@ constexpr vesk2::Character kOversizedCharacter = 42;
 constexpr uint32_t kOversizedSite = 0x401000;
 constexpr uint32_t kOversizedSpace = 4000000;
 constexpr uint32_t kUndecodable = kOversizedSite + 0x80000;
+constexpr vesk2::Character kLargeSpaceCharacter = 43;
+// A site in that padding behind a `mov eax, imm32` whose last two bytes it holds: the decodings
+// from the mov's bytes run into the site, and from there through the padding.
+constexpr uint32_t kLargeSpaceSite = kOversizedSite + 0x100;
 
 uint32_t site(int i) { return kFirstSite + kSiteSpacing * static_cast<uint32_t>(i); }
 
@@ -92,34 +102,6 @@ void emit_directly(x86::Assembler& a, uint32_t resume) {
     a.jmp(asmjit::imm(resume));
 }
 
-// The host code at the sites, and the character whose patch file it is.
-struct Setup {
-    kr_test::TempFolder folder;
-    std::vector<uint8_t> image;  // the host with the sites' code, before any install
-    Setup() {
-        sim::reset_host();
-        for (int i = 0; i < kFunctions; ++i) sim::place_code(site(i), [](x86::Assembler& a) { a.mov(x86::eax, 100); });
-        sim::place_bytes(kUndecodable, {0x0F, 0x04});
-        add_character(kCharacter, "boost.asm", patch_file());
-        add_character(kOneLineCharacter, "one.asm", one_line_file(hex(site(0)) + " = step"));
-        add_character(kOversizedCharacter, "oversized.asm",
-                      one_line_file(hex(kOversizedSite) + " = step:" + std::to_string(kOversizedSpace)));
-        image = sim::host().snapshot();
-    }
-    void add_character(vesk2::Character id, const std::string& file, const std::string& text) {
-        folder.write(file, text);
-        vesk2::CharacterRecord& record = vesk2::roster[id];
-        record.base_id = 3;
-        record.name = "Bench";
-        record.asm_path = folder.win(file);
-    }
-};
-
-const Setup& setup() {
-    static const Setup s;
-    return s;
-}
-
 // The install prints its progress to standard output; while it runs, that goes nowhere, so the
 // benchmark's own report stays readable. Restored before the report is printed.
 class QuietStdout {
@@ -140,6 +122,48 @@ public:
 private:
     int saved_;
 };
+
+// The host code at the sites, and the character whose patch file it is.
+struct Setup {
+    kr_test::TempFolder folder;
+    std::vector<uint8_t> image;  // the host with the sites' code, before any install
+    uint32_t large_space = 0;    // what the host's instructions from kLargeSpaceSite cover
+    Setup() {
+        sim::reset_host();
+        for (int i = 0; i < kFunctions; ++i) sim::place_code(site(i), [](x86::Assembler& a) { a.mov(x86::eax, 100); });
+        sim::place_bytes(kUndecodable, {0x0F, 0x04});
+        add_character(kCharacter, "boost.asm", patch_file());
+        add_character(kOneLineCharacter, "one.asm", one_line_file(hex(site(0)) + " = step"));
+        add_character(kOversizedCharacter, "oversized.asm",
+                      one_line_file(hex(kOversizedSite) + " = step:" + std::to_string(kOversizedSpace)));
+        sim::place_bytes(kLargeSpaceSite - 3, {0xB8, 0x00, 0x00});
+        large_space = corresponding_space();
+        add_character(kLargeSpaceCharacter, "large.asm", one_line_file(hex(kLargeSpaceSite) + " = step:" + std::to_string(large_space)));
+        image = sim::host().snapshot();
+    }
+    // The space that the host's instructions from kLargeSpaceSite cover up to the undecodable bytes.
+    uint32_t corresponding_space() const {
+        auto patch = std::make_shared<vesk2::patch_s>();
+        patch->address = kLargeSpaceSite;
+        patch->space_size = kOversizedSpace;
+        QuietStdout quiet;
+        vesk2::prepare_patch(patch);
+        return patch->displaced_length;
+    }
+    void add_character(vesk2::Character id, const std::string& file, const std::string& text) {
+        folder.write(file, text);
+        vesk2::CharacterRecord& record = vesk2::roster[id];
+        record.base_id = 3;
+        record.name = "Bench";
+        record.asm_path = folder.win(file);
+    }
+};
+
+const Setup& setup() {
+    static const Setup s;
+    return s;
+}
+
 
 // Writes host bytes under one protection change of their own, as the install rules have it.
 void write_site(uint32_t address, const uint8_t* bytes) {
@@ -209,13 +233,38 @@ void BM_oversized_line_refusal(benchmark::State& state) {
     if (!sim::host().diff_from(setup().image).empty()) state.SkipWithError("the host code was changed");
 }
 
+// The probe just past the displaced bytes of `character`'s one patch, whose space is `space`.
+void probe_past(benchmark::State& state, vesk2::Character character, uint32_t space) {
+    setup();
+    {
+        QuietStdout quiet;
+        if (!vesk2::install_patches(character, false)) state.SkipWithError("the line was not installed");
+    }
+    const auto& patch = *vesk2::installed_patch_sets.front()->begin()->second;
+    if (patch.displaced_length != space) state.SkipWithError("the space does not correspond");
+    for (auto _ : state) benchmark::DoNotOptimize(PatchCodeAtForSimulator(patch.address + patch.displaced_length));
+    vesk2::uninstall_patches();
+    if (!sim::host().diff_from(setup().image).empty()) state.SkipWithError("the host code was not restored");
+}
+
+void BM_probe_past_good_line(benchmark::State& state) { probe_past(state, kOneLineCharacter, kSiteLength); }
+
+void BM_probe_past_large_space(benchmark::State& state) {
+    if (setup().large_space < 0x40000) state.SkipWithError("the host's instructions cover too little of the padding");
+    probe_past(state, kLargeSpaceCharacter, setup().large_space);
+}
+
 BENCHMARK(BM_direct_emission)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_patch_file_install)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_good_line_install)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_oversized_line_refusal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_probe_past_good_line)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_probe_past_large_space)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 BENCHMARK_RATIO_MAIN({"patch_file_install", "BM_patch_file_install", "BM_direct_emission", 1.5},
                      {"a line with an oversized space refused vs a good line installed", "BM_oversized_line_refusal",
-                      "BM_good_line_install", 2.0})
+                      "BM_good_line_install", 2.0},
+                     {"probe past a large space that corresponds vs past a good line", "BM_probe_past_large_space",
+                      "BM_probe_past_good_line", 2.0})

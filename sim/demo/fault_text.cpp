@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "host/image.h"
 #include "platform/linux/test_control.h"
@@ -17,14 +18,34 @@ namespace {
 // The export of a mod's Linux build that tells whether an address lies in patch code it built.
 using PatchCodeProbe = const char* (*)(uint32_t address);
 
+// The exports of a mod's Linux build that name the patch code entered last, and clear that record.
+using PatchEntryProbe = const char* (*)();
+using PatchEntryForget = void (*)();
+
+// The export `name` of every loaded mod that has it.
+template <class Fn>
+std::vector<Fn> mod_exports(const char* name) {
+    std::vector<Fn> found;
+    for (const std::wstring& path : kr::winsim::loaded_modules()) {
+        HMODULE module = GetModuleHandleW(path.c_str());
+        if (auto fn = module ? reinterpret_cast<Fn>(GetProcAddress(module, name)) : nullptr) found.push_back(fn);
+    }
+    return found;
+}
+
 // "in vesk2's patch code of function f (file:line, entered at host 0x...)", or "" when no
 // loaded mod built code there.
 std::string in_mod_patch_code(uint32_t address) {
-    for (const std::wstring& path : kr::winsim::loaded_modules()) {
-        HMODULE module = GetModuleHandleW(path.c_str());
-        auto probe = module ? reinterpret_cast<PatchCodeProbe>(GetProcAddress(module, "PatchCodeAtForSimulator")) : nullptr;
-        if (const char* block = probe ? probe(address) : nullptr) return std::string("in ") + block;
-    }
+    for (PatchCodeProbe probe : mod_exports<PatchCodeProbe>("PatchCodeAtForSimulator"))
+        if (const char* block = probe(address)) return std::string("in ") + block;
+    return {};
+}
+
+// "vesk2's patch code of function f (file:line, entered at host 0x...)" for the patch code a mod
+// saw entered last since the run began, or "".
+std::string patch_code_entered_last() {
+    for (PatchEntryProbe probe : mod_exports<PatchEntryProbe>("PatchEnteredLastForSimulator"))
+        if (const char* entered = probe()) return entered;
     return {};
 }
 
@@ -61,17 +82,36 @@ std::string describe_fault(int signal, uint32_t eip, uint32_t fault_address) {
     return fault_text(signal, eip, fault_address, where_is(eip));
 }
 
+void forget_patch_entries() {
+    // Runs as each host run begins: the exports are looked up again only when the loaded mods change.
+    static std::vector<std::wstring> modules;
+    static std::vector<PatchEntryForget> forget;
+    std::vector<std::wstring> now = kr::winsim::loaded_modules();
+    if (now != modules) {
+        modules = std::move(now);
+        forget = mod_exports<PatchEntryForget>("ForgetPatchEntryForSimulator");
+    }
+    for (PatchEntryForget f : forget) f();
+}
+
 std::string describe_stopped_run(const std::string& what, int signal, uint32_t eip, uint32_t fault_address,
                                  unsigned timeout_seconds) {
     std::string where = in_mod_patch_code(eip);
     if (where.empty()) where = where_is(eip);
+    // Code outside every library after patch code ran is most likely where that code sent it (a
+    // word it left on the stack, a register it left wrong).
+    std::string after;
+    if (where.rfind("outside every library", 0) == 0) {
+        const std::string entered = patch_code_entered_last();
+        if (!entered.empty()) after = "; the last patch code entered in this run: " + entered;
+    }
     if (signal == SIGALRM) {
         char at[32];
         std::snprintf(at, sizeof at, "; it was at 0x%08X ", eip);
         return (what.empty() ? std::string("host code") : what) + " did not end within " + std::to_string(timeout_seconds) +
-               " s" + at + where;
+               " s" + at + where + after;
     }
-    return (what.empty() ? std::string() : what + ": ") + fault_text(signal, eip, fault_address, where);
+    return (what.empty() ? std::string() : what + ": ") + fault_text(signal, eip, fault_address, where) + after;
 }
 
 }  // namespace demo

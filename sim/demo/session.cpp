@@ -11,6 +11,7 @@
 #include "sim/demo/startup_limit.h"
 #include "sim/host/host_image.h"
 #include "sim/programs/mod_scripts.h"
+#include "sim/runner/site_runner.h"
 
 namespace demo {
 
@@ -99,6 +100,7 @@ int run_session(Session& s) {
     // Before any mod loads: a script of a mod that outlives a limit is then stopped and named.
     sim::follow_mod_scripts();
     end_runs_in_scripts();
+    sim::set_run_start_observer(forget_patch_entries);
     s.loader.on_log = say;
     sim::host();
     char mapped[64];

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "hook/code_writer.h"
 #include "hook/stub.h"
@@ -47,6 +48,7 @@ ScriptOverLimit script_over_limit = nullptr;
 // time running out, and stops the run where it is.
 volatile sig_atomic_t script_asked = 0;
 uint32_t script_asked_eip = 0;
+std::function<void()> run_start_observer;
 
 using EnterFn = void (*)(const EntryState*);
 using ResetFn = void (*)(const uint32_t* mxcsr);
@@ -259,6 +261,7 @@ SiteResult run_site(const SiteRun& run) {
         thread_block();
         entry_state.fs = kFsSelector;
     }
+    if (run_start_observer) run_start_observer();
     static uint32_t mxcsr;
     mxcsr = current_mxcsr();
     EnterFn enter = enter_host();
@@ -285,6 +288,7 @@ SiteResult run_site(const SiteRun& run) {
 unsigned run_time_limit() { return time_limit; }
 void set_run_time_limit(unsigned seconds) { time_limit = seconds; }
 void set_script_over_limit(ScriptOverLimit end) { script_over_limit = end; }
+void set_run_start_observer(std::function<void()> observer) { run_start_observer = std::move(observer); }
 
 SiteResult call_host(uint32_t routine, const std::vector<uint32_t>& args, Registers regs, uint32_t misalign,
                      unsigned timeout_seconds) {

@@ -3,6 +3,7 @@
 // and stack, and captures the machine state when execution reaches a chosen resume address.
 // The host keeps only 4-byte stack alignment, so the runner enters with esp deliberately off 16.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,10 @@ struct SiteResult {
 };
 
 SiteResult run_site(const SiteRun& run);
+
+// Called as each run begins, before host code is entered: the demo clears there what the mods
+// noted of earlier runs. An empty function removes it.
+void set_run_start_observer(std::function<void()> observer);
 
 // An address that host code never reaches by itself: a return lands here when the runner called
 // a routine.

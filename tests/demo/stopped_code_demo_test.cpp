@@ -98,6 +98,22 @@ TEST_F(HostCodeAPatchBroke, FaultAfterAWholeInstructionPatchIsTheHosts) {
               "host code, touching 0x808A2E20");
 }
 
+// A function that leaves a word on the stack: the host's ret after the jump back takes it as its
+// return address and lands outside every library. The line names the patch code that ran last.
+TEST_F(HostCodeAPatchBroke, AFaultOutsideEveryLibraryNamesThePatchCodeEnteredLast) {
+    auto r = run("    push eax\n    mov eax, 150\n", "855e00 = big");
+    EXPECT_EQ(r.exit_code, 4) << r.output;
+    const std::string& last = r.last_line();
+    EXPECT_EQ(last.rfind("demo: crashed during step 'match 22 vs 3': side 1's character code: Segmentation fault at 0x", 0), 0u)
+        << last;
+    EXPECT_NE(last.find("outside every library (stub or generated code), touching 0x00000000; the last patch code entered in this run: vesk2's patch code of function big (Z:\\"),
+              std::string::npos)
+        << last;
+    EXPECT_TRUE(last.ends_with("\\characters\\Mirel\\mirel.asm:1, entered at host 0x00855E00)   [in your folder: " +
+                               author_file() + ":1]"))
+        << last;
+}
+
 using StoppedFragment = demo_test::ExampleFolder;
 
 TEST_F(StoppedFragment, EndsTheDemoNamingTheCallAndTheFragmentsSite) {

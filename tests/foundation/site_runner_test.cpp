@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "hook/code_writer.h"
 #include "hook/reg_frame.h"
 #include "host/routines.h"
 #include "platform/linux/test_control.h"
@@ -103,6 +104,25 @@ TEST_F(Simulator, StrayJumpIntoFillTrapsAndIsReported) {
     EXPECT_FALSE(r.reached);
     EXPECT_EQ(r.signal, SIGTRAP);
     EXPECT_EQ(r.fault_eip, kScratchCode + 0x100);
+}
+
+// The demo clears what mods noted of earlier runs as each run begins: the observer runs once per
+// run, and before the host code, which here reads what it wrote.
+TEST_F(Simulator, RunStartObserverRunsOnceAsEachRunBeginsBeforeTheHostCode) {
+    static uint32_t runs_begun;
+    runs_begun = 0;
+    sim::place_code(kScratchCode, [](x86::Assembler& a) { a.mov(x86::eax, x86::dword_ptr(hook::address_of(&runs_begun))); });
+    sim::SiteRun run;
+    run.entry = kScratchCode;
+    run.resume = kScratchCode + 5;
+    sim::set_run_start_observer([] { ++runs_begun; });
+    const uint32_t first = sim::run_site(run).regs.eax;
+    const auto second = sim::run_site(run);
+    sim::set_run_start_observer({});
+    ASSERT_TRUE(second.reached) << second.describe();
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(second.regs.eax, 2u);
+    EXPECT_EQ(sim::run_site(run).regs.eax, 2u) << "an empty function removes the observer";
 }
 
 TEST_F(Simulator, FakeThiscallRoutineRecordsAndCleansUp) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hook/code_writer.h"
 #include "hook/reg_frame.h"
@@ -15,6 +16,7 @@
 #include "sim/runner/site_runner.h"
 #include "vesk2/patch/current_side.h"
 #include "vesk2/patch/patch_code_builder.h"
+#include "vesk2/patch/patch_entry_record.h"
 #include "vesk2/patch/patch_file_parser.h"
 
 namespace {
@@ -286,7 +288,15 @@ TEST_F(PatchCodeBuilder, CodeLargerThanTheLineEstimateStillFitsItsBlock) {
         if (std::memcmp(code + i, tail, sizeof tail) == 0) end = i + sizeof tail + 4;
     ASSERT_NE(end, 0u);
     EXPECT_LE(end, block_size);
-    for (int i = 1; i < 80; ++i) EXPECT_EQ(code[5 + i], i) << "the data the body jumps over";
+    // The simulator's build begins the block with its entry record, `mov dword [cell], token`, which
+    // names the patch entered last; the body follows it.
+    const uint32_t cell = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&vesk2::last_patch_entered));
+    const uint32_t token = vesk2::patch_entry_token(*patch);
+    ASSERT_EQ(std::vector<uint8_t>(code, code + 2), (std::vector<uint8_t>{0xC7, 0x05}));
+    EXPECT_EQ(std::memcmp(code + 2, &cell, 4), 0);
+    EXPECT_EQ(std::memcmp(code + 6, &token, 4), 0);
+    const uint8_t* body = code + 10;
+    for (int i = 1; i < 80; ++i) EXPECT_EQ(body[5 + i], i) << "the data the body jumps over";
 }
 
 TEST_F(PatchCodeBuilder, FailedJumpWriteIsReportedAndNotInstalled) {
