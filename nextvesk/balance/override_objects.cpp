@@ -121,9 +121,9 @@ constexpr ISeqWrapper_Vtable k6bWrapper{sp6b_reset, sp6b_before, sp6b_after};
 void fire_support_check(x86::Assembler& a, const hook::Paths& paths) {
     for (int s : {565, 566, 567, 569}) {
         a.cmp(x86::cx, s);
-        a.je(paths[0]);
+        a.je(paths.checked(0));
     }
-    a.jmp(paths[1]);
+    a.jmp(paths.checked(1));
 }
 
 const Row kVornaOverrideRows[] = {

@@ -86,9 +86,9 @@ void hard_landing(x86::Assembler& a) {
 void dash_cancel(x86::Assembler& a, const hook::Paths& paths) {
     a.movsx(x86::eax, x86::ax);
     a.cmp(x86::dword_ptr(x86::esp, 0x10), 0);
-    a.jne(paths[1]);
+    a.jne(paths.checked(1));
     a.cmp(x86::edi, x86::eax);
-    a.jle(paths[1]);
+    a.jle(paths.checked(1));
 }
 
 void orb_regen_lv_4(x86::Assembler& a) {

@@ -37,9 +37,9 @@ void activate_spirit(x86::Assembler& a) {
 // subsequence < 2 and frame_index >= 6 (both unsigned) take the first path, else the second.
 void land_cancel_window(x86::Assembler& a, const hook::Paths& paths) {
     a.cmp(x86::word_ptr(x86::esi, off::subsequence), 2);
-    a.jae(paths[1]);
+    a.jae(paths.checked(1));
     a.cmp(x86::word_ptr(x86::esi, off::frame_index), 6);
-    a.jb(paths[1]);
+    a.jb(paths.checked(1));
 }
 
 // The FPU top goes to the scratch cell; the opponent's position_x is pushed through eax, which is

@@ -59,7 +59,7 @@ void brains_and_feet_compare(x86::Assembler& a, const hook::Paths& paths) {
     a.movsx(x86::edx, x86::word_ptr(x86::esi, off::frame_tick));
     a.cmp(x86::edx, x86::dword_ptr(address_of_object(&gilmo_brains_and_feet_threshold)));
     replay::give_back(x86::edx)(a);
-    a.jl(paths[1]);
+    a.jl(paths.checked(1));
 }
 
 const Row kGilmoRows[] = {

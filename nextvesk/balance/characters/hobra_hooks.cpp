@@ -32,17 +32,17 @@ void frame_is_1(x86::Assembler& a) { a.cmp(x86::byte_ptr(x86::esi, off::frame_in
 void chain_choice(x86::Assembler& a, const hook::Paths& paths) {
     a.mov(x86::ecx, x86::esi);
     a.cmp(x86::word_ptr(x86::esi, off::sequence_id), 303);
-    a.jne(paths[1]);
+    a.jne(paths.checked(1));
 }
 void push_303(x86::Assembler& a) { a.push(303); }
 
 // Another frame than 3 (first path), not ready (second), or the charge released (third).
 void charge_choice(x86::Assembler& a, const hook::Paths& paths) {
     a.cmp(x86::word_ptr(x86::esi, off::frame_index), 3);
-    a.jne(paths[0]);
+    a.jne(paths.checked(0));
     a.cmp(x86::byte_ptr(x86::esi, own::charge_ready), 0);
-    a.je(paths[1]);
-    a.jmp(paths[2]);
+    a.je(paths.checked(1));
+    a.jmp(paths.checked(2));
 }
 
 void load_bounce_constant(x86::Assembler& a) { a.fld(x86::dword_ptr(address_of_object(&hobra_bounce_constant))); }
@@ -52,7 +52,7 @@ void load_bounce_constant(x86::Assembler& a) { a.fld(x86::dword_ptr(address_of_o
 hook::Decider charge_compare(x86::Gp reg, const uint16_t& cell) {
     return [reg, &cell](x86::Assembler& a, const hook::Paths& paths) {
         a.cmp(reg, x86::word_ptr(address_of_object(&cell)));
-        a.jne(paths[1]);
+        a.jne(paths.checked(1));
     };
 }
 

@@ -98,7 +98,7 @@ void load_doll_limit(x86::Assembler& a) { load_edx_from(a, vorna_doll_limit); }
 void expiry_compare(x86::Assembler& a, const hook::Paths& paths) {
     a.mov(x86::eax, x86::dword_ptr(address_of_object(&vorna_c_expiration_cell)));
     a.cmp(x86::dword_ptr(x86::esi, off::sequence_tick), x86::eax);
-    a.jle(paths[1]);
+    a.jle(paths.checked(1));
 }
 
 // The host's own back-C path: it still pushes 419, and the variant the launch handlers and the
@@ -112,13 +112,13 @@ void push_back_c(x86::Assembler& a) {
 void doll_sequence_switch(x86::Assembler& a, const hook::Paths& paths) {
     for (int id : {420, 423, 410, 411, 412, 414, 415, 416}) {
         a.cmp(x86::ax, id);
-        a.je(paths[0]);
+        a.je(paths.checked(0));
     }
-    a.jmp(paths[1]);
+    a.jmp(paths.checked(1));
 }
 
 // The host's conditional jump the early turn stands on: greater or equal waits (first path).
-void early_turn_waits(x86::Assembler& a, const hook::Paths& paths) { a.jl(paths[1]); }
+void early_turn_waits(x86::Assembler& a, const hook::Paths& paths) { a.jl(paths.checked(1)); }
 
 // A doll the explosion body removes goes to the host's call of its vtable entry 3 with edx := its
 // vtable and eax := the entry.
