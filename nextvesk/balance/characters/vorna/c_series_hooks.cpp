@@ -108,7 +108,9 @@ void push_back_c(x86::Assembler& a) {
     a.push(419);
 }
 
-// The doll's sequences that fire, by the owner's sequence in ax, take the first path.
+// The doll's sequences that fire, by the owner's sequence in ax, take the first path. The host code
+// at either address reads the flags of these compares: equal where the doll fires, not equal at
+// the other address, which fire support's refusal reaches too.
 void doll_sequence_switch(x86::Assembler& a, const hook::Paths& paths) {
     for (int id : {420, 423, 410, 411, 412, 414, 415, 416}) {
         a.cmp(x86::ax, id);
@@ -190,7 +192,7 @@ const Row kVornaCSeriesRows[] = {
     {0x526CD5, Kind::jump_out, always,                                                    body_stub(vorna_c_ground_choice),                          at(site::ground_choice_continue)},
     {0x526DB9, Kind::jump_out, always,                                                    assembly(push_back_c),                                     at(site::back_c_continue)},
     {0x526E18, Kind::u32,      on(&S::vorna_c_series_alt_5c),                             constant(420)},
-    {0x529222, Kind::jump_out, always,                                                    choice_keeping_flags(doll_sequence_switch),                             one_of(site::doll_sequence_fires, site::doll_sequence_other)},
+    {0x529222, Kind::jump_out, always,                                                    choice_with_compare_flags(doll_sequence_switch),                        one_of(site::doll_sequence_fires, site::doll_sequence_other)},
     {0,        Kind::entry,    always,                                                    entry(player_handlers_a, 410, vorna_c_launch_410)},
     {0,        Kind::entry,    always,                                                    entry(player_handlers_a, 411, vorna_c_launch_411)},
     {0,        Kind::entry,    always,                                                    entry(player_handlers_a, 412, vorna_c_launch_412)},
