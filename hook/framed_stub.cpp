@@ -48,7 +48,7 @@ Paths::Paths(x86::Assembler& a, size_t count) : unlisted_(a.newLabel()) {
     for (size_t k = 0; k < count; ++k) labels_.push_back(a.newLabel());
 }
 
-const asmjit::Label& Paths::operator[](size_t k) const {
+const asmjit::Label& Paths::checked(size_t k) const {
     if (k < labels_.size()) return labels_[k];
     asked_unlisted_ = true;
     return unlisted_;
@@ -70,7 +70,7 @@ std::unique_ptr<Stub> choice(const Decider& decide, const std::vector<Emitter>& 
         if (flags == HostFlags::kept) a.pushfd();
         decide(a, paths);
         for (size_t k = 0; k < addresses.size(); ++k) {
-            a.bind(paths[k]);
+            a.bind(paths.checked(k));
             if (flags == HostFlags::kept) a.popfd();
             if (k < path_code.size() && path_code[k]) path_code[k](a);
             a.jmp(asmjit::imm(addresses[k]));

@@ -117,13 +117,14 @@ constexpr ISeqWrapper_Vtable k6bWrapper{sp6b_reset, sp6b_before, sp6b_after};
 
 // Fire support: the C-series doll sequences 565, 566, 567 and 569 go on to the fire-support code
 // (first path), any other is refused (second path). It stands for the host's compare of cx and its
-// jump, whose flags go on.
+// jump, whose flags go on: not equal where it is refused, as the doll's sequence switch hands them
+// to the same host code.
 void fire_support_check(x86::Assembler& a, const hook::Paths& paths) {
     for (int s : {565, 566, 567, 569}) {
         a.cmp(x86::cx, s);
-        a.je(paths[0]);
+        a.je(paths.checked(0));
     }
-    a.jmp(paths[1]);
+    a.jmp(paths.checked(1));
 }
 
 const Row kVornaOverrideRows[] = {

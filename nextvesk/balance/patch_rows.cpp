@@ -204,7 +204,7 @@ Value guard_stub(hook::Emitter test, x86::CondCode condition, hook::Emitter disp
     return choice_with_compare_flags(
         [test, condition](x86::Assembler& a, const hook::Paths& paths) {
             test(a);
-            a.emit(x86::Inst::jccFromCond(condition), paths[1]);
+            a.emit(x86::Inst::jccFromCond(condition), paths.checked(1));
         },
         {displaced});
 }

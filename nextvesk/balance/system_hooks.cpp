@@ -81,14 +81,22 @@ void hard_landing(x86::Assembler& a) {
 }
 
 // Taken (first path) when the stack dword at esp+0x10 is 0 and edi > sign-extended ax; eax holds
-// the sign-extended ax on both paths, as after the host's own compare. The compare of edi comes
-// last, so the cancel's code reads its flags as after the host's own jump.
+// the sign-extended ax on both paths, as after the host's own compare. The code at each address
+// reads the flags the host's own compare of edi and its `jg` left there: greater where the cancel
+// is taken, not greater where it is refused. A refusal by the stack value alone, with edi ahead,
+// hands on the flags of a tie (edi as ax), the nearest result on which the host's jump fell through.
 void dash_cancel(x86::Assembler& a, const hook::Paths& paths) {
+    asmjit::Label refused_ahead = a.newLabel();
     a.movsx(x86::eax, x86::ax);
-    a.cmp(x86::dword_ptr(x86::esp, 0x10), 0);
-    a.jne(paths[1]);
     a.cmp(x86::edi, x86::eax);
-    a.jle(paths[1]);
+    a.jle(paths.checked(1));
+    a.cmp(x86::dword_ptr(x86::esp, 0x10), 0);
+    a.jne(refused_ahead);
+    a.cmp(x86::edi, x86::eax);
+    a.jmp(paths.checked(0));
+    a.bind(refused_ahead);
+    a.cmp(x86::eax, x86::eax);
+    a.jmp(paths.checked(1));
 }
 
 void orb_regen_lv_4(x86::Assembler& a) {

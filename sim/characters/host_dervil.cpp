@@ -23,6 +23,10 @@ void place_dervil_sites() {
         a.cmp(x86::word_ptr(x86::esi, off::frame_index), 8);
         a.jb(asmjit::imm(0x64A954));
     });
+    // The code on either side of that jump reads its flags: not below where it goes on, below where
+    // it jumps.
+    place_flag_reader(0x64A93B, x86::CondCode::kUnsignedGE);
+    place_flag_reader(0x64A954, x86::CondCode::kUnsignedLT);
     place_push_imm8(0x65E7F0, 10);
     place_push_imm8(0x65E7F7, 10);
     // Both computations push the dervil's own position_x.

@@ -34,6 +34,10 @@ void place_gilmo_sites() {
     place_code(0x5E0690, [](x86::Assembler& a) { a.cmp(x86::word_ptr(x86::esi, own::waves_compare), x86::bp); });
     place_code(0x5DF9D3, [](x86::Assembler& a) { a.call(asmjit::imm(host::addr::game_routine_489610)); });
     place_code(0x5D4B6C, [](x86::Assembler& a) { a.movsx(x86::edx, x86::word_ptr(x86::esi, off::frame_tick)); });
+    // The code after the brains-and-feet compare reads its flags: at or past the threshold at the
+    // first address, below it at the other.
+    place_flag_reader(0x5D28DB, x86::CondCode::kSignedGE);
+    place_flag_reader(0x5D4B79, x86::CondCode::kSignedLT);
 }
 
 }  // namespace sim

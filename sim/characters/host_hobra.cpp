@@ -10,11 +10,16 @@ namespace sim {
 
 namespace x86 = asmjit::x86;
 namespace off = host::offsets;
+namespace site = host::sites::hobra;
 
 void place_hobra_sites() {
     place_code(0x5F2214, [](x86::Assembler& a) { a.cmp(x86::byte_ptr(x86::esi, off::frame_index), 2); });
     place_push_imm32(0x60B7CD, 303);
     place_code(0x5F1537, [](x86::Assembler& a) { a.cmp(x86::word_ptr(x86::esi, off::frame_index), 3); });
+    // The 2a's code goes on by the flags of that compare: another frame than 3 at the first
+    // address, the third frame not yet charged at the second.
+    place_flag_reader(site::charge_other_frame, x86::CondCode::kNotEqual);
+    place_flag_reader(site::charge_not_ready, x86::CondCode::kEqual);
     for (uint32_t site : {0x5F1951u, 0x5F1C7Fu, 0x5F1AC7u})
         place_code(site, [](x86::Assembler& a) { a.movsx(x86::eax, x86::word_ptr(x86::esi, off::subsequence)); });
     place_operand_read(0x60C84A + 2, OperandRead::f32, place_host_f32(1.0f));

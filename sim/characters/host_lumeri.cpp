@@ -41,14 +41,19 @@ void place_lumeri_sites() {
                                0x4FFFD0u, 0x50001Du, 0x500C6Fu, 0x500C76u, 0x500CC3u, 0x500CD7u, 0x500D24u, 0x500B2Bu,
                                0x500B32u, 0x500B7Fu, 0x500B93u, 0x500BE0u})
         push_u32(immediate);
-    // The host's range checks take eax up to 2 on; the thrown edge's default widens that to 3.
+    // The host's range checks take eax up to 2 on; the thrown edge's default widens that to 3. The
+    // code on either side of the jump reads the compare's flags: not above where it goes on, above
+    // where it jumps.
     for (auto [site, above] : {std::pair{0x4F2AA5u, 0x4F2AB5u}, {0x4F31ECu, 0x4F31FCu}, {0x4F3A02u, 0x4F3A12u},
-                               {0x4F41F5u, 0x4F4205u}})
+                               {0x4F41F5u, 0x4F4205u}}) {
         place_code(site, [site, above](x86::Assembler& a) {
             a.cmp(x86::eax, 2);
             a.ja(asmjit::imm(above));
             nop_until(a, site, site + 9);
         });
+        place_flag_reader(site + 9, x86::CondCode::kUnsignedLE);
+        place_flag_reader(above, x86::CondCode::kUnsignedGT);
+    }
     for (uint32_t immediate : {0x4F2A0Du, 0x4F315Au, 0x4F3923u, 0x4F4109u, 0x4F7DE1u}) push_u8(immediate);
     run_of(0x506C34, 44);
     // The moves the disable options jump over begin with their own sequence checks.

@@ -70,6 +70,9 @@ void place_nillo_sites() {
     for (uint32_t site : {0x770B2Cu, 0x770DFCu, 0x77A145u, 0x77A2B3u})
         place_code(site, [](x86::Assembler& a) { a.call(asmjit::imm(game_routine_487ca0)); });
     place_code(0x78B33F, [](x86::Assembler& a) { a.cmp(x86::word_ptr(x86::esi, nillo::field_36c), 0); });
+    // Where the long limbs' guard sends an inactive object the code reads the flags of its test:
+    // the state byte equal to 0.
+    place_flag_reader(0x78B784, x86::CondCode::kEqual);
     for (uint32_t site : {0x78BCCCu, 0x78D554u})
         place_code(site, [](x86::Assembler& a) { a.cmp(x86::dword_ptr(x86::esi, off::object_state), 5); });
     for (uint32_t site : {0x772FE2u, 0x773387u})

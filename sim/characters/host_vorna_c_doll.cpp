@@ -15,6 +15,7 @@ namespace {
 namespace x86 = asmjit::x86;
 namespace off = host::offsets;
 namespace vorna = host::offsets::vorna;
+namespace site = host::sites::vorna::c_series;
 
 constexpr int8_t kHostFiringDelay = 60;
 constexpr int8_t kHostExpiry = 60;
@@ -40,6 +41,11 @@ void place_vorna_c_doll_sites() {
     });
     // The expired doll's code reads the compare's flags; the other path loads the off-screen bound.
     place_flag_reader(0x529AB6, x86::CondCode::kSignedGT);
+    // The doll's sequence switch goes on by the flags of the host's compares of the owner's sequence:
+    // equal where the doll fires, not equal at the other address, which fire support's refusal
+    // reaches by its own compare too.
+    place_flag_reader(site::doll_sequence_fires, x86::CondCode::kEqual);
+    place_flag_reader(site::doll_sequence_other, x86::CondCode::kNotEqual);
     // Broken below its hit-point floor (the word at 0x529025) the doll is sent away through
     // entry 3 of its vtable at 0x52903D; otherwise the host goes on at 0x529043.
     place_code(0x52901E, [](x86::Assembler& a) {

@@ -17,6 +17,7 @@ namespace {
 namespace x86 = asmjit::x86;
 namespace off = host::offsets;
 namespace vorna = host::offsets::vorna;
+namespace site = host::sites::vorna;
 
 void place_operands() {
     const uint32_t host_offset = place_host_f32(15.0f);
@@ -62,6 +63,10 @@ void place_jump_sites() {
         a.bind(below);
     });
     place_code(0x52AF66, [](x86::Assembler& a) { a.mov(x86::eax, x86::dword_ptr(x86::esi, off::object_state)); });
+    // The volatile doll's stick test compares that state: the code where it sticks reads equal, the
+    // other not equal.
+    place_flag_reader(site::volatile_sticks, x86::CondCode::kEqual);
+    place_flag_reader(site::volatile_no_stick, x86::CondCode::kNotEqual);
     place_code(0x517971, [](x86::Assembler& a) { a.movsx(x86::ebx, x86::byte_ptr(x86::esi, vorna::volatile_level_skill)); });
 }
 

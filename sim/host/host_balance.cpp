@@ -161,8 +161,9 @@ void place_system_sites() {
         a.cmp(x86::edi, x86::eax);
         a.short_().jg(asmjit::imm(ss::dash_cancel_taken));
     });
-    // The cancel's code reads the flags of that compare.
+    // The code on either side of the jump reads the flags of that compare.
     place_flag_reader(ss::dash_cancel_taken, x86::CondCode::kSignedGT);
+    place_flag_reader(ss::dash_cancel_refused, x86::CondCode::kSignedLE);
     // The air-jump routine: push esi; mov esi, ecx; then the host's own test, here refusing.
     place_code(ss::airjump - 3, [](x86::Assembler& a) {
         a.push(x86::esi);

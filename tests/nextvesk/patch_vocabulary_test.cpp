@@ -322,13 +322,13 @@ TEST_P(PatchVocabulary, BranchPathsAndReplacementRunTheirOwnCode) {
 // eax 2 takes the second path, any other value but 1 the third, 1 the first.
 void by_eax(x86::Assembler& a, const hook::Paths& paths) {
     a.cmp(x86::eax, 2);
-    a.je(paths[1]);
+    a.je(paths.checked(1));
     a.cmp(x86::eax, 1);
-    a.jne(paths[2]);
+    a.jne(paths.checked(2));
 }
 void second_when_eax_2(x86::Assembler& a, const hook::Paths& paths) {
     a.cmp(x86::eax, 2);
-    a.je(paths[1]);
+    a.je(paths.checked(1));
 }
 uint32_t body_saw_ecx = 0;
 void note_ecx(hook::RegFrame* f) noexcept { body_saw_ecx = f->ecx; }

@@ -276,11 +276,13 @@ TEST_P(SystemHooks, DashCancelTakesTheCancelOnlyWhenAheadAndTheStackWordIsZero) 
         {4, 0xABCD0004, 0, 0x48A288},
         {0, 0x0000FFFF, 0, 0x48A2D0},  // ax = -1 sign-extended
     };
-    // The cancel's code reads the flags of the compare, whatever flags the host had before the site.
+    // The code on either side of the host's `jg` reads the flags its compare left there (greater
+    // where the cancel is taken, not greater where it is refused), whatever flags the host had before
+    // the site and whichever test refused.
     for (const Case& c : cases) {
         for (uint32_t flags : kEntryFlagStates) {
-            uint32_t resume = c.resume == 0x48A2D0 ? c.resume + sim::kFlagReaderSize : c.resume;
-            auto r = run(0x48A281, resume, {.eax = c.eax, .edi = c.edi, .eflags = flags}, {0, 0, 0, 0, c.word});
+            auto r = run(0x48A281, c.resume + sim::kFlagReaderSize, {.eax = c.eax, .edi = c.edi, .eflags = flags},
+                         {0, 0, 0, 0, c.word});
             ASSERT_TRUE(r.reached) << c.edi << " " << c.word << " " << flags << r.describe();
             EXPECT_EQ(r.regs.eax, static_cast<uint32_t>(static_cast<int16_t>(c.eax & 0xFFFF)));
             EXPECT_EQ(r.regs.esp, r.entry_esp);

@@ -34,12 +34,19 @@ void activate_spirit(x86::Assembler& a) {
     a.mov(x86::byte_ptr(x86::esi, own::spirit_state), 1);
 }
 
-// subsequence < 2 and frame_index >= 6 (both unsigned) take the first path, else the second.
+// subsequence < 2 and frame_index >= 6 (both unsigned) take the first path, else the second. It
+// stands for the host's compare of the frame index and its jump when below, and the host code at
+// each address goes on with the flags that compare left there: not below at the first, below at
+// the second. So the subsequence is compared the other way round, 1 with it, which reads below once
+// it is past 1 (edx is borrowed for that and given back), and the frame index's compare comes last.
 void land_cancel_window(x86::Assembler& a, const hook::Paths& paths) {
-    a.cmp(x86::word_ptr(x86::esi, off::subsequence), 2);
-    a.jae(paths[1]);
+    replay::borrow(x86::edx)(a);
+    a.mov(x86::dx, 1);
+    a.cmp(x86::dx, x86::word_ptr(x86::esi, off::subsequence));
+    replay::give_back(x86::edx)(a);
+    a.jb(paths.checked(1));
     a.cmp(x86::word_ptr(x86::esi, off::frame_index), 6);
-    a.jb(paths[1]);
+    a.jb(paths.checked(1));
 }
 
 // The FPU top goes to the scratch cell; the opponent's position_x is pushed through eax, which is
@@ -64,7 +71,7 @@ const Row kDervilRows[] = {
     {0x6632DA, Kind::jump_out, on(&S::dervil_bound_spirits_active_on_creation),        assembly(activate_spirit),                   at(0x6632E1)},
     {0x647F19, Kind::nop,      on(&S::dervil_j6a_instant_land_cancel),                 through(0x647F1F)},
     {0x647F24, Kind::nop,      on(&S::dervil_j6a_instant_land_cancel),                 through(0x647F30)},
-    {0x64A92F, Kind::jump_out, on(&S::dervil_c_series_jc_land_cancel_delay),           choice_keeping_flags(land_cancel_window),                  one_of(0x64A93B, 0x64A954)},
+    {0x64A92F, Kind::jump_out, on(&S::dervil_c_series_jc_land_cancel_delay),           choice_with_compare_flags(land_cancel_window),             one_of(0x64A93B, 0x64A954)},
     {0x65E7F0, Kind::u8,       always,                                                 option(&S::dervil_scythe_of_exorcism_heal_amount)},
     {0x65E7F7, Kind::u8,       always,                                                 option(&S::dervil_scythe_of_exorcism_heal_amount)},
     {0x64FF0A, Kind::jump_out, always,                                                 assembly(push_opponent_x),                   at(0x64FF10)},

@@ -53,13 +53,14 @@ void frame_is_0(x86::Assembler& a) { a.cmp(x86::byte_ptr(x86::esi, off::frame_in
 void compare_waves(x86::Assembler& a) { a.cmp(x86::word_ptr(x86::esi, own::waves_compare), x86::bp); }
 
 // frame_tick at or past the threshold, as signed 16-bit values, takes the first path; edx is
-// borrowed for the compare and given back.
+// borrowed for the compare and given back. It stands for the host's own compare and jump: the host
+// code at either address goes on with the flags of that compare.
 void brains_and_feet_compare(x86::Assembler& a, const hook::Paths& paths) {
     replay::borrow(x86::edx)(a);
     a.movsx(x86::edx, x86::word_ptr(x86::esi, off::frame_tick));
     a.cmp(x86::edx, x86::dword_ptr(address_of_object(&gilmo_brains_and_feet_threshold)));
     replay::give_back(x86::edx)(a);
-    a.jl(paths[1]);
+    a.jl(paths.checked(1));
 }
 
 const Row kGilmoRows[] = {
@@ -111,7 +112,7 @@ const Row kGilmoRows[] = {
     {0,        Kind::step,     always,                                                         store_into(gilmo_brains_and_feet_threshold, computed(max_less_deltas<2>))},
     {0x5D4B61, Kind::u8,       always,                                                         computed(max_less_deltas<3>)},
     {0x5D4B84, Kind::u8,       always,                                                         computed(max_less_deltas<1>)},
-    {0x5D4B6C, Kind::jump_out, always,                                                         choice_keeping_flags(brains_and_feet_compare),                   one_of(0x5D28DB, 0x5D4B79)},
+    {0x5D4B6C, Kind::jump_out, always,                                                         choice_with_compare_flags(brains_and_feet_compare),              one_of(0x5D28DB, 0x5D4B79)},
     {0x5D72EE, Kind::op,       always,                                                         cell(underground_speed)},
     {0x5D730C, Kind::op,       always,                                                         cell(negated_underground_speed)},
     {0x5D79F9, Kind::u32,      always,                                                         option(&S::gilmo_flesh_dismantler_c_delay_at_level_1)},

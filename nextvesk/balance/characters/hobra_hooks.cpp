@@ -32,17 +32,20 @@ void frame_is_1(x86::Assembler& a) { a.cmp(x86::byte_ptr(x86::esi, off::frame_in
 void chain_choice(x86::Assembler& a, const hook::Paths& paths) {
     a.mov(x86::ecx, x86::esi);
     a.cmp(x86::word_ptr(x86::esi, off::sequence_id), 303);
-    a.jne(paths[1]);
+    a.jne(paths.checked(1));
 }
 void push_303(x86::Assembler& a) { a.push(303); }
 
-// Another frame than 3 (first path), not ready (second), or the charge released (third).
+// Another frame than 3 (first path), not ready (second), or the charge released (third). It stands
+// for the host's compare of the frame with 3 and its jump: the host code at the first address goes
+// on with flags that say not equal, at the second with flags that say equal (those of the ready
+// byte's compare with 0 read the same).
 void charge_choice(x86::Assembler& a, const hook::Paths& paths) {
     a.cmp(x86::word_ptr(x86::esi, off::frame_index), 3);
-    a.jne(paths[0]);
+    a.jne(paths.checked(0));
     a.cmp(x86::byte_ptr(x86::esi, own::charge_ready), 0);
-    a.je(paths[1]);
-    a.jmp(paths[2]);
+    a.je(paths.checked(1));
+    a.jmp(paths.checked(2));
 }
 
 void load_bounce_constant(x86::Assembler& a) { a.fld(x86::dword_ptr(address_of_object(&hobra_bounce_constant))); }
@@ -52,7 +55,7 @@ void load_bounce_constant(x86::Assembler& a) { a.fld(x86::dword_ptr(address_of_o
 hook::Decider charge_compare(x86::Gp reg, const uint16_t& cell) {
     return [reg, &cell](x86::Assembler& a, const hook::Paths& paths) {
         a.cmp(reg, x86::word_ptr(address_of_object(&cell)));
-        a.jne(paths[1]);
+        a.jne(paths.checked(1));
     };
 }
 
@@ -60,7 +63,7 @@ const Row kHobraRows[] = {
     // site    kind            gate                                              value or stub                                            continues at
     {0x5F2214, Kind::jump_out, on(&S::hobra_dial_a_aaa_drop_fix),                assembly(frame_is_1),                                    at(0x5F221B)},
     {0x60B7CC, Kind::jump_out, on(&S::hobra_2a_enable_chain),                    choice_keeping_flags(chain_choice, {{}, push_303}),                    one_of(site::chain_in_303, site::chain_start_303)},
-    {0x5F1537, Kind::jump_out, on(&S::hobra_2a_enable_charge),                   choice_keeping_flags(charge_choice, {{}, {}, hook::call_body(hobra_charge_body)}),
+    {0x5F1537, Kind::jump_out, on(&S::hobra_2a_enable_charge),                   choice_with_compare_flags(charge_choice, {{}, {}, hook::call_body(hobra_charge_body)}),
                                                                                                                                           one_of(site::charge_other_frame, site::charge_not_ready, site::charge_released)},
     {0x5F1951, Kind::jump_out, on(&S::hobra_da_split_second_hit),                replacement_stub(hobra_dash_attack_body),                at(0x5F19F5)},
     {0x5F1C7F, Kind::jump_out, always,                                           replacement_stub(hobra_j6a_recoil_body),                 at(0x606122)},

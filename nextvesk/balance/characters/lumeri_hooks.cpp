@@ -21,7 +21,7 @@ void store_thrown_edge_state(x86::Assembler& a) { a.mov(x86::byte_ptr(x86::esi, 
 // leaves: eax up to 3 (unsigned) goes on at the row's first address, above 3 at its second.
 void eax_at_most_3(x86::Assembler& a, const hook::Paths& paths) {
     a.cmp(x86::eax, 3);
-    a.ja(paths[1]);
+    a.ja(paths.checked(1));
 }
 
 constexpr Gate kEdge = on(&S::lumeri_sense_of_thrown_edge_set_default);

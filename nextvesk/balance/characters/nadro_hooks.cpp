@@ -47,7 +47,7 @@ void drop_fix(x86::Assembler& a) {
 void chain(x86::Assembler& a, const hook::Paths& paths) {
     a.mov(x86::ecx, x86::esi);
     a.cmp(x86::word_ptr(x86::esi, off::sequence_id), 303);
-    a.jne(paths[1]);
+    a.jne(paths.checked(1));
 }
 void push_303(x86::Assembler& a) { a.push(asmjit::imm(303)); }
 void copy_owner_x(x86::Assembler& a) {

@@ -173,16 +173,21 @@ TEST_P(DervilHooks, JcLandCancelFromFrame6OfTheFirstTwoSubsequences) {
         uint16_t subsequence, frame;
         uint32_t resume;
     };
-    // Both compares are unsigned: a subsequence or frame with its top bit set is a large one.
+    // Both compares are unsigned: a subsequence or frame with its top bit set is a large one. The host
+    // code on either side of its own frame compare reads that compare's flags (not below where it
+    // goes on, below where it jumps), whatever flags it had before the site and whichever field
+    // refused: a subsequence past 1 with a frame past the host's own limit still reads below.
     for (Case c : {Case{0, 6, 0x64A93B}, Case{1, 9, 0x64A93B}, Case{1, 5, 0x64A954}, Case{2, 6, 0x64A954},
-                   Case{0xFFFF, 6, 0x64A954}, Case{0, 0x8000, 0x64A93B}}) {
-        HostObject player;
-        player.set<uint16_t>(off::subsequence, c.subsequence);
-        player.set<uint16_t>(off::frame_index, c.frame);
-        sim::Registers in = marked_registers(player.address());
-        auto r = run(0x64A92F, c.resume, in);
-        ASSERT_TRUE(r.reached) << c.subsequence << " " << c.frame << " " << r.describe();
-        expect_registers_kept(r, in);
+                   Case{2, 9, 0x64A954}, Case{0xFFFF, 6, 0x64A954}, Case{0, 0x8000, 0x64A93B}}) {
+        for (uint32_t flags : kEntryFlagStates) {
+            HostObject player;
+            player.set<uint16_t>(off::subsequence, c.subsequence);
+            player.set<uint16_t>(off::frame_index, c.frame);
+            sim::Registers in = marked_registers(player.address(), flags);
+            auto r = run(0x64A92F, c.resume + sim::kFlagReaderSize, in);
+            ASSERT_TRUE(r.reached) << c.subsequence << " " << c.frame << " " << flags << " " << r.describe();
+            expect_registers_kept(r, in, {}, true);
+        }
     }
 }
 

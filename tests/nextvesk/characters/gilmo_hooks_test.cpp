@@ -582,6 +582,7 @@ TEST_P(GilmoHooks, ButterflyIsCancelableOnHit) {
     }
 }
 
+// The host code at either address reads the compare's flags, whatever flags it had before the site.
 TEST_P(GilmoHooks, BrainsAndFeetCompareTheFrameTickWithTheThresholdAndKeepEdx) {
     install();
     struct Case {
@@ -589,12 +590,14 @@ TEST_P(GilmoHooks, BrainsAndFeetCompareTheFrameTickWithTheThresholdAndKeepEdx) {
         uint32_t resume;
     };
     for (Case c : {Case{40, 0x5D28DB}, Case{41, 0x5D28DB}, Case{39, 0x5D4B79}, Case{-1, 0x5D4B79}}) {
-        HostObject object;
-        object.set<int16_t>(off::frame_tick, c.tick);
-        sim::Registers in = marked_registers(object.address());
-        auto r = run(0x5D4B6C, c.resume, in);
-        ASSERT_TRUE(r.reached) << c.tick << " " << r.describe();
-        expect_registers_kept(r, in);
+        for (uint32_t flags : kEntryFlagStates) {
+            HostObject object;
+            object.set<int16_t>(off::frame_tick, c.tick);
+            sim::Registers in = marked_registers(object.address(), flags);
+            auto r = run(0x5D4B6C, c.resume + sim::kFlagReaderSize, in);
+            ASSERT_TRUE(r.reached) << c.tick << " " << flags << " " << r.describe();
+            expect_registers_kept(r, in, {}, true);
+        }
     }
 }
 

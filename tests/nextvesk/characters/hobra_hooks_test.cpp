@@ -139,7 +139,7 @@ TEST_P(HobraHooks, ChargeReleasesOnlyAChargedThirdFrame) {
             sim::Registers in = marked_registers(player.address());
             auto r = run(0x5F1537, c.resume, in);
             ASSERT_TRUE(r.reached) << c.frame << " " << r.describe();
-            expect_registers_kept(r, in);
+            expect_registers_kept(r, in, {}, true);
             if (c.resume != site::charge_released) {
                 EXPECT_TRUE(sim::fake_host().calls.empty());
                 continue;
@@ -152,6 +152,22 @@ TEST_P(HobraHooks, ChargeReleasesOnlyAChargedThirdFrame) {
             EXPECT_EQ(seen[1].self, player.address());
             EXPECT_EQ(seen[1].args, (std::vector<uint32_t>{62, sim::f32_bits(500.5f + 34.0f * d), sim::f32_bits(60.25f),
                                                            static_cast<uint32_t>(int32_t{d}), 1}));
+        }
+    }
+}
+
+// The host code at the first two addresses reads the flags of the host's own compare of the frame
+// with 3 (not equal, equal), whatever flags it had before the site.
+TEST_P(HobraHooks, ChargeHandsOnTheFlagsOfTheFrameCompare) {
+    install();
+    for (auto [frame, resume] : {std::pair{uint16_t{2}, 0x5F1565u}, {uint16_t{4}, 0x5F1565u}, {uint16_t{3}, 0x5F1541u}}) {
+        for (uint32_t flags : kEntryFlagStates) {
+            HostObject player;
+            player.set<uint16_t>(off::frame_index, frame);
+            sim::Registers in = marked_registers(player.address(), flags);
+            auto r = run(0x5F1537, resume + sim::kFlagReaderSize, in);
+            ASSERT_TRUE(r.reached) << frame << " " << flags << " " << r.describe();
+            expect_registers_kept(r, in, {}, true);
         }
     }
 }

@@ -133,14 +133,17 @@ TEST_P(LumeriHooks, RangeChecksTakeEaxUpToThreeOn) {
     install();
     const std::tuple<uint32_t, uint32_t, uint32_t> stubs[] = {
         {0x4F2AA5, 0x4F2AAE, 0x4F2AB5}, {0x4F31EC, 0x4F31F5, 0x4F31FC}, {0x4F3A02, 0x4F3A0B, 0x4F3A12}, {0x4F41F5, 0x4F41FE, 0x4F4205}};
+    // The host code on either side reads the compare's flags (not above, above), whatever flags it
+    // had before the site.
     for (auto [site, first, second] : stubs)
         for (uint32_t eax : {0u, 2u, 3u, 4u, 0x103u, 0xFFFFFFFFu}) {  // 0x103: al alone would pass
-            sim::Registers in = marked_registers(0x5E);
-            in.eax = eax;
-            auto r = run(site, eax <= 3 ? first : second, in);
-            ASSERT_TRUE(r.reached) << std::hex << site << " " << eax << " " << r.describe();
-            EXPECT_EQ(r.regs.eax, eax);
-            EXPECT_EQ(r.regs.esp, r.entry_esp);
+            for (uint32_t flags : kEntryFlagStates) {
+                sim::Registers in = marked_registers(0x5E, flags);
+                in.eax = eax;
+                auto r = run(site, (eax <= 3 ? first : second) + sim::kFlagReaderSize, in);
+                ASSERT_TRUE(r.reached) << std::hex << site << " " << eax << " " << flags << " " << r.describe();
+                expect_registers_kept(r, in, {}, true);
+            }
         }
 }
 

@@ -310,8 +310,11 @@ TEST_P(NilloHooks, LongLimbsGuardLeavesInactiveObjectsFarAndReplaysTheCompare) {
     install();
     HostObject object;
     object.set<uint8_t>(nillo::field_194 + 1, 0xFF);  // the guard tests one byte
-    auto far = run(0x78B33F, 0x78B784, {.esi = object.address()});
-    ASSERT_TRUE(far.reached) << far.describe();
+    // The code there reads the flags of the guard's test, whatever flags it had before the site.
+    for (uint32_t flags : kEntryFlagStates) {
+        auto far = run(0x78B33F, 0x78B784 + sim::kFlagReaderSize, {.esi = object.address(), .eflags = flags});
+        ASSERT_TRUE(far.reached) << flags << " " << far.describe();
+    }
     object.set<uint8_t>(nillo::field_194, 1);
     for (uint16_t v : {uint16_t{0}, uint16_t{3}}) {
         object.set<uint16_t>(nillo::field_36c, v);

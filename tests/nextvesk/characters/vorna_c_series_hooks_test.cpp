@@ -732,16 +732,19 @@ TEST_P(VornaCSeries, DollLimitFollowsTheOwnersSkills) {
 }
 
 // The doll's sequence switch reads ax: the C sequences that fire go on at 0x52924A, any other at
-// 0x529117; registers and flags as they were.
+// 0x529117; registers as they were. The host code at either address reads the flags of the
+// sequence compares (equal, not equal), whatever flags it had before the site.
 TEST_P(VornaCSeries, DollSequenceSwitchReadsAx) {
     for (auto [eax, fires] : {std::pair{420u, true}, {423u, true}, {410u, true}, {411u, true}, {412u, true}, {415u, true},
                               {416u, true}, {0xABCD0000u + 414u, true}, {413u, false}, {417u, false}, {421u, false},
                               {0x00030000u + 419u, false}}) {
-        auto in = marked_registers(0);
-        in.eax = eax;
-        auto r = run(0x529222, fires ? 0x52924A : 0x529117, in);
-        ASSERT_TRUE(r.reached) << std::hex << eax << r.describe();
-        expect_registers_kept(r, in);
+        for (uint32_t flags : kEntryFlagStates) {
+            auto in = marked_registers(0, flags);
+            in.eax = eax;
+            auto r = run(0x529222, (fires ? 0x52924A : 0x529117) + sim::kFlagReaderSize, in);
+            ASSERT_TRUE(r.reached) << std::hex << eax << " " << flags << r.describe();
+            expect_registers_kept(r, in, {}, true);
+        }
     }
 }
 

@@ -626,14 +626,20 @@ TEST_P(VornaDollSkillHook, VolatileInvincibleFlagsTheDollFromItsOwnersLevel) {
     EXPECT_EQ(orphan.get<uint8_t>(vo::object_flag_194), 0);
 }
 
+// The code at either address reads the flags of the state's compare (equal where it sticks, not
+// equal where not), whatever flags it had before the site.
 TEST_P(VornaDollSkillHook, StickOnBlockGoesByTheObjectState) {
     for (uint32_t state : {0u, 1u, 2u, 3u, 7u, 8u}) {
-        HostObject doll;
-        doll.set<uint32_t>(off::object_state, state);
-        bool sticks = state == 1 || state == 2 || state == 7;
-        auto r = run(0x52AF66, sticks ? 0x52B023 : 0x52AF7D, regs(doll.address()));
-        ASSERT_TRUE(r.reached) << state << " " << r.describe();
-        EXPECT_EQ(r.regs.eax, state);
+        for (uint32_t flags : kEntryFlagStates) {
+            HostObject doll;
+            doll.set<uint32_t>(off::object_state, state);
+            bool sticks = state == 1 || state == 2 || state == 7;
+            sim::Registers in = regs(doll.address());
+            in.eflags = flags;
+            auto r = run(0x52AF66, (sticks ? 0x52B023 : 0x52AF7D) + sim::kFlagReaderSize, in);
+            ASSERT_TRUE(r.reached) << state << " " << flags << " " << r.describe();
+            EXPECT_EQ(r.regs.eax, state);
+        }
     }
 }
 

@@ -55,9 +55,9 @@ void charge_motion_compare(x86::Assembler& a) {
 // vtable for the host's sequence start; otherwise the host goes on without one.
 void fja_forced(x86::Assembler& a, const hook::Paths& paths) {
     a.cmp(dword_cell(vorna_fja_choice), 311);
-    a.je(paths[0]);
+    a.je(paths.checked(0));
     a.cmp(dword_cell(vorna_fja_choice), 306);
-    a.jne(paths[1]);
+    a.jne(paths.checked(1));
 }
 void push_fja_sequence(x86::Assembler& a) {
     a.push(dword_cell(vorna_fja_choice));
@@ -68,7 +68,7 @@ void push_fja_sequence(x86::Assembler& a) {
 // replay it (second path).
 void fja_sequence_low_byte(x86::Assembler& a, const hook::Paths& paths) {
     a.cmp(x86::byte_ptr(x86::esi, off::sequence_id), 0x37);
-    a.jne(paths[1]);
+    a.jne(paths.checked(1));
 }
 void load_speed_x(x86::Assembler& a) { a.fld(x86::dword_ptr(x86::esi, off::speed_x)); }
 
@@ -76,14 +76,14 @@ void load_speed_x(x86::Assembler& a) { a.fld(x86::dword_ptr(x86::esi, off::speed
 void j6a_gravity_compare(x86::Assembler& a, const hook::Paths& paths) {
     a.mov(x86::ax, x86::word_ptr(address_of_object(&vorna_j6a_gravity_onset_cell)));
     a.cmp(frame_index(), x86::ax);
-    a.jge(paths[1]);
+    a.jge(paths.checked(1));
 }
 
 // ax := the j8A drop frame; the frame on it takes the first path.
 void j8a_drop_compare(x86::Assembler& a, const hook::Paths& paths) {
     a.mov(x86::ax, x86::word_ptr(address_of_object(&vorna_j8a_drop_frame_cell)));
     a.cmp(frame_index(), x86::ax);
-    a.jne(paths[1]);
+    a.jne(paths.checked(1));
 }
 
 // 10.0; 15.0 with the qel height; 20.0 in simulator mode, which the installer sets after it.

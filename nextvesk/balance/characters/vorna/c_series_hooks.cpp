@@ -98,7 +98,7 @@ void load_doll_limit(x86::Assembler& a) { load_edx_from(a, vorna_doll_limit); }
 void expiry_compare(x86::Assembler& a, const hook::Paths& paths) {
     a.mov(x86::eax, x86::dword_ptr(address_of_object(&vorna_c_expiration_cell)));
     a.cmp(x86::dword_ptr(x86::esi, off::sequence_tick), x86::eax);
-    a.jle(paths[1]);
+    a.jle(paths.checked(1));
 }
 
 // The host's own back-C path: it still pushes 419, and the variant the launch handlers and the
@@ -108,17 +108,19 @@ void push_back_c(x86::Assembler& a) {
     a.push(419);
 }
 
-// The doll's sequences that fire, by the owner's sequence in ax, take the first path.
+// The doll's sequences that fire, by the owner's sequence in ax, take the first path. The host code
+// at either address reads the flags of these compares: equal where the doll fires, not equal at
+// the other address, which fire support's refusal reaches too.
 void doll_sequence_switch(x86::Assembler& a, const hook::Paths& paths) {
     for (int id : {420, 423, 410, 411, 412, 414, 415, 416}) {
         a.cmp(x86::ax, id);
-        a.je(paths[0]);
+        a.je(paths.checked(0));
     }
-    a.jmp(paths[1]);
+    a.jmp(paths.checked(1));
 }
 
 // The host's conditional jump the early turn stands on: greater or equal waits (first path).
-void early_turn_waits(x86::Assembler& a, const hook::Paths& paths) { a.jl(paths[1]); }
+void early_turn_waits(x86::Assembler& a, const hook::Paths& paths) { a.jl(paths.checked(1)); }
 
 // A doll the explosion body removes goes to the host's call of its vtable entry 3 with edx := its
 // vtable and eax := the entry.
@@ -190,7 +192,7 @@ const Row kVornaCSeriesRows[] = {
     {0x526CD5, Kind::jump_out, always,                                                    body_stub(vorna_c_ground_choice),                          at(site::ground_choice_continue)},
     {0x526DB9, Kind::jump_out, always,                                                    assembly(push_back_c),                                     at(site::back_c_continue)},
     {0x526E18, Kind::u32,      on(&S::vorna_c_series_alt_5c),                             constant(420)},
-    {0x529222, Kind::jump_out, always,                                                    choice_keeping_flags(doll_sequence_switch),                             one_of(site::doll_sequence_fires, site::doll_sequence_other)},
+    {0x529222, Kind::jump_out, always,                                                    choice_with_compare_flags(doll_sequence_switch),                        one_of(site::doll_sequence_fires, site::doll_sequence_other)},
     {0,        Kind::entry,    always,                                                    entry(player_handlers_a, 410, vorna_c_launch_410)},
     {0,        Kind::entry,    always,                                                    entry(player_handlers_a, 411, vorna_c_launch_411)},
     {0,        Kind::entry,    always,                                                    entry(player_handlers_a, 412, vorna_c_launch_412)},

@@ -37,7 +37,7 @@ namespace {
 
 // --- what the stubs do in place of the host's instructions ----------------------------------------
 // The host's flags say above (first path) or not.
-void host_flags_above(x86::Assembler& a, const hook::Paths& paths) { a.jbe(paths[1]); }
+void host_flags_above(x86::Assembler& a, const hook::Paths& paths) { a.jbe(paths.checked(1)); }
 // The host's explosion routine on esi, every register and flag kept.
 void puppet_explosion(x86::Assembler& a) {
     a.pushfd();
