@@ -3,17 +3,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/utf8_mark.h"
 #include "sim/programs/windows_case.h"
 
 namespace sim {
 
 namespace {
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kBlanks = " \t\r";
 }  // namespace
 
 std::vector<std::string> parse_mod_stack(std::string_view text) {
-    if (text.substr(0, kUtf8Mark.size()) == kUtf8Mark) text.remove_prefix(kUtf8Mark.size());
+    text = kr::platform::without_utf8_mark(text);
     std::vector<std::string> mods;
     while (!text.empty()) {
         size_t end = text.find('\n');

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/file_access.h"
+#include "platform/utf8_mark.h"
 #include "vesk2/config/debug_console.h"
 #include "vesk2/roster/default_decks.h"
 
@@ -11,9 +12,6 @@ namespace vesk2 {
 namespace {
 
 constexpr int kDeckLines = 4;
-// Editors on Windows often save text with a UTF-8 byte-order mark. Left in place it would glue
-// itself to the first card id, which then does not start with a digit and is dropped.
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 // Calls `visit` with every token of the line, in order.
 template <class Visit>
@@ -61,8 +59,9 @@ void read_deck_file(Character id, const std::wstring& path) {
     auto data = kr::platform::read_file(path);
     if (!data) return;
     const std::string file = kr::platform::wide_to_utf8(path);
-    std::string_view rest = *data;
-    if (rest.substr(0, kUtf8Mark.size()) == kUtf8Mark) rest.remove_prefix(kUtf8Mark.size());
+    // A byte-order mark left in place would glue itself to the first card id, which then does not
+    // start with a digit and is dropped.
+    std::string_view rest = kr::platform::without_utf8_mark(*data);
     for (int deck = 0; !rest.empty(); ++deck) {
         size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
