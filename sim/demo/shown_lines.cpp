@@ -58,6 +58,9 @@ bool well_formed_utf8(std::string_view bytes) {
 }  // namespace
 
 std::vector<std::string> ShownLines::show(const std::string& printed) {
+    // The characters step notes each UTF-8 name under its own line; one noted under vesk2's lines
+    // already is not said again.
+    if (names_noted_.count(printed)) return {};
     std::string readable = kr::winsim::readable_text(printed);
     std::optional<std::string> utf8_name;
     if (auto name = vesk2_name(printed)) {
@@ -72,6 +75,7 @@ std::vector<std::string> ShownLines::show(const std::string& printed) {
     if (utf8_name && !utf8_name_noted_) {
         utf8_name_noted_ = true;
         out.push_back(utf8_name_note(*utf8_name));
+        names_noted_.insert(out.back());
     }
     for (const fs::path& file : files) {
         if (!files_checked_.insert(file).second || !file_looks_like_utf16(file)) continue;

@@ -23,6 +23,7 @@ private:
 
     const AuthorPaths& paths_;
     bool utf8_name_noted_ = false;
+    std::set<std::string> names_noted_;  // the UTF-8 name notes given, as printed
     bool script_encoding_noted_ = false;
     std::set<std::filesystem::path> files_checked_;  // for UTF-16, each once
 };

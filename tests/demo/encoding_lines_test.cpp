@@ -61,12 +61,12 @@ TEST_F(DemoEncodings, ANameTheScriptGivesInUtf8IsShownInVesk2sLinesAsTheGameRead
     const std::string note = "  (config/vesk2.lua gives this name in UTF-8, \"Zo\xC3\xAB\"; the game reads names in "
                              "Windows-1252, as \"" + game + "\": save the file in Windows-1252, or write the name as "
                              "\"Zo\\xEB\")\n";
-    // Said once, after the first line that names it; the characters step says it for its own line.
+    // Said once, after the first line that names it; the characters step does not say it again.
     EXPECT_TRUE(run.has("[warning] lua path not found. Name: " + game + ", id: 31\n" + note +
                         "[warning] asm path not found. Name: " + game + ", id: 31\n"))
         << run.output;
-    EXPECT_TRUE(run.has("  id 31 -> fighter 4, listed as \"" + game + "\"\n" + note)) << run.output;
-    EXPECT_EQ(count(run.output, note), 2u) << run.output;
+    EXPECT_TRUE(run.has("  id 31 -> fighter 4, listed as \"" + game + "\"\n")) << run.output;
+    EXPECT_EQ(count(run.output, note), 1u) << run.output;
     EXPECT_FALSE(run.has("Name: Zo\xC3\xAB,")) << run.output;
     // The script is UTF-8: its patch-file name is read as written.
     EXPECT_FALSE(run.has("is not saved in UTF-8")) << run.output;
