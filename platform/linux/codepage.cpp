@@ -115,13 +115,9 @@ std::string encode(UINT code_page, const std::wstring& text, bool* used_default)
 extern "C" int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, LPWSTR out, int out_size) {
     if (text == nullptr || out_size < 0) { SetLastError(ERROR_INVALID_PARAMETER); return 0; }
     std::string in = length < 0 ? std::string(text, std::strlen(text) + 1) : std::string(text, static_cast<size_t>(length));
-    if (code_page == CP_UTF8 && (flags & MB_ERR_INVALID_CHARS) != 0) {
-        for (size_t i = 0, n; i < in.size(); i += n) {
-            if ((n = kr::winsim::utf8_sequence_length(in, i)) == 0) {
-                SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-                return 0;
-            }
-        }
+    if (code_page == CP_UTF8 && (flags & MB_ERR_INVALID_CHARS) != 0 && !kr::winsim::well_formed_utf8(in)) {
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return 0;
     }
     std::wstring wide = decode(code_page, in);
     if (out_size == 0) return static_cast<int>(wide.size());

@@ -35,4 +35,11 @@ inline size_t utf8_sequence_length(std::string_view text, size_t at) {
     return length;
 }
 
+// Whether the whole text is well-formed UTF-8.
+inline bool well_formed_utf8(std::string_view text) {
+    for (size_t i = 0, n; i < text.size(); i += n)
+        if ((n = utf8_sequence_length(text, i)) == 0) return false;
+    return true;
+}
+
 }  // namespace kr::winsim

@@ -10,6 +10,7 @@
 #include "host/image.h"
 #include "platform/linux/test_control.h"
 #include "platform/win.h"
+#include "sim/programs/code_regions.h"
 
 namespace demo {
 
@@ -63,11 +64,13 @@ std::string fault_text(int signal, uint32_t eip, uint32_t fault_address, const s
 }  // namespace
 
 std::string where_is(uint32_t address) {
-    if (host::kCode.contains(address)) return "in host code";
-    if (host::kReadOnlyData.contains(address) || host::kData.contains(address)) return "in host data";
     Dl_info info{};
-    if (::dladdr(host::at(address), &info) == 0 || info.dli_fname == nullptr)
-        return "outside every library (stub or generated code)";
+    if (host::kCode.contains(address) || host::kReadOnlyData.contains(address) || host::kData.contains(address) ||
+        ::dladdr(host::at(address), &info) == 0 || info.dli_fname == nullptr) {
+        char text[64];
+        sim::describe_code_address(address, text, sizeof text);
+        return text;
+    }
     const char* file = std::strrchr(info.dli_fname, '/');
     std::string out = std::string("in ") + (file ? file + 1 : info.dli_fname);
     if (info.dli_sname != nullptr) {

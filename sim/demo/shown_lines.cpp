@@ -46,15 +46,6 @@ std::optional<Span> vesk2_name(std::string_view line) {
     return Span{0, colon};
 }
 
-bool well_formed_utf8(std::string_view bytes) {
-    for (size_t i = 0; i < bytes.size();) {
-        const size_t n = kr::winsim::utf8_sequence_length(bytes, i);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::vector<std::string> ShownLines::show(const std::string& printed) {
@@ -93,7 +84,7 @@ void ShownLines::note_script_not_utf8(std::vector<std::string>& out) {
     script_encoding_noted_ = true;
     std::ifstream in(sim::windows_case(paths_.mod_folder() / "config" / "vesk2.lua"), std::ios::binary);
     const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (well_formed_utf8(script)) return;
+    if (kr::winsim::well_formed_utf8(script)) return;
     out.push_back("  (config/vesk2.lua is not saved in UTF-8, and vesk2 reads patch-file and deck-file names as UTF-8: "
                   "one with a letter beyond ASCII is not found; write such a letter as a Lua escape, \"\\u{EB}\" for "
                   "\xC3\xAB)");

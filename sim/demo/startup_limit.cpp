@@ -1,7 +1,6 @@
 #include "sim/demo/startup_limit.h"
 
 #include <signal.h>
-#include <sys/time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -21,13 +20,6 @@ unsigned limit_seconds = 0;
 char host_code_words[sizeof SessionRecord::fault];
 struct sigaction saved {};
 volatile sig_atomic_t script_asked = 0;
-
-void set_timer_ms(unsigned ms) {
-    itimerval t{};
-    t.it_value.tv_sec = ms / 1000;
-    t.it_value.tv_usec = static_cast<suseconds_t>(ms % 1000) * 1000;
-    ::setitimer(ITIMER_REAL, &t, nullptr);
-}
 
 // The session's last words when the start-up is not in a script that can stop: the prepared words,
 // the address in hexadecimal and where it lies, written with plain stores.
@@ -51,7 +43,7 @@ void on_time_over(int, siginfo_t*, void* context) {
     const auto eip = static_cast<uint32_t>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_EIP]);
     if (script_asked == 0 && sim::ask_running_scripts_to_stop(script_stopped)) {
         script_asked = 1;
-        set_timer_ms(sim::kScriptStopGraceMs);
+        sim::set_alarm_ms(sim::kScriptStopGraceMs);
         return;
     }
     end_in_code(eip);
@@ -73,11 +65,11 @@ StartupLimit::StartupLimit(const std::string& what, unsigned seconds) {
     sa.sa_flags = SA_SIGINFO;
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGALRM, &sa, &saved);
-    set_timer_ms(seconds * 1000);
+    sim::set_alarm_ms(seconds * 1000);
 }
 
 StartupLimit::~StartupLimit() {
-    set_timer_ms(0);
+    sim::set_alarm_ms(0);
     ::sigaction(SIGALRM, &saved, nullptr);
 }
 
@@ -87,7 +79,7 @@ void end_session_in_script(const std::string& what, unsigned seconds, const char
     sigemptyset(&alarm);
     sigaddset(&alarm, SIGALRM);
     ::sigprocmask(SIG_BLOCK, &alarm, nullptr);
-    set_timer_ms(0);
+    sim::set_alarm_ms(0);
     SessionRecord& r = shared_session_record();
     set_text(r.fault, what + " did not end within " + std::to_string(seconds) + " s; it was running " +
                           sim::script_words(module, line));

@@ -142,17 +142,10 @@ uint8_t* thread_block() {
     return block;
 }
 
-void set_timer_ms(unsigned ms) {
-    itimerval t{};
-    t.it_value.tv_sec = ms / 1000;
-    t.it_value.tv_usec = static_cast<suseconds_t>(ms % 1000) * 1000;
-    ::setitimer(ITIMER_REAL, &t, nullptr);
-}
-
 // On the script's thread, at its next instruction: the session's end takes over. Should it come
 // back, the run ends as stopped by its limit.
 void script_stopped(const char* module, const char* line) {
-    set_timer_ms(0);
+    set_alarm_ms(0);
     if (ScriptOverLimit end = script_over_limit) end(module, line, current->timeout_seconds);
     running = 0;
     current->signal = SIGALRM;
@@ -170,7 +163,7 @@ void capture(int sig, siginfo_t* info, void* context) {
     if (sig == SIGALRM && script_over_limit != nullptr && script_asked == 0 && ask_running_scripts_to_stop(script_stopped)) {
         script_asked = 1;
         script_asked_eip = static_cast<uint32_t>(uc->uc_mcontext.gregs[REG_EIP]);
-        set_timer_ms(kScriptStopGraceMs);
+        set_alarm_ms(kScriptStopGraceMs);
         return;
     }
     running = 0;
@@ -271,10 +264,10 @@ SiteResult run_site(const SiteRun& run) {
     if (sigsetjmp(back_to_runner, 1) == 0) {
         script_asked = 0;
         running = 1;
-        set_timer_ms(run.timeout_seconds * 1000);
+        set_alarm_ms(run.timeout_seconds * 1000);
         enter(&entry_state);
     }
-    set_timer_ms(0);
+    set_alarm_ms(0);
     running = 0;
     reset(&mxcsr);
     install_handlers(false);
@@ -283,6 +276,13 @@ SiteResult run_site(const SiteRun& run) {
     result.reached = result.signal == SIGTRAP && result.fault_eip == run.resume;
     if (result.reached) result.signal = 0;
     return result;
+}
+
+void set_alarm_ms(unsigned ms) {
+    itimerval t{};
+    t.it_value.tv_sec = ms / 1000;
+    t.it_value.tv_usec = static_cast<suseconds_t>(ms % 1000) * 1000;
+    ::setitimer(ITIMER_REAL, &t, nullptr);
 }
 
 unsigned run_time_limit() { return time_limit; }

@@ -64,6 +64,10 @@ struct SiteResult {
 
 SiteResult run_site(const SiteRun& run);
 
+// Arms the process's real-time timer (SIGALRM) to fire once after `ms`; 0 disarms it. Only what a
+// signal handler may do.
+void set_alarm_ms(unsigned ms);
+
 // Called as each run begins, before host code is entered: the demo clears there what the mods
 // noted of earlier runs. An empty function removes it.
 void set_run_start_observer(std::function<void()> observer);
