@@ -115,7 +115,7 @@ LIST
 cp -r "$ETC" "$work/etc-before"
 
 # The locale is each case's own.
-unset LANG LANGUAGE $(compgen -e | grep '^LC_' || true)
+for v in $(compgen -e); do case $v in LANG|LANGUAGE|LC_*) unset "$v" ;; esac; done
 export PATH="$work/bin:$PATH" LOG="$work/log" STATE="$work/state"
 mkdir -p "$STATE"
 echo 5.2.4-3 > "$STATE/lua-version"
