@@ -53,13 +53,15 @@ install_packages() {
 
 # A fresh machine's automatic updates often hold the package manager's lock for a while after boot,
 # and apt-get then fails at once. Waits for the lock, for a bounded time, and fails as apt-get did
-# for any other reason.
+# for any other reason. The waiting line goes to stderr, which a caller that silences apt's output
+# still shows: a quiet wait of many minutes looks like a hang.
 lock_wait_seconds=${KR_APT_LOCK_WAIT_SECONDS:-900}
 apt_get_waiting_for_lock() {
   local errors waited=0 pause
   errors=$(mktemp)
-  # Through env: sudo starts its command with a reset environment.
-  until "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@" 2> "$errors"; do
+  # Through env: sudo starts its command with a reset environment, though one that keeps the
+  # locale; apt's messages follow the locale, and the lock's is recognised by its English words.
+  until "${sudo_cmd[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get "$@" 2> "$errors"; do
     if ! grep -q 'Could not get lock' "$errors" || [ "$waited" -ge "$lock_wait_seconds" ]; then
       cat "$errors" >&2
       if [ "$waited" -gt 0 ]; then
@@ -69,7 +71,7 @@ apt_get_waiting_for_lock() {
       exit 1
     fi
     if [ "$waited" = 0 ]; then
-      echo "install-deps: another install holds the package manager's lock; waiting for it (at most $lock_wait_seconds s)"
+      echo "install-deps: another install holds the package manager's lock; waiting for it (at most $lock_wait_seconds s)" >&2
     fi
     pause=$(( lock_wait_seconds - waited < 5 ? lock_wait_seconds - waited : 5 ))
     sleep "$pause"

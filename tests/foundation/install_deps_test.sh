@@ -8,10 +8,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin"
 
-# sudo, as configured by default, starts the command with a reset environment.
+# sudo, as configured by default, starts the command with a reset environment that keeps the
+# locale.
 cat > "$work/bin/sudo" <<'SH'
 #!/usr/bin/env bash
-exec env -i PATH="$PATH" LOG="$LOG" STATE="$STATE" "$@"
+kept=()
+for v in $(compgen -e); do
+  case $v in LANG|LANGUAGE|LC_*) kept+=("$v=${!v}") ;; esac
+done
+exec env -i PATH="$PATH" LOG="$LOG" STATE="$STATE" "${kept[@]}" "$@"
 SH
 cat > "$work/bin/id" <<'SH'
 #!/usr/bin/env bash
@@ -42,10 +47,19 @@ cat > "$work/bin/apt-get" <<'SH'
 #!/usr/bin/env bash
 echo "apt-get [${DEBIAN_FRONTEND:-}] $*" >> "$LOG"
 [ ! -f "$STATE/no-package" ] || { echo "E: Unable to locate package qemu-user" >&2; exit 100; }
-# $STATE/lock-held counts the calls that still find another install holding the lock.
-if [ -s "$STATE/lock-held" ] && [ "$(cat "$STATE/lock-held")" -gt 0 ]; then
+# $STATE/lock-held counts the calls that still find another install holding the lock; with
+# $STATE/lock-step, only the calls of that command (update, install) count.
+step=$(cat "$STATE/lock-step" 2>/dev/null || true)
+if [ -s "$STATE/lock-held" ] && [ "$(cat "$STATE/lock-held")" -gt 0 ] && { [ -z "$step" ] || [[ " $* " == *" $step "* ]]; }; then
   echo $(( $(cat "$STATE/lock-held") - 1 )) > "$STATE/lock-held"
-  echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (unattended-upgr)" >&2
+  # Its messages in the language the locale names, as gettext picks it: LANGUAGE counts unless
+  # the locale is C.
+  locale=${LC_ALL:-${LC_MESSAGES:-${LANG:-C}}}
+  case $locale in C|C.*|POSIX) ;; *) locale=${LANGUAGE:-$locale} ;; esac
+  case $locale in
+    de*) echo "E: Sperre /var/lib/dpkg/lock-frontend konnte nicht erlangt werden. Sie wird von Prozess 4242 (unattended-upgr) gehalten." >&2 ;;
+    *) echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (unattended-upgr)" >&2 ;;
+  esac
   exit 100
 fi
 requests=0
@@ -100,6 +114,8 @@ Signed-By: /usr/share/keyrings/security.gpg
 LIST
 cp -r "$ETC" "$work/etc-before"
 
+# The locale is each case's own.
+for v in $(compgen -e); do case $v in LANG|LANGUAGE|LC_*) unset "$v" ;; esac; done
 export PATH="$work/bin:$PATH" LOG="$work/log" STATE="$work/state"
 mkdir -p "$STATE"
 echo 5.2.4-3 > "$STATE/lua-version"
@@ -139,17 +155,27 @@ for unpacked in "lua5.2 lua5.2_5.2.4-3" "lua5.3 lua5.3_5.3.6-2" "asmjit asmjit_0
 done
 ! ls -A "$build/deps-src" | grep -q '^\.fetch' || fail "download folder left behind"
 
-# Another install holds the lock at boot: the script says so once, waits and goes on; past its bound
-# it fails with the package manager's own words and what to do.
+# Another install holds the lock at boot: the script says so once, waits and goes on, at the update
+# and at the install step, whatever language the machine's locale speaks; past its bound it fails
+# with the package manager's own words and what to do.
+# run_fresh [VAR=value...]: the script on a machine that has nothing, in that environment.
 run_fresh() {
   rm -rf "$STATE/installed" "$LOG"
-  KR_APT_LOCK_WAIT_SECONDS=1 bash "$script" --packages-only "$build" > "$work/out" 2>&1
+  env "$@" KR_APT_LOCK_WAIT_SECONDS=1 bash "$script" --packages-only "$build" > "$work/out" 2>&1
 }
-echo 1 > "$STATE/lock-held"
-run_fresh || fail "a lock held for a moment failed the install: $(cat "$work/out")"
-[ "$(grep -c 'waiting for it (at most 1 s)' "$work/out")" = 1 ] || fail "no single waiting line: $(cat "$work/out")"
-[ "$(grep -c ' update -qq' "$LOG")" = 2 ] || fail "update not tried again after the lock was freed"
-grep -q ' install ' "$LOG" || fail "nothing installed after the wait"
+# step held at | the locale
+for held in "update" "install" "update LANG=de_DE.UTF-8" "install LC_MESSAGES=de_DE.UTF-8 LANGUAGE=de"; do
+  read -r step locale <<< "$held"
+  echo 1 > "$STATE/lock-held"; echo "$step" > "$STATE/lock-step"
+  # shellcheck disable=SC2086 # the locale's words are assignments of their own
+  run_fresh $locale || fail "a lock held for a moment at $step ($locale) failed the install: $(cat "$work/out")"
+  [ "$(grep -c 'waiting for it (at most 1 s)' "$work/out")" = 1 ] || fail "no single waiting line at $step ($locale): $(cat "$work/out")"
+  # The held step twice, the other once.
+  calls="$(grep -c ' update ' "$LOG") updates, $(grep -c ' install ' "$LOG") installs"
+  want=$([ "$step" = update ] && echo "2 updates, 1 installs" || echo "1 updates, 2 installs")
+  [ "$calls" = "$want" ] || fail "lock held at $step ($locale): $calls, not $want"
+done
+rm -f "$STATE/lock-step"
 echo 99 > "$STATE/lock-held"
 if run_fresh; then fail "a lock that is never freed reported success"; fi
 grep -q 'Could not get lock /var/lib/dpkg/lock-frontend' "$work/out" || fail "apt's own words lost: $(cat "$work/out")"
