@@ -1,6 +1,7 @@
 #pragma once
-// Editors on Windows often save text with a UTF-8 byte-order mark. Every text file an author writes
-// is read as if the mark were not there; left in place it would glue itself to the first word.
+// Editors on Windows often save text with a UTF-8 byte-order mark. vesk2's patch and deck files and
+// the loader's modstack.txt are read as if the mark were not there; left in place it would glue
+// itself to the first word. The Windows profile functions are no such reader: they keep it.
 #include <string_view>
 
 namespace kr::platform {

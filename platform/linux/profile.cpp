@@ -1,8 +1,11 @@
 // The profile (ini) functions. The file is read whole at every call, as text in the ANSI code
-// page: "[name]" opens a section, "key=value" lines belong to it, lines whose first non-blank is
-// ';' are comments, blank lines and lines before the first section are ignored. Names match
-// without regard to case, the first of two equal sections or keys wins, blanks around names and
-// values are dropped and a value wholly inside one kind of quotes loses them.
+// page, or as UTF-16 LE when it starts with that byte-order mark, its text then given in the ANSI
+// code page. A UTF-8 mark is no mark to these functions: it stays the first bytes of line 1, so a
+// section header there is none. "[name]" opens a section, "key=value" lines belong to it, lines
+// whose first non-blank is ';' are comments, blank lines and lines before the first section are
+// ignored. Names match without regard to case, the first of two equal sections or keys wins,
+// blanks around names and values are dropped and a value wholly inside one kind of quotes loses
+// them.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -10,7 +13,6 @@
 #include <vector>
 
 #include "platform/file_access.h"
-#include "platform/utf8_mark.h"
 #include "platform/win.h"
 
 namespace {
@@ -57,7 +59,6 @@ int compare_folded(std::string_view a, std::string_view b) {
 bool same_name(std::string_view a, std::string_view b) { return compare_folded(a, b) == 0; }
 
 Profile parse(std::string_view text) {
-    text = kr::platform::without_utf8_mark(text);
     Profile profile;
     while (!text.empty()) {
         size_t end = text.find('\n');
@@ -85,6 +86,17 @@ Profile parse(std::string_view text) {
     return profile;
 }
 
+// Windows takes a file that starts with FF FE as UTF-16 LE, each 16-bit unit one character to
+// the ANSI code page; any other file, UTF-16 without the mark too, is taken byte by byte. An odd
+// last byte is no character.
+std::string ansi_text_of(std::string bytes) {
+    if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE') return bytes;
+    std::wstring wide;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8));
+    return kr::platform::wide_to_ansi(wide);
+}
+
 // The file's sections; none when it cannot be read. A name without a folder would be looked up in
 // the Windows folder, which the stand-in does not have.
 std::optional<Profile> load(LPCSTR file_name) {
@@ -93,7 +105,7 @@ std::optional<Profile> load(LPCSTR file_name) {
     if (name.find_first_of("\\/") == std::string::npos) return std::nullopt;
     auto text = kr::platform::read_file(kr::platform::ansi_to_wide(name));
     if (!text) return std::nullopt;
-    return parse(*text);
+    return parse(ansi_text_of(std::move(*text)));
 }
 
 const Section* find_section(const Profile& profile, std::string_view name) {

@@ -2,10 +2,12 @@
 // taking the session and one line in demo_steps().
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "host/digest.h"
@@ -49,6 +51,36 @@ std::string module_file_name(HMODULE module) {
     return file_name_of(std::wstring(path, length < 1024 ? length : 0));
 }
 
+// The game's ini reader keeps a UTF-8 byte-order mark as part of line 1, so a section header on
+// that line opens no section and its keys are read by nobody. Says so, with what the section
+// costs; true when it cost [General] and with it the Hash, which then needs no line of its own.
+bool memvise_mark_note(const char* ini) {
+    const auto text = kr::platform::read_file(kr::platform::ansi_to_wide(ini));
+    const std::string_view mark = "\xEF\xBB\xBF", blanks = " \t\r\n\v\f\x1a";
+    if (!text || std::string_view(*text).substr(0, mark.size()) != mark) return false;
+    std::string_view line = std::string_view(*text).substr(mark.size());
+    line = line.substr(0, line.find('\n'));
+    line.remove_prefix(std::min(line.size(), line.find_first_not_of(blanks)));
+    const size_t close = line.rfind(']');
+    if (line.empty() || line.front() != '[' || close == std::string_view::npos) return false;
+    const std::string section(line.substr(1, close - 1));
+
+    // A later section of the same name is the one the reader finds in its place.
+    std::vector<char> names(1 << 16);
+    const DWORD length = GetPrivateProfileStringA(nullptr, nullptr, "", names.data(), static_cast<DWORD>(names.size()), ini);
+    bool read_later = false;
+    for (size_t at = 0; at < length && names[at] != 0; at += std::strlen(names.data() + at) + 1)
+        if (lstrcmpiA(names.data() + at, section.c_str()) == 0) read_later = true;
+    const bool general = lstrcmpiA(section.c_str(), "General") == 0;
+    const std::string shown = "[" + name_as_the_game_reads(section) + "]";
+    say("  Memvise.ini starts with a UTF-8 byte-order mark, which the game's ini reader keeps as part of line 1: section " +
+        shown + (read_later ? " on line 1 is not read, and the later " + shown + " is read in its place"
+                 : general ? " is not read, so Memvise writes nothing"
+                           : " is not read, so Memvise writes none of its patches") +
+        ". Save it without the mark.");
+    return general && !read_later;
+}
+
 // Memvise writes nothing, without a word, when the Memvise.ini beside it is missing or its Hash is
 // not the host's digest; the demo says which, with both values when they differ.
 void memvise_hash_note(HMODULE memvise) {
@@ -60,6 +92,7 @@ void memvise_hash_note(HMODULE memvise) {
         say("  Memvise.ini is missing (Memvise reads it beside Memvise.dll): Memvise writes no patch");
         return;
     }
+    if (memvise_mark_note(ini)) return;
     char hash[64] = {};
     GetPrivateProfileStringA("General", "Hash", "", hash, sizeof hash, ini);
     std::string given = hash;

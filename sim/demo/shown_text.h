@@ -16,7 +16,7 @@ std::string without_control_bytes(std::string_view utf8);
 std::string shown_bytes(std::string_view bytes);
 
 // Text saved as UTF-16 (a byte-order mark, or a NUL in every other byte), which every reader of
-// the game takes byte by byte.
+// the game but the ini reader (UTF-16 LE with its mark) takes byte by byte.
 bool looks_like_utf16(std::string_view bytes);
 bool file_looks_like_utf16(const std::filesystem::path& file);
 // "<name> is UTF-16: save it as UTF-8 or Windows-1252"

@@ -48,6 +48,61 @@ TEST_F(DemoLines, AModListedInAnotherLetterCaseOrWithoutItsExtensionIsNotNamedAs
     EXPECT_FALSE(run.has("Memvise.ini is missing")) << run.output;
 }
 
+// Memvise.ini read as the game's ini reader reads it: a UTF-8 byte-order mark stays part of line 1,
+// so a section header there opens nothing, which the demo says once; UTF-16 LE with its mark is
+// read. Each file writes the Answer patch at 855000 or not, and the Other one at 855010 when it has one.
+TEST_F(DemoLines, MemviseIniIsReadAsTheGameReadsItsEncodingAndAMarkThatCostsASectionIsSaid) {
+    const std::string mark = "\xEF\xBB\xBF", hash = "Hash = " KR417_HOST_DIGEST "\r\n";
+    const std::string answer = "[Answer]\r\nEnabled = 1\r\n855000 = B8 2A 00 00 00 C3\r\n";
+    const std::string other = "[Other]\r\nEnabled = 1\r\n855010 = 90 90\r\n";
+    auto utf16le = [](const std::string& ascii) {
+        std::string out = "\xFF\xFE";
+        for (char c : ascii) out += std::string{c, '\0'};
+        return out;
+    };
+    const std::string lead =
+        "  Memvise.ini starts with a UTF-8 byte-order mark, which the game's ini reader keeps as part of line 1: ";
+    struct Case {
+        const char* name;
+        std::string ini;
+        std::string note;  // the line after Initialize's, empty for none about the mark
+        bool answer_written;
+        bool other_written;
+    };
+    const Case cases[] = {
+        {"general_on_line_1_lost", mark + "[General]\r\n" + hash + answer,
+         lead + "section [General] is not read, so Memvise writes nothing. Save it without the mark.", false, false},
+        {"other_on_line_1_lost", mark + answer + "[General]\r\n" + hash + other,
+         lead + "section [Answer] is not read, so Memvise writes none of its patches. Save it without the mark.", false,
+         true},
+        {"general_read_later_in_its_place", mark + "[General]\r\nHash = 0\r\n" + answer + "[general]\r\n" + hash,
+         lead + "section [General] on line 1 is not read, and the later [General] is read in its place. Save it "
+                "without the mark.",
+         true, false},
+        {"comment_on_line_1_harmless", mark + "; patches\r\n[General]\r\n" + hash + answer, "", true, false},
+        {"blank_line_1_harmless", mark + "\r\n[General]\r\n" + hash + answer, "", true, false},
+        {"utf16le_with_mark_read", utf16le("[General]\r\n" + hash + answer), "", true, false},
+    };
+    write("modstack.txt", "Memvise.dll\n");
+    fs::remove(folder() / "config/init.lua");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write("Memvise.ini", c.ini);
+        auto run = run_demo({"--diff", folder().string()});
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        if (c.note.empty()) {
+            EXPECT_FALSE(run.has("byte-order mark")) << run.output;
+        } else {
+            EXPECT_TRUE(run.has("  Initialize -> true\n" + c.note + "\n")) << run.output;
+            EXPECT_EQ(run.output.find("byte-order mark"), run.output.rfind("byte-order mark")) << "said once" << run.output;
+        }
+        EXPECT_FALSE(run.has("Hash is missing")) << "the mark's line says it all" << run.output;
+        EXPECT_EQ(run.has("  host 0x00855000: CC CC CC CC CC CC -> B8 2A 00 00 00 C3  (load Memvise.dll)\n"), c.answer_written)
+            << run.output;
+        EXPECT_EQ(run.has("  host 0x00855010: CC CC -> 90 90  (load Memvise.dll)\n"), c.other_written) << run.output;
+    }
+}
+
 TEST_F(DemoLines, ACharacterNameAndItsGeneratorAreShownAsTheHostAndNextVeskHaveThem) {
     // Zoé's name is saved in UTF-8, which the game reads in Windows-1252; Nogen has a pattern file
     // and a generator that init.lua registers with a host character's id, which registers nothing.

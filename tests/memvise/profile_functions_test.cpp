@@ -52,7 +52,27 @@ struct ProfileCase {
 };
 
 const std::string kLfOnly = "[A]\nk = v\n[B]\nk=w";
-const std::string kBom = "\xEF\xBB\xBF[A]\r\nk=v\r\n";
+
+// A UTF-8 byte-order mark stays part of line 1: a header there is no header, a comment or a blank
+// line there is harmless.
+const std::string kUtf8Mark = "\xEF\xBB\xBF";
+const std::string kMarkThenHeader = kUtf8Mark + "[General]\r\nHash=5AD2\r\n[Patch]\r\nEnabled=1\r\n";
+const std::string kMarkThenComment = kUtf8Mark + "; patches\r\n[General]\r\nHash=5AD2\r\n";
+const std::string kMarkThenBlank = kUtf8Mark + "\r\n[General]\r\nHash=5AD2\r\n";
+
+// Text as a Windows editor saves it "Unicode": UTF-16 LE, with or without its mark.
+std::string utf16le(std::u16string_view text, bool mark) {
+    std::string out = mark ? "\xFF\xFE" : "";
+    for (char16_t c : text) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>(c >> 8));
+    }
+    return out;
+}
+// The euro sign is 0x80 in Windows-1252, where Latin-1 has none.
+const std::u16string_view kWideText = u"[General]\r\nHash = Zo\u00EB \u20AC\r\n";
+const std::string kUtf16WithMark = utf16le(kWideText, true);
+const std::string kUtf16WithoutMark = utf16le(kWideText, false);
 
 const ProfileCase kCases[] = {
     {"value_trimmed_crlf", &kIni, Call::Value, "General", "Hash", "", 64, "5AD2\0"s, 4},
@@ -72,14 +92,19 @@ const ProfileCase kCases[] = {
     {"value_cut_returns_size_minus_one", &kIni, Call::Value, "General", "Name", "", 6, "quote\0"s, 5},
     {"value_exact_fit", &kIni, Call::Value, "General", "Name", "", 13, "quoted value\0"s, 12},
     {"lf_only_last_line_without_end", &kLfOnly, Call::Value, "B", "k", "", 64, "w\0"s, 1},
-    {"utf8_mark_skipped", &kBom, Call::Value, "a", "K", "", 64, "v\0"s, 1},
+    {"utf8_mark_keeps_line_1_header_from_opening_a_section", &kMarkThenHeader, Call::Value, "General", "Hash", "d", 64, "d\0"s, 1},
+    {"utf8_mark_costs_only_the_line_1_section", &kMarkThenHeader, Call::SectionNames, nullptr, nullptr, nullptr, 64, "Patch\0\0"s, 6},
+    {"utf8_mark_before_a_comment_is_harmless", &kMarkThenComment, Call::Value, "General", "Hash", "d", 64, "5AD2\0"s, 4},
+    {"utf8_mark_before_a_blank_line_is_harmless", &kMarkThenBlank, Call::Value, "General", "Hash", "d", 64, "5AD2\0"s, 4},
+    {"utf16le_with_mark_in_windows_1252", &kUtf16WithMark, Call::Value, "General", "Hash", "", 64, "Zo\xEB \x80\0"s, 5},
+    {"utf16le_without_mark_read_byte_by_byte", &kUtf16WithoutMark, Call::Value, "General", "Hash", "d", 64, "d\0"s, 1},
     {"missing_file_gives_default", nullptr, Call::Value, "General", "Hash", "d ", 64, "d\0"s, 1},
 
     {"section_names_in_file_order", &kIni, Call::SectionNames, nullptr, nullptr, nullptr, 64, "General\0Patch\0general\0\0"s, 22},
     {"section_names_cut_size_minus_two", &kIni, Call::SectionNames, nullptr, nullptr, nullptr, 12, "General\0Pa\0\0"s, 10},
     {"section_names_cut_after_a_name", &kIni, Call::SectionNames, nullptr, nullptr, nullptr, 10, "General\0\0\0"s, 8},
     {"section_names_missing_file", nullptr, Call::SectionNames, nullptr, nullptr, nullptr, 64, "\0\0"s, 0},
-    {"section_names_through_string_call", &kBom, Call::Value, nullptr, "ignored", nullptr, 64, "A\0\0"s, 2},
+    {"section_names_through_string_call", &kLfOnly, Call::Value, nullptr, "ignored", nullptr, 64, "A\0B\0\0"s, 4},
     {"keys_in_file_order_with_duplicates", &kIni, Call::Value, "General", nullptr, nullptr, 64,
      "Hash\0Name\0Single\0Half\0Mixed\0Dup\0dup\0\0"s, 36},
     // A line without '=' is no key: the list leaves it out, so it neither counts nor takes room.
