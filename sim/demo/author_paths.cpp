@@ -1,6 +1,8 @@
 #include "sim/demo/author_paths.h"
 
+#include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <system_error>
 
 #include "platform/file_access.h"
@@ -29,10 +31,16 @@ fs::path relative_from(std::string text) {
 
 }  // namespace
 
-AuthorPaths::AuthorPaths(fs::path game_folder, fs::path mod_folder)
+AuthorPaths::AuthorPaths(fs::path game_folder, fs::path mod_folder, const std::vector<std::string>& libraries)
     : game_(std::move(game_folder)), mods_(std::move(mod_folder)) {
     linux_game_ = game_.string();
     windows_game_ = kr::platform::wide_to_utf8(kr::winsim::windows_path(linux_game_));
+    for (std::string name : libraries) {
+        // The loader adds ".dll" to a file name without an extension, as LoadLibrary does.
+        const size_t cut = name.find_last_of("\\/");
+        if (name.find('.', cut == std::string::npos ? 0 : cut) == std::string::npos) name += ".dll";
+        libraries_.push_back(kr::winsim::readable_text(name));
+    }
 }
 
 // `start` is just after the game folder and its separator.
@@ -42,6 +50,9 @@ std::string AuthorPaths::author_path(const std::string& line, size_t start, std:
     // The longest stretch that names a file of the author's folder; names may hold spaces, so
     // shorter stretches are tried at each space and at trailing punctuation.
     std::string text = line.substr(start, end - start);
+    // No file name holds a control byte: what looks like one here is not a file (a name read from
+    // a UTF-16 list, its NULs and all).
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) return {};
     std::string found;
     fs::path real;  // the author's file as Windows finds it, whatever the letter case
     bool in_mods = false;
@@ -57,12 +68,21 @@ std::string AuthorPaths::author_path(const std::string& line, size_t start, std:
         }
         if (file_exists(game_ / rel)) return {};  // the game folder's own (a built library)
     }
+    bool listed = false;
     if (!in_mods) {
-        found = text.substr(0, text.find(' '));
-        while (!found.empty() && (found.back() == '.' || found.back() == ',' || found.back() == ')')) found.pop_back();
+        for (const std::string& library : libraries_)
+            if (library.size() > found.size() && text.compare(0, library.size(), library) == 0 &&
+                (library.size() == text.size() || std::string_view(" ,);").find(text[library.size()]) != std::string_view::npos)) {
+                found = library;
+                listed = true;
+            }
+        if (!listed) found = text.substr(0, text.find(' '));
+        while (!listed && !found.empty() && (found.back() == '.' || found.back() == ',' || found.back() == ')'))
+            found.pop_back();
         if (found.empty()) return {};
     }
     std::string out = kr::winsim::readable_text((in_mods ? real : mods_ / relative_from(found)).string());
+    if (listed) out = "\"" + out + "\"";
     size_t after = start + found.size();
     if (in_mods && after + 1 < line.size() && line[after] == ':' && std::isdigit(static_cast<unsigned char>(line[after + 1]))) {
         size_t digits = after + 1;

@@ -11,7 +11,8 @@ namespace demo {
 
 class AuthorPaths {
 public:
-    AuthorPaths(std::filesystem::path game_folder, std::filesystem::path mod_folder);
+    // `libraries`: the names modstack.txt lists, as the loader read them.
+    AuthorPaths(std::filesystem::path game_folder, std::filesystem::path mod_folder, const std::vector<std::string>& libraries = {});
 
     const std::filesystem::path& game_folder() const { return game_; }
     const std::filesystem::path& mod_folder() const { return mods_; }
@@ -21,7 +22,10 @@ public:
     // The line as readable text (kr::winsim::readable_text), followed by the author's path of each
     // file inside the game folder that it names (with the line number that follows a script's
     // name). A file only the game folder has (a built library) gets nothing; a file neither has is
-    // marked as missing. `files`, when given, gets each file of the author's folder it names.
+    // marked as missing: cut at its first blank, unless it is a name modstack.txt lists, which the
+    // loader looked for whole and which is shown whole, quoted. Text holding a control byte (the NULs
+    // of a UTF-16 list) names no file. `files`, when given, gets each file of the author's folder it
+    // names.
     std::string annotate(const std::string& printed, std::vector<std::filesystem::path>* files = nullptr) const;
 
 private:
@@ -30,6 +34,7 @@ private:
     std::filesystem::path mods_;
     std::string windows_game_;
     std::string linux_game_;
+    std::vector<std::string> libraries_;  // as the loader looks for them in the game folder, readable
 };
 
 }  // namespace demo

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "demo: %s\n", error.c_str());
         return demo::kNoGameFolder;
     }
-    demo::AuthorPaths paths(game, source);
+    demo::AuthorPaths paths(game, source, mods.value_or(std::vector<std::string>{}));
     std::printf("mod folder:  %s\n", kr::winsim::readable_text(source.string()).c_str());
     std::printf("game folder: %s (%s), a scratch copy of the mod folder with the built libraries modstack.txt lists\n"
                 "             (and Quimbel.dll for the character framework), removed at the end;\n"

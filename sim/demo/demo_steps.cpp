@@ -39,6 +39,9 @@ constexpr const char* kHostTitle = "kr417";
 constexpr uint32_t kFirstTimerTick = 750;  // ms: when NextVesk's title timer first fires
 constexpr uint8_t kJump = 0xE9;
 
+// A name or a title in the host's narrow text, which is in the ANSI code page, as the game shows it.
+std::string as_the_game_shows(const std::string& ansi) { return kr::platform::wide_to_utf8(kr::platform::ansi_to_wide(ansi)); }
+
 std::string file_name_of(const std::wstring& windows_path) {
     std::string path = kr::platform::wide_to_utf8(windows_path);
     size_t cut = path.find_last_of("\\/");
@@ -118,6 +121,23 @@ void note_listed_again(const Session& s, const std::string& name) {
     }
 }
 
+// The loader reads a name as UTF-8 and names it so in its lines, where bytes that are not UTF-8
+// (a UTF-16 list's mark) come out as U+FFFD. The demo shows the name's own bytes in every line,
+// as in the step's name and the verdict, so that one name reads one way.
+std::string with_listed_bytes(std::string line, const std::string& read, const std::string& listed) {
+    if (read == listed) return line;
+    for (size_t at = line.find(read); at != std::string::npos; at = line.find(read, at + listed.size()))
+        line.replace(at, read.size(), listed);
+    return line;
+}
+
+// A line that goes on after the name with a '#' is a library of that whole name to the loader,
+// which takes only a line starting with '#' for a comment.
+bool holds_a_comment(const std::string& name) {
+    const size_t hash = name.find('#');
+    return hash != std::string::npos && hash > 0 && (name[hash - 1] == ' ' || name[hash - 1] == '\t');
+}
+
 // The mod loader loads one mod of modstack.txt from the game folder. A library that the mod
 // loads itself while it starts (vesk2 binding NextVesk) is named with the mod that loaded it;
 // the mod's own library, however modstack.txt spells its name, is not.
@@ -127,20 +147,32 @@ StepEnd load_mod(Session& s, const std::string& name) {
     // A bare name is looked for in the game folder, as the loader does.
     std::wstring path = kr::platform::utf8_to_wide(name);
     if (PathIsRelativeW(path.c_str())) path = L".\\" + path;
+    const std::string read = kr::platform::wide_to_utf8(kr::platform::utf8_to_wide(name));
+    const auto said = s.loader.on_log;
+    s.loader.on_log = [&](const std::string& line) {
+        if (said) said(with_listed_bytes(line, read, name));
+    };
     bool loaded = false;
     {
         StartupLimit limit(name + "'s start-up");
         loaded = s.loader.load(path);
     }
+    s.loader.on_log = said;
+    // The verdict holds the names' bytes as they stand: the supervisor shows them, as every line,
+    // once it named the files they are.
     if (!loaded) {
         // The loader's line says why: "load .\x: <reason>".
-        const std::string& why = s.loader.log().size() > before ? s.loader.log().back() : std::string("cannot load");
-        size_t colon = why.find(": ");
-        s.problems.push_back(shown_bytes(name + ": " + (colon == std::string::npos ? why : why.substr(colon + 2))));
+        const std::string why = s.loader.log().size() > before ? with_listed_bytes(s.loader.log().back(), read, name)
+                                                               : std::string("cannot load");
+        const std::string head = "load " + with_listed_bytes(kr::platform::wide_to_utf8(path), read, name) + ": ";
+        s.problems.push_back(name + ": " + (why.rfind(head, 0) == 0 ? why.substr(head.size()) : why));
+        if (holds_a_comment(name))
+            say("  (the loader takes the whole line \"" + name +
+                "\" of modstack.txt for the library's name: a comment takes a whole line, one that starts with #)");
     } else if (!s.loader.mods().back().accepted) {
-        s.problems.push_back(shown_bytes(name) + ": refused this host build (CheckVersion answered false)");
+        s.problems.push_back(name + ": refused this host build (CheckVersion answered false)");
     } else if (!s.loader.mods().back().initialized) {
-        s.problems.push_back(shown_bytes(name) + ": did not start (Initialize answered false)");
+        s.problems.push_back(name + ": did not start (Initialize answered false)");
     }
     HMODULE own = loaded ? s.loader.mods().back().module : nullptr;
     if (own && lstrcmpiA(module_file_name(own).c_str(), "Memvise.dll") == 0) memvise_hash_note(own);
@@ -177,9 +209,6 @@ StepEnd host_startup(Session&) {
     if (!run.reached) return host_code_stopped(run.signal, run.fault_eip, run.fault_address);
     return StepEnd::kGoOn;
 }
-
-// A name in the host's narrow text, which is in the ANSI code page, as the game shows it.
-std::string as_the_game_shows(const std::string& ansi) { return kr::platform::wide_to_utf8(kr::platform::ansi_to_wide(ansi)); }
 
 // A character whose pattern file the host opens: its name as the host holds it (ANSI) and as the
 // game shows it, and the file in the mod folder.
@@ -276,15 +305,23 @@ StepEnd game_window(Session&) {
     std::string title = sim::run_title_site(kHostTitle);
     if (title.empty()) return host_code_stopped(0, 0, 0);
     sim::create_game_window(title);
-    say("  title: \"" + sim::window_title() + "\"");
+    say("  title: \"" + as_the_game_shows(sim::window_title()) + "\"");
     return StepEnd::kGoOn;
 }
 
-// The message loop runs until NextVesk's title timer has had its first tick.
+// The message loop runs until NextVesk's title timer has had its first tick. The text init.lua
+// gave the title (all of it, or what it added) is read as the game reads a name, so a text saved
+// in UTF-8 gets the name's note.
 StepEnd message_loop(Session&) {
+    const std::string before = sim::window_title();
     int fired = sim::pump_messages(kFirstTimerTick);
+    const std::string after = sim::window_title();
     say("  after " + std::to_string(kFirstTimerTick) + " ms: " + std::to_string(fired) + " timer(s) fired, title: \"" +
-        sim::window_title() + "\"");
+        as_the_game_shows(after) + "\"");
+    if (after != before) {
+        const std::string given = after.rfind(before, 0) == 0 ? after.substr(before.size()) : after;
+        if (given_in_utf8(given)) say(utf8_title_note(given));
+    }
     return StepEnd::kGoOn;
 }
 
@@ -339,9 +376,7 @@ StepEnd characters_in_host(Session& s) {
         say("  id " + std::to_string(c.id) + " -> fighter " + std::to_string(c.fighter) +
             (c.name.empty() ? std::string(", no name in the host's list") : ", listed as \"" + shown + "\""));
         if (c.name.empty()) continue;
-        if (const std::wstring written = kr::platform::utf8_to_wide(c.name);
-            shown != c.name && written.find(L'\uFFFD') == std::wstring::npos)
-            say(utf8_name_note(c.name));
+        if (given_in_utf8(c.name)) say(utf8_name_note(c.name));
         named.push_back(shown);
         if (auto file = pattern_file_of(shown))
             with_files.push_back({c.name, shown, *file, std::find(replaced.begin(), replaced.end(), c.name) != replaced.end()});
@@ -384,7 +419,7 @@ StepEnd shut_down(Session& s) {
 StepEnd title_after_shut_down(Session&) {
     std::string title = sim::run_title_site(kHostTitle);
     if (title.empty()) return host_code_stopped(0, 0, 0);
-    say("  title code gives: \"" + title + "\"");
+    say("  title code gives: \"" + as_the_game_shows(title) + "\"");
     return StepEnd::kGoOn;
 }
 

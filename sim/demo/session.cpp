@@ -121,7 +121,7 @@ int run_session(Session& s) {
     }
     if (s.changes) print_what_stays(s);
     set_text(shared_session_record().step, "");
-    set_text(shared_session_record().verdict, verdict(s));
+    shared_session_record().verdict_size = set_text(shared_session_record().verdict, verdict(s));
     return s.problems.empty() && s.mods && !s.mods->empty() ? kEveryModStarted : kModNotStarted;
 }
 

@@ -20,18 +20,22 @@ struct SessionRecord {
     // the runner's timer stopped host code, or a load step's timer a mod's start-up).
     int fault_signal = 0;
     char fault[1024] = {};
-    // The session ran to its end: its verdict for the last line.
+    // The session ran to its end: its verdict for the last line, the bytes of the names in it as
+    // they stand (a NUL of a UTF-16 list's name included), which the supervisor shows.
     char verdict[1024] = {};
+    size_t verdict_size = 0;
 };
 
 // A record in memory that the session process shares with the demo after the fork.
 SessionRecord& shared_session_record();
 
+// Returns the bytes stored, for a text that may hold a NUL.
 template <size_t N>
-void set_text(char (&field)[N], std::string_view text) {
+size_t set_text(char (&field)[N], std::string_view text) {
     size_t n = text.size() < N - 1 ? text.size() : N - 1;
     std::memcpy(field, text.data(), n);
     field[n] = 0;
+    return n;
 }
 
 }  // namespace demo

@@ -57,7 +57,7 @@ std::vector<std::string> ShownLines::show(const std::string& printed) {
     if (auto name = vesk2_name(printed)) {
         const std::string bytes = printed.substr(name->at, name->length);
         const std::string game = name_as_the_game_reads(bytes);
-        if (shown_bytes(bytes) != game) utf8_name = bytes;  // well-formed UTF-8 beyond ASCII
+        if (given_in_utf8(bytes)) utf8_name = bytes;
         readable = kr::winsim::readable_text(printed.substr(0, name->at)) + game +
                    kr::winsim::readable_text(printed.substr(name->at + name->length));
     }
@@ -65,7 +65,7 @@ std::vector<std::string> ShownLines::show(const std::string& printed) {
     std::vector<std::string> out{without_control_bytes(paths_.annotate(readable, &files))};
     if (utf8_name && !utf8_name_noted_) {
         utf8_name_noted_ = true;
-        out.push_back(utf8_name_note(*utf8_name));
+        out.push_back(without_control_bytes(utf8_name_note(*utf8_name)));
         names_noted_.insert(out.back());
     }
     for (const fs::path& file : files) {

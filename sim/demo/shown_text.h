@@ -16,7 +16,9 @@ std::string without_control_bytes(std::string_view utf8);
 std::string shown_bytes(std::string_view bytes);
 
 // Text saved as UTF-16 (a byte-order mark, or a NUL in every other byte), which every reader of
-// the game but the ini reader (UTF-16 LE with its mark) takes byte by byte.
+// the game but the ini reader (UTF-16 LE with its mark) takes byte by byte. Only text: bytes that
+// read as UTF-16 with a control character (an archive's, a library's or a pattern file's) are data,
+// whatever their NULs.
 bool looks_like_utf16(std::string_view bytes);
 bool file_looks_like_utf16(const std::filesystem::path& file);
 // "<name> is UTF-16: save it as UTF-8 or Windows-1252"
@@ -25,10 +27,19 @@ std::string utf16_advice(const std::string& shown_name);
 // A character name as the game reads it: its bytes in Windows-1252, shown in UTF-8.
 std::string name_as_the_game_reads(std::string_view bytes);
 // The name's text as a Lua string that gives its Windows-1252 bytes whatever the script file's
-// encoding ("Zoë" -> "Zo\xEB"); empty when Windows-1252 has no byte for one of its letters.
+// encoding ("Zoë" -> "Zo\xEB", a control byte and DEL escaped alike); empty when Windows-1252 has
+// no byte for one of its letters.
 std::string windows_1252_escapes(const std::string& utf8);
 
-// Says that the script gives a name in UTF-8, which the game reads otherwise, and how to give it.
+// Bytes a script gives that the game reads otherwise than written: well-formed UTF-8 with a letter
+// beyond ASCII. Any other bytes are read as the game reads them, and no note fits them.
+bool given_in_utf8(std::string_view bytes);
+
+// Says that the script gives a name in UTF-8 (given_in_utf8), which the game reads otherwise, and
+// how to give it.
 std::string utf8_name_note(const std::string& utf8_name);
+// The same for the text config/init.lua adds to the window's title, which the game reads as it
+// reads a name.
+std::string utf8_title_note(const std::string& utf8_text);
 
 }  // namespace demo

@@ -163,11 +163,11 @@ int verdict(int status, std::string& line) {
         return kCrashed;
     }
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : kCrashed;
-    if (r.verdict[0] == 0) {
+    if (r.verdict_size == 0) {
         line = "demo: the session stopped with exit code " + std::to_string(code) + step;
         return kCrashed;
     }
-    line = r.verdict;
+    line.assign(r.verdict, r.verdict_size);
     return code;
 }
 

@@ -13,7 +13,8 @@ TEST(AuthorPaths, NamesTheAuthorsFileWithItsLineOrSaysItIsMissing) {
         folder->write("characters/Mirel/my decks.txt", "x");
     }
     game.write("vesk2.dll", "built library");
-    demo::AuthorPaths paths(game.root(), mods.root());
+    // As modstack.txt lists them: a comment after a name is part of it to the loader.
+    demo::AuthorPaths paths(game.root(), mods.root(), {"Memvise.dll  # byte patches", "sub\\NextVesk"});
     std::string win = paths.windows_game_folder();
     std::string m = mods.root().string();
     struct Case {
@@ -27,6 +28,13 @@ TEST(AuthorPaths, NamesTheAuthorsFileWithItsLineOrSaysItIsMissing) {
         {game.root().string() + "/config/init.lua: cannot open", m + "/config/init.lua"},
         {"loaded " + win + "\\vesk2.dll", ""},
         {"nothing of the game folder here", ""},
+        // A listed library is shown whole, as the loader looked for it (".dll" added to a name
+        // without an extension), and quoted.
+        {"looked for " + win + "\\Memvise.dll  # byte patches", "\"" + m + "/Memvise.dll  # byte patches\", which is not there"},
+        {"looked for " + win + "\\sub\\NextVesk.dll; next", "\"" + m + "/sub/NextVesk.dll\", which is not there"},
+        // No file name holds a NUL (a name read from a UTF-16 list): cut there, it would name the
+        // folder itself.
+        {"looked for " + win + "\\" + std::string("\0c\0o\0n\0f\0i\0g", 12), ""},
     };
     for (const auto& c : cases) {
         std::string want = c.note.empty() ? c.line : c.line + "   [in your folder: " + c.note + "]";

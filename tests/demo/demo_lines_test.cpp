@@ -103,6 +103,24 @@ TEST_F(DemoLines, MemviseIniIsReadAsTheGameReadsItsEncodingAndAMarkThatCostsASec
     }
 }
 
+// The loader takes a comment only from a line that starts with '#': the rest of a line is the
+// library's name, which the lines show whole, never as the library the demo supplies.
+TEST_F(DemoLines, ACommentAfterALibrarysNameIsPartOfTheNameTheLoaderLooksFor) {
+    write("modstack.txt", "NextVesk.dat\nvesk2.dll\nMemvise.dll  # byte patches\n");
+    auto run = run_demo({folder().string()});
+    EXPECT_EQ(run.exit_code, 1) << run.output;
+    const std::string whole = "Memvise.dll  # byte patches";
+    const std::string in_folder = "   [in your folder: \"" + (folder() / whole).string() + "\", which is not there]";
+    EXPECT_TRUE(run.has("[load " + whole + "]\nload .\\" + whole + ": cannot load: ")) << run.output;
+    EXPECT_TRUE(run.has(whole + in_folder + "\n  (the loader takes the whole line \"" + whole +
+                        "\" of modstack.txt for the library's name: a comment takes a whole line, one that starts with #)\n"))
+        << run.output;
+    EXPECT_TRUE(run.last_line().ends_with("looked for " + run.game_folder().string().replace(0, 5, "Z:\\tmp\\") + "\\" +
+                                          whole + in_folder))
+        << run.last_line();
+    EXPECT_FALSE(run.has("Memvise.dll, which is not there")) << run.output;
+}
+
 TEST_F(DemoLines, ACharacterNameAndItsGeneratorAreShownAsTheHostAndNextVeskHaveThem) {
     // Zoé's name is saved in UTF-8, which the game reads in Windows-1252; Nogen has a pattern file
     // and a generator that init.lua registers with a host character's id, which registers nothing.

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "example_folder.h"
+#include "platform/linux/utf8_sequence.h"
 
 namespace fs = std::filesystem;
 
@@ -38,14 +39,15 @@ size_t count(const std::string& text, const std::string& part) {
     return n;
 }
 
-// Every byte below 0x20 but a tab, DEL, and the C1 controls (U+0080..U+009F in UTF-8).
+// Every byte below 0x20 but a tab, DEL, the C1 controls (U+0080..U+009F in UTF-8), and any byte
+// that is not UTF-8 (a raw 0x9B is a terminal's control sequence introducer).
 void expect_no_control_bytes(const demo_test::DemoRun& run) {
     for (const std::string& line : run.lines) {
-        for (size_t i = 0; i < line.size(); ++i) {
+        for (size_t i = 0, n = 1; i < line.size(); i += n) {
             const auto c = static_cast<unsigned char>(line[i]);
-            const bool c1 = c == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) <= 0x9F &&
-                            static_cast<unsigned char>(line[i + 1]) >= 0x80;
-            if ((c < 0x20 && c != '\t') || c == 0x7F || c1) {
+            n = kr::winsim::utf8_sequence_length(line, i);
+            const bool c1 = c == 0xC2 && n == 2 && static_cast<unsigned char>(line[i + 1]) <= 0x9F;
+            if ((c < 0x20 && c != '\t') || c == 0x7F || c1 || n == 0) {
                 ADD_FAILURE() << "control byte " << static_cast<int>(c) << " in: " << line;
                 break;
             }
@@ -84,6 +86,81 @@ TEST_F(DemoEncodings, AUtf16ModListIsNamedOnceAndItsBytesShownWithoutControlByte
     // The verdict holds every name whole, not up to its first NUL.
     EXPECT_EQ(run.last_line().rfind("demo: not every listed mod started: \xC3\xBF\xC3\xBE#\\0 \\0T\\0h\\0e", 0), 0u)
         << run.last_line();
+    // The loader's lines spell a name with the same bytes as the step and the verdict (the mark is
+    // not U+FFFD there), and a name holding NULs names no file of the author's folder: no escape of
+    // a NUL turns into a path there.
+    EXPECT_TRUE(run.has("\nload .\\\xC3\xBF\xC3\xBE#\\0 \\0T\\0h\\0e")) << run.output;
+    EXPECT_TRUE(run.has("looked for " + run.game_folder().string().replace(0, 5, "Z:\\tmp\\") +
+                        "\\\xC3\xBF\xC3\xBE#\\0 \\0T\\0h\\0e"))
+        << run.output;
+    EXPECT_FALSE(run.has("\xEF\xBF\xBD")) << run.output;
+    for (const std::string& line : run.lines)
+        if (size_t at = line.find("[in your folder: "); at != std::string::npos)
+            EXPECT_EQ(line.substr(at), "[in your folder: " + (folder() / "Quimbel.fragments").string() + ", which is not there]")
+                << line;
+    expect_no_control_bytes(run);
+}
+
+// A character's data archive is no text: the NULs of its small header words make no UTF-16.
+TEST_F(DemoEncodings, AnArchiveIsNotCalledUtf16) {
+    using namespace std::string_literals;
+    write("characters/Mirel/Mirel.dat", "\x01\0\0\0\x0C\0\0\0\x03\0\0\0@\0\0\0\0\0\0\0archive"s);
+    std::string script = read("config/vesk2.lua");
+    const std::string call = "add_character(22, \"Mirel\", 3, nil,";
+    ASSERT_NE(script.find(call), std::string::npos);
+    write("config/vesk2.lua", script.replace(script.find(call), call.size(), "add_character(22, \"Mirel\", 3, \"Mirel.dat\","));
+    auto run = this->run();
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(run.has("\\characters\\Mirel\\Mirel.dat   [in your folder: " + (folder() / "characters/Mirel/Mirel.dat").string() +
+                        "]\n"))
+        << run.output;
+    EXPECT_FALSE(run.has("is UTF-16")) << run.output;
+}
+
+// The title is ANSI text, read in Windows-1252 as a name is: a text init.lua gives it in UTF-8
+// is shown as the game shows it, with the name's note for what init.lua gave, once.
+TEST_F(DemoEncodings, AWindowTitleIsShownAsTheGameShowsIt) {
+    const std::string base = read("config/init.lua");
+    const struct {
+        const char* key;
+        const char* text;
+        const char* title;  // as the game shows it
+        const char* note;   // empty: none
+    } cases[] = {
+        {"system_ui_window_title_append", " Zo\xC3\xAB", "kr417 [VESK2 v1.02a] Zo\xC3\x83\xC2\xAB",
+         "  (config/init.lua gives the title's text in UTF-8, \" Zo\xC3\xAB\"; the game reads its title in Windows-1252, "
+         "as \" Zo\xC3\x83\xC2\xAB\": save the file in Windows-1252, or write the text as \" Zo\\xEB\")\n"},
+        {"system_ui_window_title", "Zo\xC3\xAB", "Zo\xC3\x83\xC2\xAB",
+         "  (config/init.lua gives the title's text in UTF-8, \"Zo\xC3\xAB\"; the game reads its title in Windows-1252, "
+         "as \"Zo\xC3\x83\xC2\xAB\": save the file in Windows-1252, or write the text as \"Zo\\xEB\")\n"},
+        {"system_ui_window_title_append", " Zo\xEB", "kr417 [VESK2 v1.02a] Zo\xC3\xAB", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        write("config/init.lua", base + "set_config_option(\"" + c.key + "\", \"" + c.text + "\")\n");
+        auto run = this->run();
+        ASSERT_EQ(run.exit_code, 0) << run.output;
+        const std::string line = "  after 750 ms: 1 timer(s) fired, title: \"" + std::string(c.title) + "\"\n";
+        EXPECT_TRUE(run.has(line + c.note + "[")) << run.output;
+        EXPECT_EQ(count(run.output, "title's text in UTF-8"), *c.note ? 1u : 0u) << run.output;
+    }
+}
+
+// The note for a name given in UTF-8 goes to a name that is UTF-8 through and through, and holds
+// no control byte, in the name or in the escapes it suggests.
+TEST_F(DemoEncodings, OnlyAUtf8NameGetsTheUtf8NoteAndItHoldsNoControlByte) {
+    // The name mixing UTF-8 with other bytes comes first: the note, given once, is not its.
+    append("config/vesk2.lua", "add_character(31, \"\xC3\xA9\x9B\x32\x4A\", 4, nil, \"missing.lua\")\n"
+                               "add_character(32, \"Zo\xC3\xAB\x7F\", 4, nil, \"missing.lua\")\n");
+    auto run = this->run();
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    const std::string game = "Zo\xC3\x83\xC2\xAB\\x7F";
+    EXPECT_TRUE(run.has("[warning] lua path not found. Name: \xC3\x83\xC2\xA9\xE2\x80\xBA" "2J, id: 31\n[warning]")) << run.output;
+    EXPECT_TRUE(run.has("[warning] lua path not found. Name: " + game + ", id: 32\n  (config/vesk2.lua gives this name in "
+                        "UTF-8, \"Zo\xC3\xAB\\x7F\"; the game reads names in Windows-1252, as \"" + game +
+                        "\": save the file in Windows-1252, or write the name as \"Zo\\xEB\\x7F\")\n"))
+        << run.output;
+    EXPECT_EQ(count(run.output, "gives this name in UTF-8"), 1u) << run.output;
     expect_no_control_bytes(run);
 }
 

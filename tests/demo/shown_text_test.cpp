@@ -36,6 +36,13 @@ TEST(ShownText, Utf16IsToldByItsMarkOrItsNuls) {
     EXPECT_FALSE(demo::looks_like_utf16("NextVesk.dat\r\n"sv));
     EXPECT_FALSE(demo::looks_like_utf16("1,2\0,3,4,5,6"sv));  // one stray NUL
     EXPECT_FALSE(demo::looks_like_utf16(""sv));
+    // Data has NULs in every other byte too, and reads as UTF-16 with control characters.
+    for (std::string_view data : {"\x01\0\0\0\x0C\0\0\0\x03\0\0\0@\0\0\0"sv,  // an archive's header words
+                                  "MZ\x90\0\x03\0\0\0\x04\0\0\0\xFF\xFF\0\0"sv,  // a library's
+                                  "\xFF\xFE\x01\0\x02\0"sv, "\xFE\xFF\0\x01\0\x02"sv, "A\0B\0\x1B\0"sv})
+        EXPECT_FALSE(demo::looks_like_utf16(data)) << demo::shown_bytes(data);
+    // Text has tabs and line ends.
+    EXPECT_TRUE(demo::looks_like_utf16("\xFF\xFE" "a\0\t\0b\0\r\0\n\0"sv));
 }
 
 TEST(ShownText, ANameAsTheGameReadsItAndAsLuaEscapes) {
@@ -43,6 +50,26 @@ TEST(ShownText, ANameAsTheGameReadsItAndAsLuaEscapes) {
     EXPECT_EQ(demo::name_as_the_game_reads("Zo\xEB"), "Zo\xC3\xAB");
     EXPECT_EQ(demo::windows_1252_escapes("Zo\xC3\xAB \xE2\x82\xAC\"\\"), "Zo\\xEB \\x80\\\"\\\\");
     EXPECT_EQ(demo::windows_1252_escapes("\xD0\x96"), "");  // Windows-1252 has no such letter
+    EXPECT_EQ(demo::windows_1252_escapes("Zo\xC3\xAB\x7F\x01"), "Zo\\xEB\\x7F\\x01");
+}
+
+// Only well-formed UTF-8 beyond ASCII is a name given in UTF-8; its note holds no control byte.
+TEST(ShownText, OnlyAUtf8NameGetsTheUtf8Note) {
+    const struct {
+        const char* bytes;
+        bool utf8;
+    } cases[] = {
+        {"Zo\xC3\xAB", true},
+        {"Zo\xC3\xAB\x7F", true},
+        {"Mirel", false},                  // ASCII reads the same either way
+        {"Zo\xEB", false},                 // Windows-1252
+        {"\xC3\xA9\x9B\x32\x4A", false},  // UTF-8 mixed with other bytes
+        {"\xC0\xAE", false},               // an overlong form
+    };
+    for (const auto& c : cases) EXPECT_EQ(demo::given_in_utf8(c.bytes), c.utf8) << demo::shown_bytes(c.bytes);
+    EXPECT_EQ(demo::utf8_name_note("Zo\xC3\xAB\x7F"),
+              "  (config/vesk2.lua gives this name in UTF-8, \"Zo\xC3\xAB\\x7F\"; the game reads names in Windows-1252, as "
+              "\"Zo\xC3\x83\xC2\xAB\\x7F\": save the file in Windows-1252, or write the name as \"Zo\\xEB\\x7F\")");
 }
 
 }  // namespace
