@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,8 @@ struct OutsideCase {
     const char* line;
     const char* blame;  // after the fault's words, before the author's path; "" for none
 };
+
+void PrintTo(const OutsideCase& c, std::ostream* out) { *out << c.line; }
 
 class FaultOutsideEveryLibrary : public HostCodeAPatchBroke, public ::testing::WithParamInterface<OutsideCase> {};
 
