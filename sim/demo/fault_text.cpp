@@ -23,6 +23,10 @@ using PatchCodeProbe = const char* (*)(uint32_t address);
 using PatchEntryProbe = const char* (*)();
 using PatchEntryForget = void (*)();
 
+// The export of a mod's Linux build that names its installed patches whose site lies inside a host
+// instruction.
+using PatchCutProbe = const char* (*)();
+
 // The export `name` of every loaded mod that has it.
 template <class Fn>
 std::vector<Fn> mod_exports(const char* name) {
@@ -48,6 +52,15 @@ std::string patch_code_entered_last() {
     for (PatchEntryProbe probe : mod_exports<PatchEntryProbe>("PatchEnteredLastForSimulator"))
         if (const char* entered = probe()) return entered;
     return {};
+}
+
+// "vesk2's patch of function f, its site cutting the host instruction `...` at 0x... (file:line,
+// entered at host 0x...)" for every installed patch whose site lies inside a host instruction, or "".
+std::string patches_cutting_an_instruction() {
+    std::string out;
+    for (PatchCutProbe probe : mod_exports<PatchCutProbe>("PatchesCuttingAnInstructionForSimulator"))
+        if (const char* cut = probe()) out += (out.empty() ? "" : "; ") + std::string(cut);
+    return out;
 }
 
 std::string fault_text(int signal, uint32_t eip, uint32_t fault_address, const std::string& where) {
@@ -106,7 +119,13 @@ std::string describe_stopped_run(const std::string& what, int signal, uint32_t e
     std::string after;
     if (where.rfind("outside every library", 0) == 0) {
         const std::string entered = patch_code_entered_last();
-        if (!entered.empty()) after = "; the last patch code entered in this run: " + entered;
+        if (!entered.empty()) {
+            after = "; the last patch code entered in this run: " + entered;
+        } else if (const std::string cut = patches_cutting_an_instruction(); !cut.empty()) {
+            // Host code that ran into a patch's entry jump from the start of the instruction the
+            // jump cut took the jump's bytes for the rest of it, and went on from there.
+            after = "; no patch code was entered in this run; the likely cause: " + cut;
+        }
     }
     if (signal == SIGALRM) {
         char at[32];

@@ -15,7 +15,8 @@ std::string describe_fault(int signal, uint32_t eip, uint32_t fault_address);
 // stopped after `timeout_seconds` (SIGALRM). A loaded mod whose patch code holds the address, or
 // whose patch broke the host code there, names it ("in vesk2's patch code of function ...", "in host
 // code that vesk2's patch of function ... overwrote"). Code outside every library also names the patch
-// code entered last in that run, if any. `what` names the code ("side 2's character code").
+// code entered last in that run, if any, or else the patches whose site lies inside a host
+// instruction. `what` names the code ("side 2's character code").
 std::string describe_stopped_run(const std::string& what, int signal, uint32_t eip, uint32_t fault_address,
                                  unsigned timeout_seconds);
 // Clears what the loaded mods noted of patch code entered: called as each run of host code begins,

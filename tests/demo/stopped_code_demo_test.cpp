@@ -1,12 +1,17 @@
 // Code a mod put into the host that faults or never ends, in a match or in the character
 // framework: the demo ends with exit code 4, and its last line names the step, the code that
 // stopped, the signal (or the time it ran) and where the code was, down to the patch file and
-// function (also for host code a patch's entry jump broke), or the fragment file's site. (A mod's
-// script that never ends: script_limit_demo_test.cpp.)
+// function (also for host code a patch's entry jump broke, with the host instruction its site cuts,
+// and for a fault outside every library from a run that entered no patch code, a patch whose site
+// cuts an instruction), or the fragment file's site. (A mod's script that never ends:
+// script_limit_demo_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "../quimbel/fragment_file_builder.h"
 #include "example_folder.h"
@@ -57,14 +62,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A mod folder of its own: NextVesk and vesk2, and one added character whose patch file holds one
 // function and one patch line.
+struct RunOptions {
+    bool diff = false;
+    const char* host_bytes = nullptr;  // what Memvise writes over the host's character step
+};
+
 class HostCodeAPatchBroke : public ::testing::Test {
 protected:
-    demo_test::DemoRun run(const std::string& function, const std::string& line) const {
-        dir.write("mods/modstack.txt", "NextVesk.dat\nvesk2.dll\n");
+    demo_test::DemoRun run(const std::string& function, const std::string& line, RunOptions options = {}) const {
+        dir.write("mods/modstack.txt", options.host_bytes ? "NextVesk.dat\nvesk2.dll\nMemvise.dll\n" : "NextVesk.dat\nvesk2.dll\n");
         dir.write("mods/config/init.lua", "-- no option set\n");
-        dir.write("mods/config/vesk2.lua", "add_character(22, \"Mirel\", 3, nil, nil, \"mirel.asm\", nil)\n");
+        // Debug mode tells how many of the file's patches went in.
+        dir.write("mods/config/vesk2.lua", std::string(options.host_bytes ? "set_debug_mode(true)\n" : "") +
+                                               "add_character(22, \"Mirel\", 3, nil, nil, \"mirel.asm\", nil)\n");
         dir.write("mods/characters/Mirel/mirel.asm", "func big\n" + function + "end\n\n" + line + "\n");
-        return demo_test::run_demo({dir.host("mods").string()});
+        if (options.host_bytes)
+            dir.write("mods/Memvise.ini", std::string("[General]\nHash = ") + KR417_HOST_DIGEST +
+                                              "\n\n[Step]\nEnabled = 1\n855E00 = " + options.host_bytes + "\n");
+        std::vector<std::string> args;
+        if (options.diff) args.push_back("--diff");
+        args.push_back(dir.host("mods").string());
+        return demo_test::run_demo(args);
     }
     std::string author_file() const { return (dir.host("mods") / "characters/Mirel/mirel.asm").string(); }
     kr_test::TempFolder dir;
@@ -78,7 +96,8 @@ TEST_F(HostCodeAPatchBroke, FaultInAHostInstructionThePatchCutNamesThePatchLine)
     EXPECT_EQ(r.exit_code, 4) << r.output;
     const std::string& last = r.last_line();
     EXPECT_EQ(last.rfind("demo: crashed during step 'match 22 vs 3': side 1's character code: Segmentation fault at "
-                         "0x00855E05 in host code that vesk2's patch of function big overwrote (Z:\\",
+                         "0x00855E05 in host code that vesk2's patch of function big overwrote, its site cutting the host "
+                         "instruction `add dword ptr ds:[edi*4+0x8A2E20], eax` at 0x00855E05 (Z:\\",
                          0),
               0u)
         << last;
@@ -87,6 +106,68 @@ TEST_F(HostCodeAPatchBroke, FaultInAHostInstructionThePatchCutNamesThePatchLine)
                                author_file() + ":5]"))
         << last;
 }
+
+// A patch line inside the host's `mov eax, 100`: the host runs the mov with the entry jump's opcode
+// and first displacement byte as its immediate, then the rest of the displacement as code, and
+// never enters the patch code. Where that ends (in the bytes the jump overwrote, or outside every
+// library) follows where the patch code sits, which --diff moves; either way the line names the
+// patch line and the instruction its site cuts.
+TEST_F(HostCodeAPatchBroke, AFaultFromTheInstructionAPatchCutNamesThePatchLineAndTheInstruction) {
+    for (const bool diff : {false, true}) {
+        SCOPED_TRACE(diff ? "with --diff" : "without --diff");
+        auto r = run("    mov eax, 150\n", "855e03 = big", {.diff = diff});
+        EXPECT_EQ(r.exit_code, 4) << r.output;
+        const std::string& last = r.last_line();
+        EXPECT_EQ(last.rfind("demo: crashed during step 'match 22 vs 3': side 1's character code: ", 0), 0u) << last;
+        EXPECT_NE(last.find("vesk2's patch of function big"), std::string::npos) << last;
+        EXPECT_NE(last.find(", its site cutting the host instruction `mov eax, 0x64` at 0x00855E00 (Z:\\"), std::string::npos)
+            << last;
+        EXPECT_NE(last.find("\\characters\\Mirel\\mirel.asm:5, entered at host 0x00855E03)"), std::string::npos) << last;
+        EXPECT_TRUE(last.ends_with("   [in your folder: " + author_file() + ":5]")) << last;
+    }
+}
+
+// Memvise rewrites the character step as `add eax, 0` (81 C0 and four zero bytes), then
+// `push 0x9090903E; ret`: the step leaves every library and enters no patch code. A patch line
+// inside the add makes the host read the entry jump as the add's tail (`sub ecx, <displacement>`),
+// and the line names that patch as the likely cause; on the step's old ret, which no longer runs,
+// a patch had no part in it and nothing is named. Both patches go in (debug mode says so).
+struct OutsideCase {
+    const char* name;
+    const char* line;
+    const char* blame;  // after the fault's words, before the author's path; "" for none
+};
+
+void PrintTo(const OutsideCase& c, std::ostream* out) { *out << c.line; }
+
+class FaultOutsideEveryLibrary : public HostCodeAPatchBroke, public ::testing::WithParamInterface<OutsideCase> {};
+
+TEST_P(FaultOutsideEveryLibrary, NamesAPatchWhoseSiteCutsAnInstructionAsTheLikelyCause) {
+    const OutsideCase& c = GetParam();
+    auto r = run("    mov eax, 150\n", c.line, {.host_bytes = "81 C0 00 00 00 00 68 3E 90 90 90 C3"});
+    EXPECT_EQ(r.exit_code, 4) << r.output;
+    EXPECT_TRUE(r.has("Mirel: 100% completed (1/1)")) << r.output;
+    const std::string fault =
+        "demo: crashed during step 'match 22 vs 3': side 1's character code: Segmentation fault at 0x9090903E outside every "
+        "library (stub or generated code), touching 0x9090903E";
+    const std::string& last = r.last_line();
+    if (*c.blame == '\0') {
+        EXPECT_EQ(last, fault);
+        return;
+    }
+    EXPECT_EQ(last.rfind(fault + c.blame + " (Z:\\", 0), 0u) << last;
+    EXPECT_TRUE(last.ends_with("\\characters\\Mirel\\mirel.asm:5, entered at host 0x00855E01)   [in your folder: " +
+                               author_file() + ":5]"))
+        << last;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sites, FaultOutsideEveryLibrary,
+    ::testing::Values(OutsideCase{"InsideTheInstructionThatRan", "855e01 = big",
+                                  "; no patch code was entered in this run; the likely cause: vesk2's patch of function big, "
+                                  "its site cutting the host instruction `add eax, 0x00` at 0x00855E00"},
+                      OutsideCase{"OnAWholeInstructionThatDidNotRun", "855e0c = big", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A patch over the whole mov whose function leaves edi out of range: the add after the jump back
 // faults, and that instruction is the host's own, whole.

@@ -17,6 +17,7 @@
 
 extern "C" const char* PatchCodeAtForSimulator(uint32_t address);
 extern "C" const char* PatchEnteredLastForSimulator();
+extern "C" const char* PatchesCuttingAnInstructionForSimulator();
 extern "C" void ForgetPatchEntryForSimulator();
 
 namespace {
@@ -30,12 +31,27 @@ struct Address {
     Named named;
 };
 
+// Whether the site lies inside a host instruction: in no decoding of the bytes before it, in some,
+// or in every one; and then the instruction that holds it, as the printer prints it, and its start.
+enum class SiteInside { no, perhaps, surely };
+
+struct HeldBy {
+    const char* instruction;
+    uint32_t start;
+};
+
+struct SiteCut {
+    SiteInside inside = SiteInside::no;
+    std::vector<HeldBy> held_by;  // in address order
+};
+
 struct ProbeCase {
     const char* name;
     uint32_t site;  // the patch line's address (space 5)
     uint32_t code_at;
     std::vector<uint8_t> code;  // host code placed for the case; none for the host's character step
     std::vector<Address> addresses;
+    SiteCut cut;
 };
 
 // The host's character step: `mov eax, 100` (0x855E00, 5 bytes), `add [edi*4+totals], eax`
@@ -62,10 +78,19 @@ std::vector<uint8_t> run_then_mov() {
     return code;
 }
 constexpr uint32_t kRunSite = kRun + kRunLength + 1;
+// The same run before `68 68` and nops: read from one byte the run ends in `push 0x90909068`, from
+// the next in `push 0x90909090`, and the site two bytes on lies inside either.
+constexpr uint32_t kTwoPushes = sim::kScratchCode + 0x300;
+std::vector<uint8_t> two_pushes() {
+    std::vector<uint8_t> code(kRunLength, 0x6A);
+    code.insert(code.end(), {0x68, 0x68, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0xC3});
+    return code;
+}
+constexpr uint32_t kTwoPushesSite = kTwoPushes + kRunLength + 2;
 
 const ProbeCase kCases[] = {
     // Over the first instruction, as a patch should be: the next one is the host's own.
-    {"WholeInstruction", kStep, 0, {}, {{0x855DFF, Named::no}, {0x855E00, Named::overwrote}, {0x855E04, Named::overwrote}, {0x855E05, Named::no}}},
+    {"WholeInstruction", kStep, 0, {}, {{0x855DFF, Named::no}, {0x855E00, Named::overwrote}, {0x855E04, Named::overwrote}, {0x855E05, Named::no}}, {}},
     // Inside the mov: decoded from 0x855E02 the displaced bytes run to 0x855E08, so the jump cuts
     // the mov in front and the add behind.
     {"InsideAnInstruction",
@@ -80,14 +105,16 @@ const ProbeCase kCases[] = {
       {0x855E08, Named::overwrote},
       {0x855E0B, Named::overwrote},
       {0x855E0C, Named::no},
-      {0x855E0D, Named::no}}},
+      {0x855E0D, Named::no}},
+     {SiteInside::surely, {{"mov eax, 0x64", kStep}}}},
     // Inside the add: it is cut in front; the displaced bytes end with it, and the ret after it is whole.
     {"InsideTheSecondInstruction",
      0x855E07,
      0,
      {},
      {{0x855E00, Named::no}, {0x855E04, Named::no}, {0x855E05, Named::overwrote}, {0x855E06, Named::overwrote},
-      {0x855E0B, Named::overwrote}, {0x855E0C, Named::no}}},
+      {0x855E0B, Named::overwrote}, {0x855E0C, Named::no}},
+     {SiteInside::surely, {{"add dword ptr ds:[edi*4+0x8A2E20], eax", kStep + 5}}}},
     // Over the mov after `push 0x68`: only the padding and the push lead to the site, so the
     // instruction after the mov is the host's own, whole.
     {"WholeInstructionAfterAByte68",
@@ -95,7 +122,8 @@ const ProbeCase kCases[] = {
      kPush68,
      push68_then_mov(),
      {{kPush68, Named::no}, {kPush68 + 2, Named::overwrote}, {kPush68 + 11, Named::overwrote},
-      {kPush68 + 12, Named::no}, {kPush68 + 13, Named::no}}},
+      {kPush68 + 12, Named::no}, {kPush68 + 13, Named::no}},
+     {}},
     // Both readings of the run lead somewhere: to the site, and to the byte 0x68 whose push would
     // run into the mov. Past the mov the patch may have cut an instruction, and that is all the
     // probe can say.
@@ -104,7 +132,15 @@ const ProbeCase kCases[] = {
      kRun,
      run_then_mov(),
      {{kRunSite - 2, Named::no}, {kRunSite - 1, Named::overwrote}, {kRunSite + 9, Named::overwrote},
-      {kRunSite + 10, Named::may_have_cut}, {kRunSite + 11, Named::no}}},
+      {kRunSite + 10, Named::may_have_cut}, {kRunSite + 11, Named::no}},
+     {SiteInside::perhaps, {{"push 0x300005C7", kRunSite - 1}}}},
+    // Both readings of the run end inside a push that holds the site, each in another one.
+    {"InsideInstructionsThatDifferByReading",
+     kTwoPushesSite,
+     kTwoPushes,
+     two_pushes(),
+     {},
+     {SiteInside::surely, {{"push 0x90909068", kTwoPushesSite - 2}, {"push 0x90909090", kTwoPushesSite - 1}}}},
 };
 
 void PrintTo(const ProbeCase& c, std::ostream* out) { *out << std::hex << c.site << " = big"; }
@@ -161,13 +197,26 @@ TEST_P(PatchCodeProbeSites, NamesThePatchCodeAndTheHostCodeItsJumpBroke) {
               "vesk2's patch code of function big" + place(1, c.site));
     EXPECT_EQ(PatchCodeAtForSimulator(patch.block + patch.block_size), nullptr);
 
+    // What the host code's text says of a site inside an instruction.
+    std::string cut;
+    if (c.cut.inside != SiteInside::no) {
+        cut = c.cut.inside == SiteInside::surely ? ", its site cutting the host instruction " : ", its site perhaps cutting the host instruction ";
+        for (const HeldBy& h : c.cut.held_by) {
+            char start[16];
+            std::snprintf(start, sizeof start, "0x%08X", h.start);
+            cut += std::string(&h == &c.cut.held_by.front() ? "" : " or ") + "`" + h.instruction + "` at " + start;
+        }
+    }
     for (const Address& a : c.addresses) {
-        const std::string expected = a.named == Named::overwrote ? "host code that vesk2's patch of function big overwrote" + place(5, c.site)
+        const std::string expected = a.named == Named::overwrote
+                                         ? "host code that vesk2's patch of function big overwrote" + cut + place(5, c.site)
                                      : a.named == Named::may_have_cut
-                                         ? "host code where vesk2's patch of function big may have cut an instruction" + place(5, c.site)
+                                         ? "host code where vesk2's patch of function big may have cut an instruction" + cut + place(5, c.site)
                                          : "";
         EXPECT_EQ(text_of(PatchCodeAtForSimulator(a.address)), expected) << std::hex << a.address;
     }
+    EXPECT_EQ(text_of(PatchesCuttingAnInstructionForSimulator()),
+              cut.empty() ? "" : "vesk2's patch of function big" + cut + place(5, c.site));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sites, PatchCodeProbeSites, ::testing::ValuesIn(kCases),

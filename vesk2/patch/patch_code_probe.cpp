@@ -34,13 +34,24 @@ bool original_byte(const vesk2::patch_s& patch, uint32_t address, uint8_t& byte)
     return true;
 }
 
+// Up to one longest instruction of the host bytes from `address` as they were before the patch went
+// in; answers how many there are.
+size_t original_bytes(const vesk2::patch_s& patch, uint32_t address, uint8_t (&bytes)[kLongestInstruction]) {
+    size_t available = 0;
+    while (available < kLongestInstruction && original_byte(patch, address + available, bytes[available])) ++available;
+    return available;
+}
+
+const vesk2::HostInstructionPrinter& printer() {
+    static const vesk2::HostInstructionPrinter printer;
+    return printer;
+}
+
 // The length of the host instruction at `address` as it was before the patch went in.
 std::optional<uint32_t> original_length(const vesk2::patch_s& patch, uint32_t address) {
     uint8_t bytes[kLongestInstruction];
-    size_t available = 0;
-    while (available < kLongestInstruction && original_byte(patch, address + available, bytes[available])) ++available;
-    static const vesk2::HostInstructionPrinter printer;
-    return printer.length(bytes, available);
+    const size_t available = original_bytes(patch, address, bytes);
+    return printer().length(bytes, available);
 }
 
 // How sure the probe is that the patch's entry jump broke the host code at an address.
@@ -110,6 +121,35 @@ Broke broke(const vesk2::patch_s& patch, uint32_t address) {
     return !some ? Broke::no : all ? Broke::yes : Broke::maybe;
 }
 
+// "`<instruction>` at 0x<start>", as the host had it before the patch went in.
+std::string original_instruction(const vesk2::patch_s& patch, uint32_t start) {
+    uint8_t bytes[kLongestInstruction];
+    const size_t available = original_bytes(patch, start, bytes);
+    const auto printed = printer().print(bytes, available, start);
+    char at[24];
+    std::snprintf(at, sizeof at, "` at 0x%08X", start);
+    return "`" + (printed ? printed->text : std::string("?")) + at;
+}
+
+// When the patch's site lies inside a host instruction, so that host code run from that
+// instruction's start takes the entry jump's bytes for the rest of it: ", its site cutting the host
+// instruction `<instruction>` at 0x<start>" when every possible decoding that reaches the site
+// holds it inside an instruction, ", its site perhaps cutting ..." when only some do; where the
+// decodings differ on the instruction, each is named ("`a` at 0x... or `b` at 0x..."). "" when
+// the site starts an instruction in every decoding.
+std::string site_cut(const vesk2::patch_s& patch) {
+    bool whole = false;
+    std::string cut;
+    for (uint32_t start : starts_through_site(patch)) {
+        if (start == patch.address)
+            whole = true;
+        else
+            cut += (cut.empty() ? "" : " or ") + original_instruction(patch, start);
+    }
+    if (cut.empty()) return {};
+    return std::string(whole ? ", its site perhaps cutting" : ", its site cutting") + " the host instruction " + cut;
+}
+
 // " (<file>:<line>, entered at host 0x<site>)"
 std::string patch_place(const vesk2::patch_s& patch, uint64_t line) {
     char site[16];
@@ -130,6 +170,8 @@ std::string code_of(const vesk2::patch_s& patch) {
 // overwrote (<file>:<line of the patch line>, entered at host 0x<site>)"; just past the displaced
 // bytes, where the host's instructions there cannot be told from the bytes before the site: "host
 // code where vesk2's patch of function <name> may have cut an instruction (...)"; null otherwise.
+// A site inside a host instruction adds ", its site cutting the host instruction ..." before the
+// parenthesis, as PatchesCuttingAnInstructionForSimulator words it.
 extern "C" __attribute__((visibility("default"))) const char* PatchCodeAtForSimulator(uint32_t address) {
     static std::string text;
     for (const auto& set : vesk2::installed_patch_sets)
@@ -141,13 +183,31 @@ extern "C" __attribute__((visibility("default"))) const char* PatchCodeAtForSimu
             }
             const Broke how = broke(*patch, address);
             if (how == Broke::no) continue;
-            const std::string where = patch_place(*patch, patch->line_number);
+            const std::string where = site_cut(*patch) + patch_place(*patch, patch->line_number);
             text = how == Broke::yes
                        ? "host code that vesk2's patch of function " + patch->function_name + " overwrote" + where
                        : "host code where vesk2's patch of function " + patch->function_name + " may have cut an instruction" + where;
             return text.c_str();
         }
     return nullptr;
+}
+
+// The installed patches whose site lies inside a host instruction: "vesk2's patch of function
+// <name>, its site cutting the host instruction `<instruction>` at 0x<start> (<file>:<line of the
+// patch line>, entered at host 0x<site>)" ("perhaps cutting" where some decodings of the bytes
+// before the site end at it), several joined by "; "; null when every site starts an instruction.
+extern "C" __attribute__((visibility("default"))) const char* PatchesCuttingAnInstructionForSimulator() {
+    static std::string text;
+    text.clear();
+    for (const auto& set : vesk2::installed_patch_sets)
+        for (const auto& [key, patch] : *set) {
+            if (!patch->installed) continue;
+            const std::string cut = site_cut(*patch);
+            if (cut.empty()) continue;
+            text += (text.empty() ? "" : "; ") + std::string("vesk2's patch of function ") + patch->function_name + cut +
+                    patch_place(*patch, patch->line_number);
+        }
+    return text.empty() ? nullptr : text.c_str();
 }
 
 // The installed patch whose code was entered last since the record was last cleared:
