@@ -12,7 +12,6 @@
 #include <sstream>
 #include <string>
 
-#include "hook/code_writer.h"
 #include "host/image.h"
 #include "host/select_screen_sites.h"
 #include "host/session_sites.h"
