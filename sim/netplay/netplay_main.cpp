@@ -43,6 +43,10 @@ struct Machine {
 
 // The mod folder every machine plays (examples/ unless one is named).
 fs::path mod_folder = KR_EXAMPLES_DIR;
+// No mod of the folder wrote over one of vesk2's handshake hooks. A scenario's reason why a side
+// stays undecided tells what vesk2's handshake did on the accepting side, which the side cannot
+// see; with one of its hooks gone that is not what happened, and a side says only what came.
+bool handshake_whole = true;
 
 bool names_vesk2(const std::string& mod_stack_line) { return sim::built_library_for(mod_stack_line) == "vesk2.dll"; }
 
@@ -180,6 +184,7 @@ bool play(const std::string& title, const Machine& host_machine, const std::vect
         for (const auto& [machine, role] : others) {
             sim::UdpEndpoint socket;
             netplay::PeerPlan plan{machine.name, folder(machine), role, 0, accepting.address(), machine.expected};
+            if (!handshake_whole) plan.expected.why_undecided.clear();
             Running other = start(plan, socket);
             for (auto& d : finish(other, letter(machine))) differ.push_back(d);
             expected += "; " + expected_of(machine);
@@ -239,6 +244,9 @@ int main(int argc, char** argv) {
                      kUsage);
         return 2;
     }
+    // The scenarios still run: what they show then is the handshake without that hook.
+    for (const auto& overwrite : installation.overwritten) std::printf("%s\n", netplay::describe(overwrite).c_str());
+    handshake_whole = installation.overwritten.empty();
     const std::string a = "A (" + own + ", accepts)";
     const std::string mismatch = "Vesk2 version do not match", spectate = "Update vesk2 version for spectate the game";
     bool held = true;

@@ -4,11 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 
-#include "hook/code_writer.h"
 #include "host/image.h"
 #include "host/select_screen_sites.h"
 #include "host/session_sites.h"
@@ -17,17 +20,20 @@
 #include "platform/linux/test_control.h"
 #include "sim/host/fake_host.h"
 #include "sim/host/host_image.h"
+#include "sim/netplay/handshake_sites.h"
 #include "sim/programs/mod_loader.h"
 #include "sim/programs/mod_stack_file.h"
+#include "sim/steps/game_folder.h"
 
 namespace netplay {
 
 namespace {
 
 // A box that no one expects is looked for this long after the last datagram; an expected one is
-// waited for until it comes.
+// waited for until it comes, when what came can still bring it.
 constexpr int kUnexpectedBoxMs = 300;
-constexpr uint32_t kInitRequest = 0x05, kInitSuccess = 0x06, kInitError = 0x07, kPlayRecord = 0xD3;
+constexpr uint32_t kInitRequest = 0x05, kInitSuccess = 0x06, kInitError = 0x07, kPlayRecord = 0xD3,
+                   kRefusal = 0xD5;
 
 // The report's own output; standard output itself (the mods' console) is not shown.
 int report_fd = STDOUT_FILENO;
@@ -41,6 +47,8 @@ StateProbe state_probe = nullptr;
 std::string configured_order, vanilla_order;
 Expected::Answer answer = Expected::Answer::none;
 bool play_record_came = false;
+// Requesting side: the type of every datagram that came, in order.
+std::vector<uint32_t> came;
 
 void say(const PeerPlan& plan, const std::string& line) {
     std::string text = "  " + plan.name + ": " + line + "\n";
@@ -103,14 +111,36 @@ Expected outcome() {
     return seen;
 }
 
-// "state 2"; a requesting side left undecided says why: no play record came back.
+// "INIT_SUCCESS", "D5 and INIT_ERROR": the datagrams that came, by the names the report uses.
+std::string came_words() {
+    std::string words;
+    for (size_t i = 0; i < came.size(); ++i) {
+        std::string name;
+        if (came[i] == kInitSuccess) name = "INIT_SUCCESS";
+        else if (came[i] == kInitError) name = "INIT_ERROR";
+        else {
+            char hex_type[8];
+            std::snprintf(hex_type, sizeof hex_type, "%02X", came[i] & 0xFF);
+            name = hex_type;
+        }
+        words += (i == 0 ? "" : i + 1 == came.size() ? " and " : ", ") + name;
+    }
+    return words;
+}
+
+// "state 2"; a requesting side left undecided says why: no play record came back. The scenario's
+// reason explains the answer and state it expects; a side that got another answer or ended in
+// another state says what came instead, since the reason is not what happened, and so does one
+// given no reason.
 std::string state_line(const PeerPlan& plan) {
     if (!state_probe) return "no handshake state (no vesk2)";
     const uint32_t state = state_probe();
     std::string line = "state " + std::to_string(state);
     if (state != 0 || plan.role == Role::accept || play_record_came) return line;
     line += " (undecided: no play record (D3) came back";
-    if (!plan.expected.why_undecided.empty()) line += ": " + plan.expected.why_undecided;
+    const bool as_expected = answer == plan.expected.answer && plan.expected.state == 0;
+    if (as_expected && !plan.expected.why_undecided.empty()) line += ": " + plan.expected.why_undecided;
+    else line += came.empty() ? ", nor anything else" : ", only " + came_words();
     return line + ")";
 }
 
@@ -133,8 +163,14 @@ void report(const PeerPlan& plan, size_t sends_before) {
         if (calls[i].routine == "game_sendto") say(plan, "sent " + hex(calls[i].text));
     say(plan, "select screen order: " + select_order_text());
     say(plan, state_line(plan));
-    // The boxes come from a thread of vesk2's own, however late a loaded machine runs it.
-    const bool box_expected = !plan.expected.box.empty();
+    // The boxes come from a thread of vesk2's own, however late a loaded machine runs it. vesk2
+    // starts one only on reading a play record or a refusal: a requesting side that got neither
+    // will show none, however long it waited, and its report ends at once (the accepting side,
+    // which waits for the next request meanwhile, would otherwise give up on it).
+    const bool box_can_come = plan.role == Role::accept || std::any_of(came.begin(), came.end(), [](uint32_t type) {
+                                  return type == kPlayRecord || type == kRefusal;
+                              });
+    const bool box_expected = !plan.expected.box.empty() && box_can_come;
     kr::winsim::wait_for_message_boxes(1, std::chrono::milliseconds(box_expected ? kGiveUpMs : kUnexpectedBoxMs));
     for (const auto& box : kr::winsim::message_boxes()) {
         std::string text;  // on one line: its line breaks as " | ", its tabs as blanks
@@ -172,6 +208,7 @@ void request(const PeerPlan& plan, const sim::UdpEndpoint& socket, bool spectato
             say(plan, "no answer came");
             break;
         }
+        came.push_back(*type);
         if (*type == kPlayRecord) play_record_came = true;
         if (*type == kInitSuccess) {
             say(plan, "admitted (INIT_SUCCESS)");
@@ -187,14 +224,51 @@ void request(const PeerPlan& plan, const sim::UdpEndpoint& socket, bool spectato
     report(plan, before);
 }
 
-// The mods of the game folder's modstack.txt, loaded in order; answers the names that loaded, each
-// after a blank.
-std::string load_listed_mods(sim::ModLoader& loader) {
+// The mods of the game folder's modstack.txt, loaded in order, `after_each` called with each line
+// once its load step is over; answers the names that loaded, each after a blank.
+std::string load_listed_mods(sim::ModLoader& loader, const std::function<void(const std::string&)>& after_each = {}) {
     std::string loaded;
-    for (const auto& mod : sim::read_mod_stack(".").value_or(std::vector<std::string>{}))
+    for (const auto& mod : sim::read_mod_stack(".").value_or(std::vector<std::string>{})) {
         if (loader.load(kr::platform::utf8_to_wide(".\\" + mod))) loaded += " " + mod;
+        if (after_each) after_each(mod);
+    }
     return loaded;
 }
+
+// Whose start-up wrote each handshake site (in the order of kHandshakeSites): vesk2's, and then
+// perhaps one listed after it that wrote over vesk2's hook there. The loader stand-in loads in the
+// list's order and a start-up is over before the next begins, so the bytes after each load step
+// tell whose step changed them; a library that a mod loads itself counts as that mod's.
+class SiteWrites {
+public:
+    void step_over(const std::string& mod) {
+        const std::vector<std::string> now = bytes();
+        const bool vesk2 = sim::built_library_for(mod) == "vesk2.dll";
+        for (size_t i = 0; i < now.size(); ++i) {
+            if (now[i] == before_[i]) continue;
+            if (vesk2) {
+                by_vesk2_[i] = true;  // also when it is started again: its own hook once more
+                over_vesk2_[i].clear();
+            } else if (by_vesk2_[i]) {
+                over_vesk2_[i] = mod;
+            }
+        }
+        before_ = now;
+    }
+    bool by_vesk2(size_t site) const { return by_vesk2_[site]; }
+    // The last mod that wrote over vesk2's hook at the site; empty when none did.
+    const std::string& over_vesk2(size_t site) const { return over_vesk2_[site]; }
+
+private:
+    static std::vector<std::string> bytes() {
+        std::vector<std::string> out;
+        for (const auto& site : kHandshakeSites) out.emplace_back(host::at<const char>(site.address), site.length);
+        return out;
+    }
+    std::vector<std::string> before_ = bytes();
+    std::vector<bool> by_vesk2_ = std::vector<bool>(std::size(kHandshakeSites));
+    std::vector<std::string> over_vesk2_ = std::vector<std::string>(std::size(kHandshakeSites));
+};
 
 void tell(const PeerPlan& plan, const std::string& line) {
     std::string text = line + "\n";
@@ -255,25 +329,32 @@ Installation installed(const std::string& game) {
     pid_t pid = ::fork();
     if (pid == 0) {
         ::close(out[0]);
-        // Two flag bytes, then the version.
-        std::string said = "00";
+        // The two flags on a line, the version on the next, then one line per overwritten site:
+        // its address in hex, a blank and the mod.
+        std::string said;
         int null_out = ::open("/dev/null", O_WRONLY);
         if (null_out >= 0 && ::chdir(game.c_str()) == 0) {
             ::dup2(null_out, STDOUT_FILENO);  // the mods' own console
             sim::host();
             sim::ModLoader loader;
-            load_listed_mods(loader);
+            SiteWrites writes;
+            load_listed_mods(loader, [&](const std::string& mod) { writes.step_over(mod); });
+            bool hooked = false;
+            for (size_t i = 0; i < std::size(kHandshakeSites); ++i) hooked = hooked || writes.by_vesk2(i);
+            said += hooked ? '1' : '0';
+            said += GetModuleHandleA("NextVesk.dat") != nullptr ? '1' : '0';
+            said += '\n';
             using VersionProbe = const char* (*)();
             for (const auto& mod : loader.mods())
                 if (auto probe = mod.module ? reinterpret_cast<VersionProbe>(GetProcAddress(mod.module, "Vesk2VersionForSimulator")) : nullptr)
                     said += probe();
-            // vesk2 writes its three handshake jumps at once; another mod may have written over one.
-            bool hooked = false;
-            for (uint32_t site : {host::session_sites::receive_site, host::session_sites::connect_site,
-                                  host::session_sites::connect_end_site})
-                hooked = hooked || *host::at<const uint8_t>(site) == hook::kJmpRel32;
-            said[0] = hooked ? '1' : '0';
-            said[1] = GetModuleHandleA("NextVesk.dat") != nullptr ? '1' : '0';
+            said += '\n';
+            for (size_t i = 0; i < std::size(kHandshakeSites); ++i) {
+                if (writes.over_vesk2(i).empty()) continue;
+                char address[16];
+                std::snprintf(address, sizeof address, "%X ", kHandshakeSites[i].address);
+                said += address + writes.over_vesk2(i) + '\n';
+            }
         }
         ssize_t ignored = ::write(out[1], said.data(), said.size());
         (void)ignored;
@@ -281,12 +362,33 @@ Installation installed(const std::string& game) {
     }
     ::close(out[1]);
     std::string said;
-    char buf[64];
+    char buf[256];
     for (ssize_t n; pid > 0 && (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
     ::close(out[0]);
     if (pid > 0) ::waitpid(pid, nullptr, 0);
-    if (said.size() < 2) return {};
-    return {said.substr(2), said[0] == '1', said[1] == '1'};
+    std::istringstream lines(said);
+    std::string flags, line;
+    Installation installation;
+    if (!std::getline(lines, flags) || flags.size() != 2 || !std::getline(lines, installation.version)) return {};
+    installation.handshake_hooked = flags[0] == '1';
+    installation.nextvesk_loaded = flags[1] == '1';
+    while (std::getline(lines, line)) {
+        const size_t blank = line.find(' ');
+        if (blank == std::string::npos) continue;
+        installation.overwritten.push_back(
+            {static_cast<uint32_t>(std::stoul(line.substr(0, blank), nullptr, 16)), line.substr(blank + 1)});
+    }
+    return installation;
+}
+
+std::string describe(const Installation::Overwrite& overwrite) {
+    const char* what = "";
+    for (const auto& site : kHandshakeSites)
+        if (site.address == overwrite.site) what = site.what;
+    char address[16];
+    std::snprintf(address, sizeof address, "0x%X", overwrite.site);
+    return overwrite.mod + " wrote over vesk2's handshake hook at " + address + " (" + what +
+           ") while it started, after vesk2 had written it: the scenarios run without that hook";
 }
 
 int run_peer(const PeerPlan& plan, const sim::UdpEndpoint& socket) {

@@ -5,6 +5,7 @@
 // shows afterwards.
 #include <netinet/in.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ struct Expected {
     std::string box;               // the caption of the message box it shows; empty: none
     Answer answer = Answer::none;  // joining or watching side: what the accepting side answered
     // Joining or watching side expected to stay undecided (state 0): why no play record came back,
-    // which its report gives beside its state.
+    // which its report gives beside its state when it got that answer and state (otherwise, or
+    // when empty, it names what came instead).
     std::string why_undecided;
 };
 // "admitted, state 2, configured order, box [caption]": the words the report uses for an outcome.
@@ -52,10 +54,20 @@ std::vector<std::string> differences(const Expected& expected, const Expected& s
 struct Installation {
     // As vesk2 shows it ("1.02a"), from the folder's configuration; empty when no vesk2 loaded.
     std::string version;
-    // vesk2's handshake hooks are in the host: false when its start-up stopped before them.
+    // vesk2 wrote its handshake hooks into the host: false when its start-up stopped before them.
     bool handshake_hooked = false;
     bool nextvesk_loaded = false;
+    // A handshake site (an address of kHandshakeSites) that a mod listed after vesk2 changed again
+    // while it started, and that mod's modstack.txt line (the last one that changed it).
+    struct Overwrite {
+        uint32_t site;
+        std::string mod;
+    };
+    std::vector<Overwrite> overwritten;
 };
+// "Memvise.dll wrote over vesk2's handshake hook at 0x41DAF9 (where ...) ...": the line netplay
+// gives before its scenarios.
+std::string describe(const Installation::Overwrite& overwrite);
 Installation installed(const std::string& game);
 
 // Runs in the child process; the report goes to standard output. Every wait is for the other

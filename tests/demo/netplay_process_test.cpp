@@ -23,6 +23,7 @@ namespace {
 struct NetplayRun {
     int exit_code = -1;
     std::vector<std::string> lines;
+    std::string output;
     std::vector<std::string> of(const std::string& machine) const {
         std::vector<std::string> out;
         std::string prefix = "  " + machine + ": ";
@@ -35,7 +36,7 @@ struct NetplayRun {
 
 NetplayRun run_netplay(const std::string& scenario) {
     demo_test::DemoRun run = demo_test::run_process(std::string(KR_NETPLAY_COMMAND) + " " + scenario);
-    return {run.exit_code, run.lines};
+    return {run.exit_code, run.lines, run.output};
 }
 
 const std::string kConfigured = "select screen order: 22 ids: 9 8 7 6 5 4 3 2 1 0 22 15 16 17 18 19 10 11 12 13 14 20";
@@ -188,25 +189,67 @@ TEST(Netplay, EveryScenarioHoldsWithTheCpuKeptBusy) {
     for (const auto& v : verdicts) EXPECT_EQ(v.rfind("held: ", 0), 0u) << v;
 }
 
-// A mod folder of the author's own is played instead of examples/. Here its Memvise.ini writes the
-// host's own bytes back over vesk2's receive hook (Memvise starts after vesk2), so no play record
-// is read: a verdict that does not hold names each field that differed, machine by machine, and a
-// machine left undecided says only what it saw.
-TEST(Netplay, AnAuthorsFolderIsPlayedAndAFailingVerdictNamesTheFieldsThatDiffered) {
-    kr_test::TempFolder dir;
+// The examples in `dir`'s "mods" folder, with a Memvise.ini that writes the host's own bytes back
+// over vesk2's receive hook (Memvise starts after vesk2): no machine's vesk2 reads what arrives.
+std::filesystem::path examples_whose_memvise_undoes_the_receive_hook(const kr_test::TempFolder& dir) {
     std::filesystem::copy(std::filesystem::path(KR_SOURCE_DIR) / "examples", dir.host("mods"),
                           std::filesystem::copy_options::recursive);
     // movzx ecx, byte [esp+0x70] at 0x41DAF9, as the host has it.
     std::ofstream(dir.host("mods") / "Memvise.ini", std::ios::app) << "\n[Receive]\nEnabled = 1\n41DAF9 = 0F B6 4C 24 70\n";
-    NetplayRun run = run_netplay(demo_test::quoted(dir.host("mods").string()) + " same");
+    return dir.host("mods");
+}
+
+// A mod folder of the author's own is played instead of examples/. Here no play record is read: a
+// verdict that does not hold names each field that differed, machine by machine, and a machine
+// left undecided says only what it saw.
+TEST(Netplay, AnAuthorsFolderIsPlayedAndAFailingVerdictNamesTheFieldsThatDiffered) {
+    kr_test::TempFolder dir;
+    NetplayRun run = run_netplay(demo_test::quoted(examples_whose_memvise_undoes_the_receive_hook(dir).string()) + " same");
     EXPECT_EQ(run.exit_code, 1);
     auto b = run.of("B (1.02a, joins)");
-    EXPECT_NE(std::find(b.begin(), b.end(), "state 0 (undecided: no play record (D3) came back)"), b.end());
+    EXPECT_NE(std::find(b.begin(), b.end(), "state 0 (undecided: no play record (D3) came back, only INIT_SUCCESS)"),
+              b.end());
     EXPECT_EQ(run.verdicts(),
               (std::vector<std::string>{"DID NOT HOLD: A state: expected 2, was 1; A order: expected configured order, "
                                         "was vanilla order; B state: expected 2, was 0; B order: expected "
                                         "configured order, was vanilla order (expected A state 2, configured "
                                         "order; B admitted, state 2, configured order)"}));
+}
+
+// The mod that wrote over a handshake hook is named with the site before the scenarios, and only
+// that site is named. With the receive hook gone, A never sees the spectator's other version and
+// admits it: the spectator's undecided state is explained by what came, not by the refusal the
+// scenario expected, and it does not wait for the refusal's box, which nothing that came can
+// bring, so the player after it still finds A waiting for its request. The player got the answer
+// and state expected, but not for the scenario's reason (A read none of its play records): with a
+// hook gone, it too says only what came.
+TEST(Netplay, AModThatWroteOverAHandshakeHookIsNamedAndAnUnexpectedAnswerIsExplainedByWhatCame) {
+    kr_test::TempFolder dir;
+    const std::filesystem::path mods = examples_whose_memvise_undoes_the_receive_hook(dir);
+    NetplayRun run = run_netplay(demo_test::quoted(mods.string()) + " spectator");
+    EXPECT_EQ(run.exit_code, 1);
+    std::vector<std::string> before_scenarios;
+    for (const auto& l : run.lines) {
+        if (l.rfind("[netplay: ", 0) == 0) break;
+        before_scenarios.push_back(l);
+    }
+    EXPECT_EQ(before_scenarios,
+              (std::vector<std::string>{"mod folder: " + mods.string(),
+                                        "Memvise.dll wrote over vesk2's handshake hook at 0x41DAF9 (where the host reads "
+                                        "a received datagram's type) while it started, after vesk2 had written it: the "
+                                        "scenarios run without that hook"}));
+    auto s = run.of("S (1.02b, watches)");
+    ASSERT_GE(s.size(), 2u);
+    EXPECT_EQ(s[1], "admitted (INIT_SUCCESS)");
+    EXPECT_NE(std::find(s.begin(), s.end(), "state 0 (undecided: no play record (D3) came back, only INIT_SUCCESS)"),
+              s.end())
+        << run.output;
+    auto b = run.of("B (1.02a, joins)");
+    ASSERT_GE(b.size(), 2u);
+    EXPECT_EQ(b[1], "admitted (INIT_SUCCESS)") << run.output;
+    EXPECT_NE(std::find(b.begin(), b.end(), "state 0 (undecided: no play record (D3) came back, only INIT_SUCCESS)"),
+              b.end())
+        << run.output;
 }
 
 // A folder without vesk2, or whose vesk2 stopped its start-up for want of NextVesk before it wrote
