@@ -80,9 +80,9 @@ void say(const std::string& line) {
 StepEnd host_code_stopped(const sim::SiteResult& run, const std::string& what) {
     SessionRecord& r = shared_session_record();
     r.fault_signal = run.signal == 0 ? -1 : run.signal;
-    set_text(r.fault, run.signal > 0
-                          ? describe_stopped_run(what, run.signal, run.fault_eip, run.fault_address, run.timeout_seconds)
-                          : (what.empty() ? std::string("host code") : what) + " did not reach its end");
+    set_text(r.fault, run.signal > 0      ? describe_stopped_run(what, run.signal, run.fault_eip, run.fault_address, run.timeout_seconds)
+                      : run.stack_moved != 0 ? describe_moved_stack(what, run.stack_moved)
+                                             : (what.empty() ? std::string("host code") : what) + " did not reach its end");
     return StepEnd::kStop;
 }
 
