@@ -25,8 +25,8 @@ SiteResult run_match_set_up(uint32_t p1, uint32_t p2, uint32_t argument = 0);
 // the argument on return (stdcall): at each side site the host stores ebx into kSideMarks[side],
 // then calls kCharacterStep, which adds the value it loads first (100) into kSideTotals[side],
 // and keeps what the call left in eax in kSideValues[phase][side]. An unpatched side ends with 300.
-// As a routine with stack arguments, it returns with esp elsewhere than its caller expects when
-// character code returns through its return address (a patch that pops the step's own).
+// Character code that returns through this routine's return address (a patch that pops the step's
+// own) comes back to the caller early, with the argument still on the stack.
 inline constexpr uint32_t kProcessSide = 0x46DF60;
 inline constexpr uint16_t kProcessSideArgumentBytes = 4;
 inline constexpr uint32_t kCharacterStep = 0x855E00;  // `mov eax, 100` (5 bytes), then the add

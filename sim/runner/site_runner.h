@@ -91,9 +91,9 @@ SiteResult call_host(uint32_t routine, const std::vector<uint32_t>& args, Regist
 enum class Convention { kCdecl, kStdcall, kThiscall };
 
 // call_host for a routine whose convention is known: a return with esp anywhere but entry_esp + 4
-// + (the bytes the convention has the routine remove) is not a return (`stack_moved`). Code that
-// pops its return address and returns through its caller's, or leaves a word for its caller's
-// ret, comes back to the runner so.
+// + (the bytes the convention has the routine remove) is not a return (`stack_moved`). Code inside
+// it that pops its own return address comes back so: its ret takes the routine's, early, and the
+// routine's own pushes or arguments stay on the stack.
 SiteResult call_by_convention(Convention convention, uint32_t routine, const std::vector<uint32_t>& args,
                               Registers regs = {}, uint32_t misalign = 4, unsigned timeout_seconds = run_time_limit());
 
