@@ -136,4 +136,15 @@ std::string describe_stopped_run(const std::string& what, int signal, uint32_t e
     return (what.empty() ? std::string() : what + ": ") + fault_text(signal, eip, fault_address, where) + after;
 }
 
+std::string describe_moved_stack(const std::string& what, int32_t moved) {
+    const uint32_t off = static_cast<uint32_t>(moved < 0 ? -static_cast<int64_t>(moved) : moved);
+    std::string out = (what.empty() ? std::string("host code") : what) + " returned with its stack pointer " +
+                      std::to_string(off) + " bytes " + (moved < 0 ? "below" : "above") +
+                      " where its calling convention leaves it: its caller goes on with a stack that is not its own, which "
+                      "in the game crashes or corrupts the stack";
+    const std::string entered = patch_code_entered_last();
+    if (!entered.empty()) out += "; the last patch code entered in this run: " + entered;
+    return out;
+}
+
 }  // namespace demo

@@ -19,6 +19,10 @@ std::string describe_fault(int signal, uint32_t eip, uint32_t fault_address);
 // instruction. `what` names the code ("side 2's character code").
 std::string describe_stopped_run(const std::string& what, int signal, uint32_t eip, uint32_t fault_address,
                                  unsigned timeout_seconds);
+// Host code a step called that came back with its stack moved (`moved`: esp minus where the
+// routine's calling convention leaves it), with the patch code entered last in that run, if any:
+// patch code that pops its own return address returns early through its caller's so.
+std::string describe_moved_stack(const std::string& what, int32_t moved);
 // Clears what the loaded mods noted of patch code entered: called as each run of host code begins,
 // so that describe_stopped_run names only patch code of the run that stopped.
 void forget_patch_entries();

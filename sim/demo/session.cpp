@@ -80,9 +80,12 @@ void say(const std::string& line) {
 StepEnd host_code_stopped(const sim::SiteResult& run, const std::string& what) {
     SessionRecord& r = shared_session_record();
     r.fault_signal = run.signal == 0 ? -1 : run.signal;
-    set_text(r.fault, run.signal > 0
-                          ? describe_stopped_run(what, run.signal, run.fault_eip, run.fault_address, run.timeout_seconds)
-                          : (what.empty() ? std::string("host code") : what) + " did not reach its end");
+    if (run.signal > 0)
+        set_text(r.fault, describe_stopped_run(what, run.signal, run.fault_eip, run.fault_address, run.timeout_seconds));
+    else if (run.stack_moved != 0)
+        set_text(r.fault, describe_moved_stack(what, run.stack_moved));
+    else
+        set_text(r.fault, (what.empty() ? std::string("host code") : what) + " did not reach its end");
     return StepEnd::kStop;
 }
 

@@ -42,8 +42,9 @@ std::vector<Step> demo_steps(const Session& session);
 
 // Prints one line at once; safe from any thread.
 void say(const std::string& line);
-// Notes that host code run by a step stopped on a fault, or on the runner's timer (signal 0: it
-// did not reach its end); `what` names the code when the step runs more than one piece.
+// Notes that host code run by a step stopped on a fault, or on the runner's timer, or came back
+// with its stack moved (stack_moved), or otherwise did not reach its end (signal 0); `what` names
+// the code when the step runs more than one piece.
 StepEnd host_code_stopped(const sim::SiteResult& run, const std::string& what);
 // The same for a run with the runner's usual time limit.
 StepEnd host_code_stopped(int signal, uint32_t eip, uint32_t fault_address);

@@ -48,7 +48,7 @@ void place_file_reader_callers() {
 SiteResult host_reader_call(uint32_t reader, fr::Slot slot, const std::vector<uint32_t>& args, Registers regs) {
     std::vector<uint32_t> stack{reader};
     for (int k = 0; k < kArgumentCount[slot]; ++k) stack.push_back(k < static_cast<int>(args.size()) ? args[k] : 0);
-    return call_host(caller_of(slot), stack, regs);
+    return call_by_convention(Convention::kCdecl, caller_of(slot), stack, regs);
 }
 
 std::vector<uint8_t> host_read_all(uint32_t reader, uint32_t chunk, bool* ok) {

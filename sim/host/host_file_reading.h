@@ -15,7 +15,8 @@ namespace sim {
 void place_file_reader_callers();
 
 // Runs the host caller of `slot` on the reader with the slot's stack arguments (0, 1 or 2 of
-// them, as the slot takes). `regs` gives the callee-saved registers to check afterwards.
+// them, as the slot takes), a cdecl call (call_by_convention). `regs` gives the callee-saved
+// registers to check afterwards.
 SiteResult host_reader_call(uint32_t reader, host::file_reader::Slot slot, const std::vector<uint32_t>& args = {},
                             Registers regs = {});
 

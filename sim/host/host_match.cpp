@@ -27,6 +27,7 @@ void place_match_sites() {
         a.ret(sites::match_start_argument_bytes);
     });
     place_code(kProcessSide, [](x86::Assembler& a) {
+        a.mov(x86::edi, x86::dword_ptr(x86::esp, 4));
         nop_until(a, kProcessSide, sites::side_sites[0]);
     });
     for (size_t i = 0; i < 3; ++i) {
@@ -38,7 +39,7 @@ void place_match_sites() {
             if (i < 2)
                 a.jmp(asmjit::imm(sites::side_sites[i + 1]));
             else
-                a.ret();
+                a.ret(kProcessSideArgumentBytes);
         });
     }
     place_code(kCharacterStep, [](x86::Assembler& a) {
@@ -51,7 +52,7 @@ void place_match_sites() {
 SiteResult run_match_set_up(uint32_t p1, uint32_t p2, uint32_t argument) {
     *host::at<uint32_t>(host::roster_sites::p1_character_id) = p1;
     *host::at<uint32_t>(host::roster_sites::p2_character_id) = p2;
-    return call_host(kMatchSetUp, {argument});
+    return call_by_convention(Convention::kStdcall, kMatchSetUp, {argument});
 }
 
 SideTotals run_both_sides() {
@@ -62,9 +63,7 @@ SideTotals run_both_sides() {
     SideTotals out;
     out.reached = true;
     for (uint32_t side = 0; side < 2 && out.reached; ++side) {
-        Registers regs;
-        regs.edi = side;
-        SiteResult run = call_host(kProcessSide, {}, regs, 4, kSideTimeoutSeconds);
+        SiteResult run = call_by_convention(Convention::kStdcall, kProcessSide, {side}, {}, 4, kSideTimeoutSeconds);
         if (run.reached) continue;
         out.reached = false;
         out.stopped_side = static_cast<int>(side) + 1;

@@ -21,10 +21,14 @@ inline constexpr uint32_t kMatchArgument = 0x8A2E00;
 // Runs a match set-up with the two sides' character ids in the host's globals.
 SiteResult run_match_set_up(uint32_t p1, uint32_t p2, uint32_t argument = 0);
 
-// Processes side `edi` (0 or 1): at each side site the host stores ebx into kSideMarks[side],
+// Processes the side its one stack argument gives (0 or 1), which it keeps in edi, and removes
+// the argument on return (stdcall): at each side site the host stores ebx into kSideMarks[side],
 // then calls kCharacterStep, which adds the value it loads first (100) into kSideTotals[side],
 // and keeps what the call left in eax in kSideValues[phase][side]. An unpatched side ends with 300.
+// Character code that returns through this routine's return address (a patch that pops the step's
+// own) comes back to the caller early, with the argument still on the stack.
 inline constexpr uint32_t kProcessSide = 0x46DF60;
+inline constexpr uint16_t kProcessSideArgumentBytes = 4;
 inline constexpr uint32_t kCharacterStep = 0x855E00;  // `mov eax, 100` (5 bytes), then the add
 inline constexpr uint32_t kCharacterStepValue = 100;
 inline constexpr uint32_t kSideMarks = 0x8A2E10;

@@ -80,7 +80,7 @@ void place_roster_sites() {
 uint32_t run_fighter_for_id(int32_t id) {
     static int32_t cell;
     cell = id;
-    SiteResult r = call_host(kFighterForId, {hook::address_of(&cell)});
+    SiteResult r = call_by_convention(Convention::kCdecl, kFighterForId, {hook::address_of(&cell)});
     return r.reached ? r.regs.eax : 0xFFFFFFFF;
 }
 
@@ -93,7 +93,7 @@ std::array<uint8_t, 16> NameTableCopy::entry(uint32_t id) const {
 NameTableCopy run_load_names() {
     static uint8_t buffer[kCopiedBytes + 4];
     std::memset(buffer, 0, sizeof buffer);
-    SiteResult r = call_host(kLoadNames, {hook::address_of(buffer)});
+    SiteResult r = call_by_convention(Convention::kCdecl, kLoadNames, {hook::address_of(buffer)});
     NameTableCopy copy;
     copy.reached = r.reached;
     copy.table.assign(buffer, buffer + kNameTableBytes);

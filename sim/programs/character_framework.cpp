@@ -88,12 +88,22 @@ void CharacterFramework::unload() {
     build_ = character_size_ = object_size_ = 0;
 }
 
+// The module's exports are cdecl; its object's slots are thiscall, removing their arguments.
 SiteResult CharacterFramework::call_export(uint32_t address, const std::vector<uint32_t>& args) {
-    return call_host(address, args);
+    return call_by_convention(Convention::kCdecl, address, args);
 }
 
-int CharacterFramework::character_size() { return static_cast<int>(call_export(character_size_, {}).regs.eax); }
-int CharacterFramework::object_size() { return static_cast<int>(call_export(object_size_, {}).regs.eax); }
+int CharacterFramework::character_size(SiteResult* run) {
+    SiteResult r = call_export(character_size_, {});
+    if (run) *run = r;
+    return static_cast<int>(r.regs.eax);
+}
+
+int CharacterFramework::object_size(SiteResult* run) {
+    SiteResult r = call_export(object_size_, {});
+    if (run) *run = r;
+    return static_cast<int>(r.regs.eax);
+}
 
 uint32_t CharacterFramework::build(const PlayerInit& init, SiteResult* run) {
     uint32_t record = make_player_init_record(init);
@@ -106,7 +116,7 @@ uint32_t CharacterFramework::build(const PlayerInit& init, SiteResult* run) {
 SiteResult CharacterFramework::call_slot(uint32_t object, uint32_t slot, const std::vector<uint32_t>& args) {
     Registers regs;
     regs.ecx = object;
-    return call_host(host::at<uint32_t>(*host::at<uint32_t>(object))[slot], args, regs);
+    return call_by_convention(Convention::kThiscall, host::at<uint32_t>(*host::at<uint32_t>(object))[slot], args, regs);
 }
 
 bool demo_character_framework(const std::wstring& windows_path, const std::function<void(const std::string&)>& print,
@@ -116,8 +126,17 @@ bool demo_character_framework(const std::wstring& windows_path, const std::funct
         print("  " + framework.error);
         return true;
     }
-    int character_size = framework.character_size();
-    int object_size = framework.object_size();
+    SiteResult sized;
+    int character_size = framework.character_size(&sized);
+    if (!sized.reached) {
+        stopped("getCharacterSize", sized);
+        return false;
+    }
+    int object_size = framework.object_size(&sized);
+    if (!sized.reached) {
+        stopped("getObjectSize", sized);
+        return false;
+    }
     print("  sizes: character " + std::to_string(character_size) + ", object " + std::to_string(object_size));
     PlayerInit init;
     init.character_id = 22;

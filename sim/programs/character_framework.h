@@ -35,8 +35,9 @@ public:
     bool load(const std::wstring& windows_path);
     void unload();
 
-    int character_size();
-    int object_size();
+    // `run`, when given, gets the call's run.
+    int character_size(SiteResult* run = nullptr);
+    int object_size(SiteResult* run = nullptr);
     // The character object, or 0 when the module built none; `run` gets the call's run.
     uint32_t build(const PlayerInit& init, SiteResult* run = nullptr);
     // Virtual slot `slot` of `object` with `args` pushed as the host pushes them.

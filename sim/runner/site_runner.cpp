@@ -219,7 +219,10 @@ uint32_t current_mxcsr() {
 
 std::string SiteResult::describe() const {
     char buf[256];
-    if (reached) {
+    if (stack_moved != 0) {
+        std::snprintf(buf, sizeof buf, "returned with esp=%08X, %d bytes from where its calling convention leaves it", regs.esp,
+                      stack_moved);
+    } else if (reached) {
         std::snprintf(buf, sizeof buf, "reached: eax=%08X ecx=%08X edx=%08X ebx=%08X esp=%08X ebp=%08X esi=%08X edi=%08X fl=%08X",
                       regs.eax, regs.ecx, regs.edx, regs.ebx, regs.esp, regs.ebp, regs.esi, regs.edi, regs.eflags);
     } else {
@@ -301,6 +304,18 @@ SiteResult call_host(uint32_t routine, const std::vector<uint32_t>& args, Regist
     run.stack.push_back(kReturnTrap);
     run.stack.insert(run.stack.end(), args.begin(), args.end());
     return run_site(run);
+}
+
+SiteResult call_by_convention(Convention convention, uint32_t routine, const std::vector<uint32_t>& args, Registers regs,
+                              uint32_t misalign, unsigned timeout_seconds) {
+    SiteResult result = call_host(routine, args, regs, misalign, timeout_seconds);
+    const uint32_t removed = convention == Convention::kCdecl ? 0 : 4 * static_cast<uint32_t>(args.size());
+    const uint32_t expected = result.entry_esp + 4 + removed;
+    if (result.reached && result.regs.esp != expected) {
+        result.reached = false;
+        result.stack_moved = static_cast<int32_t>(result.regs.esp - expected);
+    }
+    return result;
 }
 
 uint32_t thread_block_address() { return hook::address_of(thread_block()); }

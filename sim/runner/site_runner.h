@@ -54,6 +54,10 @@ struct SiteResult {
     uint32_t fault_eip = 0;
     uint32_t fault_address = 0;
     unsigned timeout_seconds = 0;  // the run's time limit (what a SIGALRM stop means)
+    // A call by convention that came back to its return address with esp elsewhere than its
+    // convention leaves it: esp minus where it should be. `reached` is then false, since a caller
+    // goes on with a stack that is no longer its own (the game crashes, or corrupts its stack).
+    int32_t stack_moved = 0;
 
     uint32_t flags() const { return regs.eflags & kObservableFlags; }
     uint32_t stack_word(int index) const {
@@ -81,6 +85,17 @@ inline constexpr uint32_t kReturnTrap = host::kCode.end() - 0x10;
 // entry_esp + 4 + (bytes the callee removed). `misalign` is esp mod 16 at the routine's entry.
 SiteResult call_host(uint32_t routine, const std::vector<uint32_t>& args, Registers regs = {}, uint32_t misalign = 4,
                      unsigned timeout_seconds = run_time_limit());
+
+// Who removes a routine's stack arguments when it returns: the caller (cdecl) or the routine
+// itself (stdcall, and thiscall, whose `this` is in ecx).
+enum class Convention { kCdecl, kStdcall, kThiscall };
+
+// call_host for a routine whose convention is known: a return with esp anywhere but entry_esp + 4
+// + (the bytes the convention has the routine remove) is not a return (`stack_moved`). Code inside
+// it that pops its own return address comes back so: its ret takes the routine's, early, and the
+// routine's own pushes or arguments stay on the stack.
+SiteResult call_by_convention(Convention convention, uint32_t routine, const std::vector<uint32_t>& args,
+                              Registers regs = {}, uint32_t misalign = 4, unsigned timeout_seconds = run_time_limit());
 
 // The thread block fs: points at during runs with `thread_block` set.
 uint32_t thread_block_address();

@@ -160,10 +160,15 @@ TEST(ScriptLimit, EveryScriptAModRunsIsStoppedOrEndsTheProcessNamingItsLine) {
          "host opens Mirel's pattern file"},
     };
     // A search without end inside the string library: the script never reaches its next
-    // instruction, so the limit's second timer names the code address.
+    // instruction, so the limit's second timer names the code address: at start-up, and in a
+    // generator the host runs (the run's second alarm, which must not ask the script again).
+    const std::string search = "local s = string.rep(\"a\", 60)\nstring.find(s, string.rep(\"a-\", 30) .. \"b\")\n";
     ModFolder in_c;
-    in_c.write("modstack.txt", "NextVesk.dat\n")
-        .write("config/init.lua", "local s = string.rep(\"a\", 60)\nstring.find(s, string.rep(\"a-\", 30) .. \"b\")\n");
+    in_c.write("modstack.txt", "NextVesk.dat\n").write("config/init.lua", search);
+    ModFolder generator_in_c;
+    generator_in_c.write("modstack.txt", "NextVesk.dat\n")
+        .write("config/init.lua", "register_pattern_generator_with_id(\"Mirel\", 22, function(data)\n" + search + "end)\n")
+        .write("characters/Mirel/Mirel.pat", pattern_file());
 
     std::vector<std::unique_ptr<ModFolder>> folders;
     std::vector<const ModFolder*> order;
@@ -174,6 +179,7 @@ TEST(ScriptLimit, EveryScriptAModRunsIsStoppedOrEndsTheProcessNamingItsLine) {
         order.push_back(folders.back().get());
     }
     order.push_back(&in_c);
+    order.push_back(&generator_in_c);
     const auto runs = run_limited(order);
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -187,10 +193,16 @@ TEST(ScriptLimit, EveryScriptAModRunsIsStoppedOrEndsTheProcessNamingItsLine) {
         EXPECT_TRUE(last.ends_with(ending)) << last;
         EXPECT_FALSE(std::filesystem::exists(run.game_folder())) << run.game_folder();
     }
-    const demo_test::DemoRun& c_call = runs.back();
+    const demo_test::DemoRun& c_call = runs[cases.size()];
     EXPECT_EQ(c_call.exit_code, 4) << c_call.output;
     EXPECT_TRUE(std::regex_match(c_call.last_line(), std::regex(std::string(kStartUpHead) + "it was at 0x[0-9A-F]{8} in liblua5\\.2.*")))
         << c_call.last_line();
+    const demo_test::DemoRun& generator_c_call = runs.back();
+    EXPECT_EQ(generator_c_call.exit_code, 4) << generator_c_call.output;
+    EXPECT_TRUE(std::regex_match(generator_c_call.last_line(),
+                                 std::regex("demo: stopped during step 'host opens Mirel's pattern file': host code did not end "
+                                            "within 1 s; it was at 0x[0-9A-F]{8} in liblua5\\.2.*")))
+        << generator_c_call.last_line();
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-// Code a mod put into the host that faults or never ends, in a match or in the character
-// framework: the demo ends with exit code 4, and its last line names the step, the code that
-// stopped, the signal (or the time it ran) and where the code was, down to the patch file and
-// function (also for host code a patch's entry jump broke, with the host instruction its site cuts,
-// and for a fault outside every library from a run that entered no patch code, a patch whose site
-// cuts an instruction), or the fragment file's site. (A mod's script that never ends:
-// script_limit_demo_test.cpp.)
+// Code a mod put into the host that faults, never ends or comes back with the stack moved, in a
+// match or in the character framework: the demo ends with exit code 4, and its last line names the
+// step, the code that stopped, the signal (or the time it ran, or how far the stack moved) and where
+// the code was, down to the patch file and function (also for host code a patch's entry jump broke,
+// with the host instruction its site cuts, and for a fault outside every library from a run that
+// entered no patch code, a patch whose site cuts an instruction), or the fragment file's site. (A
+// mod's script that never ends: script_limit_demo_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +19,8 @@
 namespace {
 
 namespace x86 = asmjit::x86;
+
+constexpr uint32_t kTickSite = 0x61DFF8;  // a site of player slot 10, which each tick runs
 
 struct PatchCase {
     const char* name;
@@ -195,24 +197,66 @@ TEST_F(HostCodeAPatchBroke, AFaultOutsideEveryLibraryNamesThePatchCodeEnteredLas
         << last;
 }
 
+// A function that pops the character step's own return address: the step's ret returns through
+// the side routine's, straight back to the routine's caller with the side's argument still on the
+// stack. That is a crash naming the side and the patch code; a function that uses the stack and
+// leaves it as it found it plays on, through every call of the session.
+TEST_F(HostCodeAPatchBroke, ReturningWithTheStackMovedIsACrashAndABalancedStackIsNot) {
+    auto moved = run("    pop ecx\n    mov eax, 150\n", "855e00 = big");
+    EXPECT_EQ(moved.exit_code, 4) << moved.output;
+    EXPECT_FALSE(moved.has("every listed mod loaded and started")) << moved.output;
+    const std::string& last = moved.last_line();
+    EXPECT_EQ(last.rfind("demo: crashed during step 'match 22 vs 3': side 1's character code returned with its stack pointer 4 "
+                         "bytes below where its calling convention leaves it",
+                         0),
+              0u)
+        << last;
+    EXPECT_NE(last.find("; the last patch code entered in this run: vesk2's patch code of function big (Z:\\"), std::string::npos)
+        << last;
+    EXPECT_TRUE(last.ends_with("\\characters\\Mirel\\mirel.asm:1, entered at host 0x00855E00)   [in your folder: " +
+                               author_file() + ":1]"))
+        << last;
+
+    auto balanced = run("    push ecx\n    pop ecx\n    mov eax, 150\n", "855e00 = big");
+    EXPECT_EQ(balanced.exit_code, 0) << balanced.output;
+    EXPECT_TRUE(balanced.has("side 1 (character 22): character code gives 150 (patched)")) << balanced.output;
+    EXPECT_TRUE(balanced.has("released through slot 0: done")) << balanced.output;
+}
+
+// The patch code entered last is the last run's own: a fragment that jumps outside every library in
+// the character framework, after both matches ran Mirel's patch code, names none.
+TEST_F(HostCodeAPatchBroke, AFaultOutsideEveryLibraryNamesNoPatchCodeOfAnEarlierRun) {
+    quimbel_test::FragmentFileBuilder file;
+    file.assign(kTickSite, file.add(quimbel_test::FragmentAssembler::build([](x86::Assembler& a, auto&) {
+        a.xor_(x86::eax, x86::eax);
+        a.jmp(x86::eax);
+    })));
+    dir.write("mods/Quimbel.fragments", file.bytes());
+    auto r = run("    mov eax, 150\n", "855e00 = big");
+    EXPECT_EQ(r.exit_code, 4) << r.output;
+    EXPECT_TRUE(r.has("side 2 (character 0): character code gives 150 (patched")) << "the last match ran the patch code: " << r.output;
+    EXPECT_EQ(r.last_line(),
+              "demo: crashed during step 'character framework': tick 1 (player slot 10): Segmentation fault at 0x00000000 "
+              "outside every library (stub or generated code), touching 0x00000000");
+}
+
 using StoppedFragment = demo_test::ExampleFolder;
 
 TEST_F(StoppedFragment, EndsTheDemoNamingTheCallAndTheFragmentsSite) {
-    constexpr uint32_t kSite = 0x61DFF8;  // a site of player slot 10, which each tick runs
     quimbel_test::FragmentFileBuilder file;
-    file.assign(kSite, file.add(quimbel_test::FragmentAssembler::build([](x86::Assembler& a, auto&) { a.ud2(); })));
+    file.assign(kTickSite, file.add(quimbel_test::FragmentAssembler::build([](x86::Assembler& a, auto&) { a.ud2(); })));
     write("Quimbel.fragments", file.bytes());
     auto run = this->run();
     EXPECT_EQ(run.exit_code, 4) << run.output;
     EXPECT_FALSE(run.has("no site patched")) << run.output;
     const auto& sites = host::zandu::kAllSites;
     const size_t number = static_cast<size_t>(
-        std::find_if(sites.begin(), sites.end(), [](const auto& s) { return s.address == kSite; }) - sites.begin());
+        std::find_if(sites.begin(), sites.end(), [](const auto& s) { return s.address == kTickSite; }) - sites.begin());
     const std::string& last = run.last_line();
     EXPECT_EQ(last.rfind("demo: crashed during step 'character framework': tick 1 (player slot 10): Illegal instruction at 0x", 0), 0u)
         << last;
     char site[96];
-    std::snprintf(site, sizeof site, " in Quimbel's code for site %zu (host 0x%08X) from Quimbel.fragments", number, kSite);
+    std::snprintf(site, sizeof site, " in Quimbel's code for site %zu (host 0x%08X) from Quimbel.fragments", number, kTickSite);
     EXPECT_TRUE(last.ends_with(site)) << last;
 }
 

@@ -170,6 +170,43 @@ TEST_F(Simulator, CdeclRoutinesLeaveTheirArgumentsToTheCaller) {
     EXPECT_EQ(r.regs.esp, r.entry_esp + 4);
 }
 
+// A call by convention counts the bytes the routine must remove from its arguments' count: all of
+// them for stdcall and thiscall, none for cdecl. A routine that removes them as its convention
+// says comes back; one that removes more or fewer is flagged by how far esp is off.
+TEST_F(Simulator, CallByConventionFlagsOnlyAReturnWithTheStackElsewhereThanItsConventionLeavesIt) {
+    const struct {
+        const char* name;
+        sim::Convention convention;
+        std::vector<uint32_t> args;
+        uint16_t removes;  // the routine's ret operand
+        int32_t moved;     // 0: a return as its convention has it
+    } cases[] = {
+        {"cdecl leaves its two arguments", sim::Convention::kCdecl, {1, 2}, 0, 0},
+        {"stdcall removes its two arguments", sim::Convention::kStdcall, {1, 2}, 8, 0},
+        {"thiscall removes its one argument", sim::Convention::kThiscall, {1}, 4, 0},
+        {"thiscall without arguments", sim::Convention::kThiscall, {}, 0, 0},
+        {"cdecl that removes an argument", sim::Convention::kCdecl, {1, 2}, 4, 4},
+        {"stdcall that leaves its arguments", sim::Convention::kStdcall, {1, 2}, 0, -8},
+        {"stdcall that removes one of two", sim::Convention::kStdcall, {1, 2}, 4, -4},
+        {"thiscall that leaves its argument", sim::Convention::kThiscall, {1}, 0, -4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::place_code(kScratchCode, [&](x86::Assembler& a) {
+            a.mov(x86::eax, 0x1234);
+            if (c.removes != 0)
+                a.ret(c.removes);
+            else
+                a.ret();
+        });
+        auto r = sim::call_by_convention(c.convention, kScratchCode, c.args, {.ecx = sim::kScratchData});
+        EXPECT_EQ(r.stack_moved, c.moved) << r.describe();
+        EXPECT_EQ(r.reached, c.moved == 0) << r.describe();
+        EXPECT_EQ(r.regs.eax, 0x1234u) << "the routine ran to its ret";
+        EXPECT_EQ(r.signal, 0);
+    }
+}
+
 TEST_F(Simulator, AllocatorCanBeToldToFail) {
     sim::fake_host().allocations_before_failure = 1;
     EXPECT_NE(host::game_operator_new(16), nullptr);
