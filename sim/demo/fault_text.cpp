@@ -54,6 +54,12 @@ std::string patch_code_entered_last() {
     return {};
 }
 
+// "; the last patch code entered in this run: <patch code>", or "" when none was entered.
+std::string entered_last_note() {
+    const std::string entered = patch_code_entered_last();
+    return entered.empty() ? std::string() : "; the last patch code entered in this run: " + entered;
+}
+
 // "vesk2's patch of function f, its site cutting the host instruction `...` at 0x... (file:line,
 // entered at host 0x...)" for every installed patch whose site lies inside a host instruction, or "".
 std::string patches_cutting_an_instruction() {
@@ -118,14 +124,11 @@ std::string describe_stopped_run(const std::string& what, int signal, uint32_t e
     // word it left on the stack, a register it left wrong).
     std::string after;
     if (where.rfind("outside every library", 0) == 0) {
-        const std::string entered = patch_code_entered_last();
-        if (!entered.empty()) {
-            after = "; the last patch code entered in this run: " + entered;
-        } else if (const std::string cut = patches_cutting_an_instruction(); !cut.empty()) {
-            // Host code that ran into a patch's entry jump from the start of the instruction the
-            // jump cut took the jump's bytes for the rest of it, and went on from there.
+        after = entered_last_note();
+        // Host code that ran into a patch's entry jump from the start of the instruction the jump
+        // cut took the jump's bytes for the rest of it, and went on from there.
+        if (const std::string cut = after.empty() ? patches_cutting_an_instruction() : ""; !cut.empty())
             after = "; no patch code was entered in this run; the likely cause: " + cut;
-        }
     }
     if (signal == SIGALRM) {
         char at[32];
@@ -142,9 +145,7 @@ std::string describe_moved_stack(const std::string& what, int32_t moved) {
                       std::to_string(off) + " bytes " + (moved < 0 ? "below" : "above") +
                       " where its calling convention leaves it: its caller goes on with a stack that is not its own, which "
                       "in the game crashes or corrupts the stack";
-    const std::string entered = patch_code_entered_last();
-    if (!entered.empty()) out += "; the last patch code entered in this run: " + entered;
-    return out;
+    return out + entered_last_note();
 }
 
 }  // namespace demo
